@@ -1,0 +1,46 @@
+#include "common/paths.h"
+
+#include <sys/stat.h>
+
+namespace weftline {
+
+std::string FileNameFromPath(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(slash + 1));
+}
+
+std::string CollapseSeparators(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  std::size_t i = 0;
+  if (!path.empty() && path[0] == '/') {
+    while (i < path.size() && path[i] == '/') ++i;
+    out.push_back('/');
+  }
+  while (i < path.size()) {
+    out.push_back(path[i]);
+    // A pair "//" is one separator; the pass then goes on after the pair.
+    if (path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') ++i;
+    ++i;
+  }
+  return out;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace weftline

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace weftline {
+
+// The text after the last "/"; the whole text without one; empty when the path ends with "/".
+std::string FileNameFromPath(std::string_view path);
+
+// Reduces doubled separators in one left-to-right pass over non-overlapping pairs ("///" gives
+// "//", "////" gives "//"). A leading run of separators becomes a single "/": POSIX has no
+// network-path prefix to keep.
+std::string CollapseSeparators(std::string_view path);
+
+// True when the path's modification time can be read. Never fails.
+bool PathExists(const std::string& path);
+
+// True when the path names a folder (links followed). Never fails.
+bool FolderExists(const std::string& path);
+
+// True when both paths name the same file (device and inode), whatever their texts.
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace weftline

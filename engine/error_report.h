@@ -1,0 +1,87 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "engine/host.h"
+
+namespace weftline {
+
+// Procedure ids of the trapped operations; each ends with its blank.
+namespace procedure {
+inline constexpr char kFormLoad[] = "in Braidmill2021/08/31.Form1.Form_Load ";
+inline constexpr char kPushButton1Click[] = "in Braidmill2021/08/31.Form1.PushButton1_Click ";
+inline constexpr char kPushButton2Click[] = "in Braidmill2021/08/31.Form1.PushButton2_Click ";
+inline constexpr char kPushButton3Click[] = "in Braidmill2021/08/31.Form1.PushButton3_Click ";
+inline constexpr char kPushButton4Click[] = "in Braidmill2021/08/31.Form1.PushButton4_Click ";
+inline constexpr char kPushButton5Click[] = "in Braidmill2021/08/31.Form1.PushButton5_Click ";
+inline constexpr char kPushButton6Click[] = "in Braidmill2021/08/31.Form1.PushButton6_Click ";
+inline constexpr char kPushButton7Click[] = "in Braidmill2021/08/31.Form1.PushButton7_Click ";
+inline constexpr char kPushButton8Click[] = "in Braidmill2021/08/31.Form1.PushButton8_Click ";
+inline constexpr char kJoinFilesFSO[] = "in Braidmill2021/08/31.Main.JoinFilesFSO ";
+inline constexpr char kGetSubDirectories2016[] =
+    "in Corvelle2021/08/31.AddFolder.GetSubDirectories2016 ";
+}  // namespace procedure
+
+// The text of an error report: the description, CR LF, the procedure id, "at line " and the
+// line number, two bare CRs, and the request to send a screenshot to the support address.
+std::string ComposeErrorReport(std::string_view description, std::string_view procedure_id,
+                               int line);
+
+// The description an error report shows for the failure being handled.
+std::string DescribeCurrentFailure();
+
+// The error trap of one operation. Statements are numbered 100, 102, ... in the order they are
+// written; a failure in a statement (or in anything it calls) is reported with the operation's
+// id and that number, the statement is abandoned, and the operation goes on with the next.
+class ErrorTrap {
+ public:
+  ErrorTrap(ErrorReportSink& sink, std::string_view procedure_id)
+      : sink_(sink), procedure_id_(procedure_id) {}
+
+  // Runs statement `line`. True when it completed, false when it failed and was reported.
+  template <class Statement>
+  bool Run(int line, Statement&& statement) {
+    line_ = line;
+    try {
+      statement();
+      return true;
+    } catch (...) {
+      Report(DescribeCurrentFailure());
+      return false;
+    }
+  }
+
+  // Tests the condition of statement `line`. A failed test is reported and counts as true, so
+  // the statement's first branch runs.
+  template <class Condition>
+  bool Test(int line, Condition&& condition) {
+    line_ = line;
+    try {
+      return static_cast<bool>(condition());
+    } catch (...) {
+      Report(DescribeCurrentFailure());
+      return true;
+    }
+  }
+
+  // Marks statement `line` as begun, for failures that the operation catches itself.
+  void At(int line) { line_ = line; }
+
+  // Reports `description` under the current line.
+  void Report(std::string_view description);
+
+  // The number of the last statement begun; 0 before any.
+  int line() const { return line_; }
+  // How many reports this trap has shown.
+  int reports() const { return reports_; }
+
+ private:
+  ErrorReportSink& sink_;
+  std::string procedure_id_;
+  int line_ = 0;
+  int reports_ = 0;
+};
+
+}  // namespace weftline

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The small interfaces through which the engine and the folder services reach whoever drives
+// them: the main window, the command-line front, or a test.
+namespace weftline {
+
+// Hands control to the event loop for a moment, so the window repaints and handles input.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Processes pending events (the window's DoEvents).
+  virtual void DoEvents() = 0;
+  // Repaints the window now.
+  virtual void Repaint() {}
+  // Long loops yield at most once per this much work (0: at every point where they may).
+  // 20 ms keeps the window responsive at 50 frames a second while the yields cost little.
+  virtual std::chrono::nanoseconds YieldInterval() const { return std::chrono::milliseconds(20); }
+};
+
+// Shows a composed error report ("Application Error", warning icon, OK) and returns when the
+// user has closed it.
+class ErrorReportSink {
+ public:
+  virtual ~ErrorReportSink() = default;
+  virtual void ShowErrorReport(std::string_view text) = 0;
+};
+
+// Receives rows appended to the file list.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void AppendRow(std::string_view text) = 0;
+};
+
+// What the Start Joining command reads from and shows on the main window. Every read happens
+// at the moment the command needs it, so changes made while the command yields take effect.
+class JoinWindow : public EventPump, public ErrorReportSink {
+ public:
+  // Number of rows of the file list.
+  virtual int RowCount() = 0;
+  // Text of row `row`, counted from 1.
+  virtual std::string RowText(int row) = 0;
+  // The output folder text, exactly as typed.
+  virtual std::string OutputFolderText() = 0;
+  // Option1 (vertical) and Option2 (horizontal).
+  virtual bool IsVerticalSelected() = 0;
+  virtual bool IsHorizontalSelected() = 0;
+  // Check1 ("Add enter between files when joining") and Check2 ("Remove extra enters at end
+  // of file") are on, that is not cleared.
+  virtual bool IsAddEnterOn() = 0;
+  virtual bool IsRemoveBlankOn() = 0;
+  // The separator of the first selected option of Option3..Option7, or nothing when none is.
+  virtual std::optional<std::string> SelectedSeparator() = 0;
+  // The progress bar's value in percent and its text.
+  virtual void SetProgressValue(double percent) = 0;
+  virtual void SetProgressText(std::string_view text) = 0;
+  // The hourglass pointer (busy) or the default pointer.
+  virtual void SetBusyPointer(bool busy) = 0;
+  // A modal message with an OK button, no icon and the application title.
+  virtual void ShowMessage(std::string_view text) = 0;
+};
+
+}  // namespace weftline

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "engine/host.h"
+
+namespace weftline {
+
+// Decides when a long loop hands control to the event loop: at every yield point when the
+// pump's interval is zero, otherwise at most once per interval of work.
+class Pacer {
+ public:
+  explicit Pacer(EventPump& pump)
+      : pump_(pump), interval_(pump.YieldInterval()), last_(Clock::now()) {}
+
+  // True when a yield is due at this yield point.
+  bool Due() {
+    if (interval_.count() <= 0) return true;
+    // Reading the clock costs more than a short loop step, so only every 64th point looks.
+    if ((++points_ & 63) != 0) return false;
+    return Clock::now() - last_ >= interval_;
+  }
+
+  // Yields now and starts a new interval.
+  void Yield() {
+    pump_.DoEvents();
+    last_ = Clock::now();
+  }
+
+  // Yields when due.
+  void MaybeYield() {
+    if (Due()) Yield();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  EventPump& pump_;
+  std::chrono::nanoseconds interval_;
+  Clock::time_point last_;
+  std::uint32_t points_ = 0;
+};
+
+}  // namespace weftline
