@@ -37,6 +37,20 @@ class RowSink {
   virtual void AppendRow(std::string_view text) = 0;
 };
 
+// The file list's rows, numbered from 1 in displayed order, as the adding commands see them.
+class FileRows : public RowSink {
+ public:
+  virtual int RowCount() const = 0;
+  virtual std::string RowText(int row) const = 0;
+};
+
+// True when at least one row's text equals `path` exactly (letter case and blanks count).
+inline bool IsPathInList(const FileRows& rows, std::string_view path) {
+  bool found = false;
+  for (int i = 1, n = rows.RowCount(); i <= n; ++i) found = found || rows.RowText(i) == path;
+  return found;
+}
+
 // What the Start Joining command reads from and shows on the main window. Every read happens
 // at the moment the command needs it, so changes made while the command yields take effect.
 class JoinWindow : public EventPump, public ErrorReportSink {
