@@ -15,11 +15,13 @@ class Pacer {
       : pump_(pump), interval_(pump.YieldInterval()), last_(Clock::now()) {}
 
   // True when a yield is due at this yield point.
-  bool Due() {
+  bool Due() const { return interval_.count() <= 0 || Clock::now() - last_ >= interval_; }
+
+  // Due() for yield points in tight loops: the clock costs more than a short loop step, so
+  // only every 64th point reads it.
+  bool DueInLoop() {
     if (interval_.count() <= 0) return true;
-    // Reading the clock costs more than a short loop step, so only every 64th point looks.
-    if ((++points_ & 63) != 0) return false;
-    return Clock::now() - last_ >= interval_;
+    return (++points_ & 63) == 0 && Due();
   }
 
   // Yields now and starts a new interval.

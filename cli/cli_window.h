@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+
+namespace weftline {
+
+// What the command line says in place of the window's controls.
+struct CliRequest {
+  std::vector<std::string> rows;  // the list rows, in order, as typed
+  std::string output_folder;      // empty when -o was not given
+  bool horizontal = false;
+  std::optional<std::string> separator = std::string();  // "None" unless chosen
+  bool add_enter = false;
+  bool remove_blank = false;
+};
+
+// The command-line front's stand-in for the main window: rows and options come from the
+// request, messages and error reports go to standard error, progress to a one-line display
+// when standard error is a terminal.
+class CliWindow : public JoinWindow {
+ public:
+  explicit CliWindow(CliRequest request);
+  ~CliWindow() override;
+
+  int RowCount() override { return static_cast<int>(request_.rows.size()); }
+  std::string RowText(int row) override { return request_.rows.at(row - 1); }
+  std::string OutputFolderText() override { return request_.output_folder; }
+  bool IsVerticalSelected() override { return !request_.horizontal; }
+  bool IsHorizontalSelected() override { return request_.horizontal; }
+  bool IsAddEnterOn() override { return request_.add_enter; }
+  bool IsRemoveBlankOn() override { return request_.remove_blank; }
+  std::optional<std::string> SelectedSeparator() override { return request_.separator; }
+  void SetProgressValue(double percent) override { percent_ = percent; }
+  void SetProgressText(std::string_view text) override;
+  void SetBusyPointer(bool) override {}
+  void ShowMessage(std::string_view text) override;
+  void ShowErrorReport(std::string_view text) override;
+  void DoEvents() override {}
+
+  // How many error reports were shown.
+  int reports() const { return reports_; }
+
+ private:
+  void ClearProgressLine();
+
+  CliRequest request_;
+  bool terminal_ = false;
+  bool progress_shown_ = false;
+  double percent_ = 0;
+  std::chrono::steady_clock::time_point last_draw_{};
+  int reports_ = 0;
+};
+
+}  // namespace weftline

@@ -1,0 +1,105 @@
+// weftline-join: the join engine driven from the command line, for scripts and benchmarks.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/cli_window.h"
+#include "engine/start_joining.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: weftline-join [-H] [-s none|space|comma|tab] [-c TEXT] [-e] [-r] -o FOLDER "
+    "[--] FILE...\n";
+
+constexpr char kHelp[] =
+    "Joins text files into FOLDER/joined.txt, replacing an earlier result.\n"
+    "\n"
+    "  -o, --output-folder FOLDER  folder that receives joined.txt (taken as typed)\n"
+    "  -H, --horizontal            put line r of every file side by side on row r\n"
+    "                              (default: append the files one after another)\n"
+    "  -s, --separator KIND        between files in a horizontal join: none (default),\n"
+    "                              space, comma or tab\n"
+    "  -c, --custom TEXT           use TEXT as the separator (may be empty)\n"
+    "  -e, --add-enter             write an empty line after each file (vertical)\n"
+    "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
+    "  -h, --help                  show this help\n"
+    "\n"
+    "FILE arguments are joined in the order given. Every line written ends with CR LF.\n"
+    "Exit status: 0 joined, 1 joined but some file could not be (reported on standard\n"
+    "error), 2 refused or bad usage.\n";
+
+int BadUsage(const char* why) {
+  if (why) std::fprintf(stderr, "weftline-join: %s\n", why);
+  std::fputs(kUsage, stderr);
+  std::fputs("Try 'weftline-join --help' for more information.\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"output-folder", required_argument, nullptr, 'o'},
+      {"horizontal", no_argument, nullptr, 'H'},
+      {"separator", required_argument, nullptr, 's'},
+      {"custom", required_argument, nullptr, 'c'},
+      {"add-enter", no_argument, nullptr, 'e'},
+      {"remove-blank", no_argument, nullptr, 'r'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  weftline::CliRequest request;
+  opterr = 0;
+  int option;
+  while ((option = getopt_long(argc, argv, "+o:Hs:c:erh", kOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'o':
+        request.output_folder = optarg;
+        break;
+      case 'H':
+        request.horizontal = true;
+        break;
+      case 's': {
+        const std::string kind = optarg;
+        if (kind == "none") {
+          request.separator = "";
+        } else if (kind == "space") {
+          request.separator = " ";
+        } else if (kind == "comma") {
+          request.separator = ",";
+        } else if (kind == "tab") {
+          request.separator = "\t";
+        } else {
+          return BadUsage(("unknown separator '" + kind + "'").c_str());
+        }
+        break;
+      }
+      case 'c':
+        request.separator = optarg;
+        break;
+      case 'e':
+        request.add_enter = true;
+        break;
+      case 'r':
+        request.remove_blank = true;
+        break;
+      case 'h':
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+      default:
+        return BadUsage(optopt ? (std::string("bad option -") + char(optopt)).c_str()
+                               : "bad option");
+    }
+  }
+  for (int i = optind; i < argc; ++i) request.rows.emplace_back(argv[i]);
+
+  weftline::CliWindow window(std::move(request));
+  weftline::StartJoiningCommand command;
+  const weftline::JoinOutcome outcome = command.PushButton8_Click(window);
+  if (outcome != weftline::JoinOutcome::kDone) return 2;
+  return window.reports() > 0 ? 1 : 0;
+}

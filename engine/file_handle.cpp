@@ -1,0 +1,92 @@
+#include "engine/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/failure.h"
+
+namespace weftline {
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int FileHandle::reset() {
+  if (fd_ < 0) return 0;
+  // close is not retried on EINTR: the descriptor is gone either way on Linux.
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0 ? 0 : errno;
+}
+
+FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw SystemFailure(errno);
+  return FileHandle(fd);
+}
+
+std::size_t ReadSome(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemFailure(errno);
+  }
+}
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemFailure(errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileHandle file = OpenFile(path, O_RDONLY);
+  struct stat st {};
+  std::string data;
+  if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode))
+    data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  // Read until the end rather than trusting the size: the file may grow or be a pipe. The one
+  // spare byte lets the final read see the end without growing the buffer.
+  std::size_t used = 0;
+  data.resize(std::max<std::size_t>(data.capacity(), 65536));
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const std::size_t n = ReadSome(file.get(), data.data() + used, data.size() - used);
+    if (n == 0) break;
+    used += n;
+  }
+  data.resize(used);
+  return data;
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t size) {
+  FileHandle file = OpenFile(path, O_RDONLY);
+  std::string data(size, '\0');
+  std::size_t used = 0;
+  while (used < size) {
+    const std::size_t n = ReadSome(file.get(), data.data() + used, size - used);
+    if (n == 0) break;
+    used += n;
+  }
+  data.resize(used);
+  return data;
+}
+
+}  // namespace weftline

@@ -1,0 +1,190 @@
+#include "engine/text_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/codepage.h"
+#include "common/failure.h"
+
+namespace weftline {
+namespace {
+
+// Buffer size of every stream. 256 KiB is a multiple of every block size in use; on this
+// machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+// Decodes the whole content of a file read in Unicode mode into UTF-8, by its mark.
+std::string DecodeUnicode(std::string_view bytes) {
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  using namespace std::string_view_literals;
+  if (starts("\xFF\xFE\x00\x00"sv)) return Utf32ToUtf8(bytes.substr(4), false);
+  if (starts("\x00\x00\xFE\xFF"sv)) return Utf32ToUtf8(bytes.substr(4), true);
+  if (starts("\xFF\xFE"sv)) return Utf16ToUtf8(bytes.substr(2), false);
+  if (starts("\xFE\xFF"sv)) return Utf16ToUtf8(bytes.substr(2), true);
+  return Utf16ToUtf8(bytes, false);
+}
+
+}  // namespace
+
+TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool create,
+                                    bool unicode) {
+  TextStream stream;
+  stream.unicode_ = unicode;
+  if (mode == IoMode::kForReading) {
+    stream.file_ = OpenFile(path, O_RDONLY | O_NOCTTY);
+    if (unicode) {
+      const std::string bytes = ReadWholeFile(path);
+      stream.buffer_ = DecodeUnicode(bytes);
+      stream.end_ = stream.buffer_.size();
+      stream.eof_ = true;
+    } else {
+      ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      stream.buffer_.resize(kBufferSize);
+    }
+    return stream;
+  }
+  int flags = O_WRONLY | O_NOCTTY | (create ? O_CREAT : 0);
+  flags |= mode == IoMode::kForWriting ? O_TRUNC : O_APPEND;
+  stream.file_ = OpenFile(path, flags);
+  stream.writing_ = true;
+  stream.buffer_.reserve(kBufferSize + 1024);
+  if (unicode) {
+    struct stat st {};
+    const bool empty = ::fstat(stream.file_.get(), &st) == 0 && st.st_size == 0;
+    if (empty) stream.buffer_.append("\xFF\xFE");
+  }
+  return stream;
+}
+
+TextStream::~TextStream() {
+  if (writing_ && file_.valid() && !buffer_.empty()) {
+    try {
+      Flush();
+    } catch (...) {
+      // A destructor cannot report; writers call Close() to see this failure.
+    }
+  }
+}
+
+bool TextStream::Fill() {
+  if (eof_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // A line longer than the buffer makes it grow; it never shrinks for the rest of the file.
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += n;
+  buffer_has_cr_ = std::memchr(buffer_.data(), '\r', end_) != nullptr;
+  return true;
+}
+
+bool TextStream::AtEndOfStream() { return begin_ >= end_ && !Fill(); }
+
+std::string_view TextStream::ReadLine() {
+  for (;;) {
+    const char* data = buffer_.data();
+    const std::size_t from = begin_ + scanned_;
+    const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', end_ - from));
+    const std::size_t stop = lf ? static_cast<std::size_t>(lf - data) : end_;
+    const auto* cr = buffer_has_cr_
+                         ? static_cast<const char*>(std::memchr(data + from, '\r', stop - from))
+                         : nullptr;
+    if (cr) {
+      const auto at = static_cast<std::size_t>(cr - data);
+      // A CR at the end of the read bytes may be the first half of CR LF: look further first.
+      if (at + 1 < end_ || eof_) {
+        const std::string_view line(data + begin_, at - begin_);
+        begin_ = at + 1;
+        if (begin_ < end_ && data[begin_] == '\n') ++begin_;
+        scanned_ = 0;
+        return line;
+      }
+      scanned_ = at - begin_;
+      Fill();
+      continue;
+    }
+    if (lf) {
+      const std::string_view line(data + begin_, stop - begin_);
+      begin_ = stop + 1;
+      scanned_ = 0;
+      return line;
+    }
+    scanned_ = end_ - begin_;
+    if (!Fill()) {
+      const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      scanned_ = 0;
+      return line;
+    }
+  }
+}
+
+void TextStream::Append(std::string_view bytes) {
+  if (unicode_) {
+    AppendUtf16Le(buffer_, bytes);
+  } else if (bytes.size() >= kBufferSize) {
+    Flush();
+    WriteAll(file_.get(), bytes.data(), bytes.size());
+    return;
+  } else {
+    buffer_.append(bytes);
+  }
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextStream::WriteLine(std::string_view text) {
+  Append(text);
+  Append("\r\n");
+}
+
+void TextStream::WriteBlankLines(int count) {
+  for (int i = 0; i < count; ++i) Append("\r\n");
+}
+
+void TextStream::Write(std::string_view text) { Append(text); }
+
+void TextStream::Flush() {
+  if (!writing_ || buffer_.empty()) return;
+  // The buffer is emptied even when the write fails, so the destructor does not write it again.
+  struct ClearOnExit {
+    std::string& buffer;
+    ~ClearOnExit() { buffer.clear(); }
+  } clear{buffer_};
+  WriteAll(file_.get(), buffer_.data(), buffer_.size());
+}
+
+void TextStream::Close() {
+  if (!file_.valid()) return;
+  if (writing_) {
+    try {
+      Flush();
+    } catch (...) {
+      file_.reset();
+      throw;
+    }
+  }
+  const int error = file_.reset();
+  if (writing_ && error != 0) throw SystemFailure(error);
+}
+
+void DeleteFile(const std::string& path, bool force) {
+  if (force) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+      ::chmod(path.c_str(), st.st_mode | S_IWUSR);
+  }
+  if (::unlink(path.c_str()) != 0) throw SystemFailure(errno);
+}
+
+}  // namespace weftline

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/file_handle.h"
+
+namespace weftline {
+
+// How a text stream opens its file.
+enum class IoMode { kForReading = 1, kForWriting = 2, kForAppending = 8 };
+
+// A text file opened for reading, writing or appending, in ASCII mode (bytes as they are) or
+// Unicode mode (UTF-16 little-endian on disk, UTF-8 in memory). Lines end at CR LF, at LF
+// alone and at CR alone; written lines end with CR LF. Reads and writes go through one
+// reused buffer each, so a stream holds at most one line plus its buffer in memory.
+class TextStream {
+ public:
+  // Opens `path`. ForWriting creates or empties the file and ForAppending appends, both
+  // creating a missing file when `create` is set; ForReading of a missing file fails. A file
+  // read in Unicode mode is decoded by its mark (UTF-16 or UTF-32, either byte order).
+  // Throws a Failure with the system's text when the file cannot be opened.
+  static TextStream OpenTextFile(const std::string& path, IoMode mode, bool create = false,
+                                 bool unicode = false);
+
+  TextStream(TextStream&&) noexcept = default;
+  TextStream& operator=(TextStream&&) noexcept = default;
+  // Closes the stream; a write failure at this point is lost, so writers call Close().
+  ~TextStream();
+
+  // True when no character is left to read.
+  bool AtEndOfStream();
+  // The next line without its terminator; valid until the next call. A last line without a
+  // terminator is returned too. Throws on a read failure.
+  std::string_view ReadLine();
+
+  // Writes `text` and CR LF.
+  void WriteLine(std::string_view text);
+  // Writes `count` CR LFs.
+  void WriteBlankLines(int count);
+  // Writes `text` as it is.
+  void Write(std::string_view text);
+  // Hands everything written so far to the file.
+  void Flush();
+  // Flushes and closes; throws when the last writes fail.
+  void Close();
+
+  // The open descriptor, for identity checks.
+  int fd() const { return file_.get(); }
+
+ private:
+  TextStream() = default;
+  bool Fill();
+  void Append(std::string_view bytes);
+
+  FileHandle file_;
+  bool unicode_ = false;
+  bool writing_ = false;
+  bool eof_ = false;
+  std::string buffer_;
+  std::size_t begin_ = 0;    // next unread byte of buffer_
+  std::size_t end_ = 0;      // end of the read bytes in buffer_
+  std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no terminator
+  bool buffer_has_cr_ = true;
+};
+
+// Deletes `path`; with `force`, a read-only file is made writable first. Throws on failure.
+void DeleteFile(const std::string& path, bool force);
+
+}  // namespace weftline

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "engine/host.h"
+#include "engine/pacer.h"
+
+namespace weftline {
+
+// Appends the lines of `input` to `output`, each ending with CR LF. The first file (position
+// 1 or less) creates or empties the output; later files append. With `add_enter` one empty
+// line follows the file; with `remove_blank` lines that are empty or all spaces are left out.
+// Every 1000th line updates the status text. A failure is reported under the join's own
+// procedure id and ends this file; what was written stays.
+void JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
+                  bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer);
+
+}  // namespace weftline
