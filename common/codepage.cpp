@@ -163,6 +163,16 @@ std::string Utf32ToUtf8(std::string_view bytes, bool big_endian) {
   return out;
 }
 
+std::string DecodeMarkedUnicode(std::string_view bytes) {
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  using namespace std::string_view_literals;
+  if (starts("\xFF\xFE\x00\x00"sv)) return Utf32ToUtf8(bytes.substr(4), false);
+  if (starts("\x00\x00\xFE\xFF"sv)) return Utf32ToUtf8(bytes.substr(4), true);
+  if (starts("\xFF\xFE"sv)) return Utf16ToUtf8(bytes.substr(2), false);
+  if (starts("\xFE\xFF"sv)) return Utf16ToUtf8(bytes.substr(2), true);
+  return Utf16ToUtf8(bytes, false);
+}
+
 char32_t Windows1252ToCodePoint(unsigned char b) {
   static constexpr std::array<char16_t, 32> kHigh = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,

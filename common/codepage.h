@@ -31,6 +31,10 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian);
 // unit becomes the characters of its bytes.
 std::string Utf32ToUtf8(std::string_view bytes, bool big_endian);
 
+// The text of a file read in Unicode mode, as UTF-8: decoded by its mark (UTF-32 or UTF-16,
+// either byte order; the mark itself left out), as UTF-16 little-endian when it has none.
+std::string DecodeMarkedUnicode(std::string_view bytes);
+
 // The Windows-1252 character of byte `b` (bytes it leaves undefined map to the same code).
 char32_t Windows1252ToCodePoint(unsigned char b);
 

@@ -56,19 +56,18 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  FileHandle file = OpenFile(path, O_RDONLY);
+MappedVector<char> ReadWholeFile(const std::string& path) {
+  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY);
   struct stat st {};
-  std::string data;
-  if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode))
-    data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  MappedVector<char> data;
   // Read until the end rather than trusting the size: the file may grow or be a pipe. The one
   // spare byte lets the final read see the end without growing the buffer.
+  const bool regular = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
+  data.reserve(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
   std::size_t used = 0;
-  data.resize(std::max<std::size_t>(data.capacity(), 65536));
   for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    const std::size_t n = ReadSome(file.get(), data.data() + used, data.size() - used);
+    if (used == data.capacity()) data.reserve(data.capacity() * 2);
+    const std::size_t n = ReadSome(file.get(), data.data() + used, data.capacity() - used);
     if (n == 0) break;
     used += n;
   }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/mapped_vector.h"
+
 namespace weftline {
 
 // A move-only owner of a POSIX file descriptor; closing never throws.
@@ -40,8 +42,8 @@ std::size_t ReadSome(int fd, char* data, std::size_t size);
 // Writes all `size` bytes, retrying on EINTR and short writes; throws on failure.
 void WriteAll(int fd, const char* data, std::size_t size);
 
-// Reads the whole file into a string; throws on failure.
-std::string ReadWholeFile(const std::string& path);
+// Reads the whole file; throws on failure.
+MappedVector<char> ReadWholeFile(const std::string& path);
 
 // Reads at most `size` bytes from the start of the file; throws on failure.
 std::string ReadFileStart(const std::string& path, std::size_t size);

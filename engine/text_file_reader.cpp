@@ -1,26 +1,11 @@
 #include "engine/text_file_reader.h"
 
-#include <sys/stat.h>
-
 #include "common/codepage.h"
 #include "engine/file_handle.h"
-#include "engine/text_stream.h"
 
 namespace weftline {
 
-LineArray SplitToLines(std::string_view text) {
-  LineArray lines;
-  lines.Reserve(text.size());
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t at = text.find("\r\n", begin);
-    if (at == std::string_view::npos) break;
-    lines.Append(text.substr(begin, at - begin));
-    begin = at + 2;
-  }
-  lines.Append(text.substr(begin));
-  return lines;
-}
+LineArray SplitToLines(std::string_view text) { return LineArray::CopyFrom(text, true); }
 
 LineArray TextFileReader::ReadFileLines(const std::string& path) {
   unicode_flag_ = DetectUnicodeBOM(path);
@@ -42,26 +27,19 @@ bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
 }
 
 LineArray TextFileReader::ReadFileFSO(const std::string& path) {
-  TextStream stream = TextStream::OpenTextFile(path, IoMode::kForReading, false, unicode_flag_);
-  LineArray lines;
-  struct stat st {};
-  if (::fstat(stream.fd(), &st) == 0 && S_ISREG(st.st_mode))
-    lines.Reserve(static_cast<std::size_t>(st.st_size));
-  if (stream.AtEndOfStream()) {
-    lines.Append({});
-  } else {
-    while (!stream.AtEndOfStream()) lines.Append(stream.ReadLine());
-  }
-  stream.Close();
-  return lines;
+  // The whole file is needed anyway, so it is read in one go and cut where a text stream's
+  // ReadLine would cut it.
+  MappedVector<char> bytes = ReadWholeFile(path);
+  if (!unicode_flag_) return LineArray::FromStream(std::move(bytes));
+  return LineArray::CopyFrom(DecodeMarkedUnicode({bytes.data(), bytes.size()}), false);
 }
 
 LineArray TextFileReader::ReadFileUTF8(const std::string& path) {
-  std::string bytes = ReadWholeFile(path);
-  std::string_view text(bytes);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (IsValidUtf8(text)) return SplitToLines(text);
-  return SplitToLines(ReplaceInvalidUtf8(text));
+  MappedVector<char> bytes = ReadWholeFile(path);
+  const std::string_view all(bytes.data(), bytes.size());
+  const std::size_t skip = all.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (IsValidUtf8(all.substr(skip))) return LineArray::FromCrLf(std::move(bytes), skip);
+  return LineArray::CopyFrom(ReplaceInvalidUtf8(all.substr(skip)), true);
 }
 
 }  // namespace weftline

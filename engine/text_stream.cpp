@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "engine/line_break.h"
 
 namespace weftline {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 // Buffer size of every stream. 256 KiB is a multiple of every block size in use; on this
 // machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
 constexpr std::size_t kBufferSize = 256 * 1024;
-
-// Decodes the whole content of a file read in Unicode mode into UTF-8, by its mark.
-std::string DecodeUnicode(std::string_view bytes) {
-  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  using namespace std::string_view_literals;
-  if (starts("\xFF\xFE\x00\x00"sv)) return Utf32ToUtf8(bytes.substr(4), false);
-  if (starts("\x00\x00\xFE\xFF"sv)) return Utf32ToUtf8(bytes.substr(4), true);
-  if (starts("\xFF\xFE"sv)) return Utf16ToUtf8(bytes.substr(2), false);
-  if (starts("\xFE\xFF"sv)) return Utf16ToUtf8(bytes.substr(2), true);
-  return Utf16ToUtf8(bytes, false);
-}
 
 }  // namespace
 
@@ -37,8 +27,8 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
   if (mode == IoMode::kForReading) {
     stream.file_ = OpenFile(path, O_RDONLY | O_NOCTTY);
     if (unicode) {
-      const std::string bytes = ReadWholeFile(path);
-      stream.buffer_ = DecodeUnicode(bytes);
+      const MappedVector<char> bytes = ReadWholeFile(path);
+      stream.buffer_ = DecodeMarkedUnicode({bytes.data(), bytes.size()});
       stream.end_ = stream.buffer_.size();
       stream.eof_ = true;
     } else {
@@ -93,40 +83,23 @@ bool TextStream::AtEndOfStream() { return begin_ >= end_ && !Fill(); }
 
 std::string_view TextStream::ReadLine() {
   for (;;) {
-    const char* data = buffer_.data();
     const std::size_t from = begin_ + scanned_;
-    const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', end_ - from));
-    const std::size_t stop = lf ? static_cast<std::size_t>(lf - data) : end_;
-    const auto* cr = buffer_has_cr_
-                         ? static_cast<const char*>(std::memchr(data + from, '\r', stop - from))
-                         : nullptr;
-    if (cr) {
-      const auto at = static_cast<std::size_t>(cr - data);
-      // A CR at the end of the read bytes may be the first half of CR LF: look further first.
-      if (at + 1 < end_ || eof_) {
-        const std::string_view line(data + begin_, at - begin_);
-        begin_ = at + 1;
-        if (begin_ < end_ && data[begin_] == '\n') ++begin_;
-        scanned_ = 0;
-        return line;
-      }
-      scanned_ = at - begin_;
-      Fill();
-      continue;
-    }
-    if (lf) {
-      const std::string_view line(data + begin_, stop - begin_);
-      begin_ = stop + 1;
+    const LineBreak found = FindLineBreak(buffer_.data() + from, end_ - from, eof_, buffer_has_cr_);
+    if (found.terminator > 0) {
+      const std::string_view line(buffer_.data() + begin_, scanned_ + found.content);
+      begin_ = from + found.content + found.terminator;
       scanned_ = 0;
       return line;
     }
-    scanned_ = end_ - begin_;
-    if (!Fill()) {
+    if (eof_) {
       const std::string_view line(buffer_.data() + begin_, end_ - begin_);
       begin_ = end_;
       scanned_ = 0;
       return line;
     }
+    // The line goes on past the bytes read so far: read more, without scanning twice.
+    scanned_ += found.content;
+    Fill();
   }
 }
 
