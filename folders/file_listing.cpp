@@ -1,0 +1,104 @@
+#include "folders/file_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "common/codepage.h"
+#include "common/failure.h"
+
+namespace weftline {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The characters of `text`, letters folded to lower case. A byte that is not valid UTF-8 stays
+// a character of its own, kept apart from every code point.
+std::u32string FoldedCharacters(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t cp = 0;
+    std::size_t n = DecodeUtf8(text, cp);
+    if (n == 0) {
+      cp = 0x110000 + static_cast<unsigned char>(text[0]);
+      n = 1;
+    }
+    if (cp >= U'A' && cp <= U'Z') cp += U'a' - U'A';
+    out.push_back(cp);
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CanOpenFile(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*") return true;
+  const std::u32string s = FoldedCharacters(name);
+  const std::u32string p = FoldedCharacters(pattern);
+  // Greedy match that backtracks to the last "*" only: linear in practice, never exponential.
+  std::size_t si = 0, pi = 0, star = std::u32string::npos, mark = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+      ++si;
+      ++pi;
+    } else if (pi < p.size() && p[pi] == U'*') {
+      star = pi++;
+      mark = si;
+    } else if (star != std::u32string::npos) {
+      pi = star + 1;
+      si = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == U'*') ++pi;
+  return pi == p.size();
+}
+
+std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern) {
+  std::string prefix(folder);
+  if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.c_str()));
+  if (!dir) throw SystemFailure(errno);
+
+  std::vector<std::string> names(1);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) throw SystemFailure(errno);
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
+    // A name outside the code page reaches the original file services damaged, so that file
+    // could never be opened there; it is not offered here either.
+    if (!IsValidUtf8(name)) continue;
+    if (CanOpenFile(prefix + entry->d_name)) names.emplace_back(name);
+  }
+  return names;
+}
+
+}  // namespace weftline

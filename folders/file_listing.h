@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace weftline {
+
+// True when `path` can be opened for reading and is a regular file. Folders, FIFOs, sockets,
+// devices, missing and unreadable files give false. Never blocks and never throws.
+bool CanOpenFile(const std::string& path);
+
+// True when `name` matches the wildcard `pattern`: "*" any run of characters, "?" one
+// character, ASCII letters regardless of case; "*.*" matches every name, also one without a
+// dot.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// The names of the files in `folder` (with or without a trailing "/") that match `pattern` and
+// that CanOpenFile accepts, in the directory's own order, hidden files included. Index 0 holds
+// the empty text and the names follow from index 1, so a result without names has the single
+// element 0. Throws Failure with the system's text when the folder cannot be listed.
+std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern);
+
+}  // namespace weftline

@@ -1,0 +1,80 @@
+#include "folders/folder_import.h"
+
+#include "common/paths.h"
+#include "engine/error_report.h"
+#include "folders/attributes.h"
+#include "folders/file_listing.h"
+
+namespace weftline {
+namespace {
+
+// Hidden + archive: a writable dot-file, such as an editor's lock or backup file.
+constexpr int kHiddenFile = 34;
+
+void Skip(const FailureHandler& on_failure) {
+  const std::string description = DescribeCurrentFailure();
+  if (on_failure) on_failure(description);
+}
+
+}  // namespace
+
+void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
+                       const FailureHandler& on_failure) {
+  for (const std::string& entry : folders) {
+    const std::string folder = entry.empty() ? entry : entry.substr(0, entry.size() - 1);
+    std::vector<std::string> names;
+    try {
+      names = ListFilesInFolder(folder, pattern);
+    } catch (...) {
+      Skip(on_failure);
+      continue;
+    }
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      if (name.starts_with('~')) continue;
+      const std::string path = folder + "/" + name;
+      try {
+        if (CanOpenFile(path) && FileAttributeWord(path) != kHiddenFile) {
+          rows.AppendRow(CollapseSeparators(path));
+        }
+      } catch (...) {
+        Skip(on_failure);
+      }
+    }
+  }
+}
+
+void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
+               EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure) {
+  for (const std::string& path : paths) {
+    bool is_folder = false;
+    try {
+      is_folder = FolderExists(path) && (FileAttributeWord(path) & attribute::kDirectory) != 0;
+    } catch (...) {
+      // Gone between the two questions: taken like any other non-folder.
+    }
+    if (!is_folder) {
+      rows.AppendRow(path);
+      continue;
+    }
+    std::string start = path;
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    if (start != "/") start += '/';
+    FolderList folders{start};
+    GetSubDirectories2016(folders, true, pump, reports);
+    ImportFolderFiles(folders, pattern, rows, on_failure);
+  }
+}
+
+void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
+                         EventPump& pump, ErrorReportSink& reports,
+                         const FailureHandler& on_failure) {
+  // The root "/" becomes "//" here; the collapsing of each path puts that right.
+  FolderList folders{folder + "/"};
+  GetSubDirectories2016(folders, true, pump, reports);
+  std::string pattern = "*.";
+  pattern += extension;
+  ImportFolderFiles(folders, pattern, rows, on_failure);
+}
+
+}  // namespace weftline

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/host.h"
+#include "folders/folder_walk.h"
+
+namespace weftline {
+
+// Told the description of a failure that the import skipped past (a folder that could not be
+// listed, a file that vanished while it was checked). Empty: skip silently.
+using FailureHandler = std::function<void(std::string_view description)>;
+
+// Appends to `rows` every file of every folder of `folders` (walk order, then listing order)
+// whose name matches `pattern`, does not start with "~", opens, and is not a writable hidden
+// file (attribute word exactly 34). Each path is the folder, "/" and the name with doubled
+// separators collapsed. A folder or file that fails is passed to `on_failure` and the pass goes
+// on with the next one.
+void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
+                       const FailureHandler& on_failure = {});
+
+// Adds dropped or named paths in their order: a folder brings in the files of its whole tree
+// through the walk and the import pass with `pattern` (a drop uses "*.*"); anything else is
+// appended unchanged. No duplicate check.
+void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
+               EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure = {});
+
+// "Add All Text Files In Folder" after its dialogs: walks `folder` (as the folder browser gives
+// it: no trailing "/" except the root) and appends its tree's files with the extension
+// `extension` ("*" for every file).
+void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
+                         EventPump& pump, ErrorReportSink& reports,
+                         const FailureHandler& on_failure = {});
+
+}  // namespace weftline

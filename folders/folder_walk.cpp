@@ -1,0 +1,177 @@
+#include "folders/folder_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "common/codepage.h"
+#include "common/paths.h"
+#include "engine/error_report.h"
+#include "engine/pacer.h"
+#include "folders/attributes.h"
+
+namespace weftline {
+namespace {
+
+// Paths and names of 260 characters or more are never entered nor collected.
+constexpr std::size_t kMaxPathCharacters = 260;
+// Hidden + system + directory, with and without the alias bit: protected folders.
+constexpr int kProtectedFolder = 22;
+constexpr int kProtectedFolderLink = 1046;
+
+// One folder on the way down from a starting entry, by its real identity.
+struct Ancestor {
+  dev_t device;
+  ino_t inode;
+  std::shared_ptr<const Ancestor> parent;
+};
+using Ancestry = std::shared_ptr<const Ancestor>;
+
+struct Entry {
+  std::string path;
+  // The folders above this one on its own path, nearest first; empty for a starting entry.
+  Ancestry above;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(text, cp);
+    text.remove_prefix(n == 0 ? 1 : n);
+    ++count;
+  }
+  return count;
+}
+
+bool IsRootFolder(const std::string& path) {
+  struct stat st {
+  }, root{};
+  return ::stat(path.c_str(), &st) == 0 && ::stat("/", &root) == 0 && st.st_dev == root.st_dev &&
+         st.st_ino == root.st_ino;
+}
+
+bool IsProtected(const std::string& path) {
+  const int word = FileAttributeWord(path);
+  return (word == kProtectedFolder || word == kProtectedFolderLink) && !IsRootFolder(path);
+}
+
+bool IsAncestor(const Ancestry& chain, const struct stat& st) {
+  for (const Ancestor* a = chain.get(); a != nullptr; a = a->parent.get()) {
+    if (a->device == st.st_dev && a->inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+bool IsRefusedOrGone(int error) {
+  return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
+}
+
+// Appends the sub-folders of `folder` that pass the name rules to `subs`. Returns 0, or the
+// error that stopped the listing part way (what was collected stays collected).
+int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pacer) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
+  if (!dir) return errno;
+  struct stat self {};
+  if (::fstat(::dirfd(dir.get()), &self) != 0) return errno;
+  const Ancestry chain =
+      std::make_shared<const Ancestor>(Ancestor{self.st_dev, self.st_ino, folder.above});
+
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir.get());
+    if (item == nullptr) return errno;
+    const std::string_view name(item->d_name);
+    // The Linux listing shows "." and ".."; they are no sub-folders.
+    if (name == "." || name == "..") continue;
+    if (item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+    struct stat st {};
+    // An entry that cannot be examined (a dangling link, one just removed) is no sub-folder.
+    if (::fstatat(::dirfd(dir.get()), item->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+      continue;
+    }
+    pacer.MaybeYield();
+    if (CharacterCount(name) >= kMaxPathCharacters || HasUnsafeCharacters(name)) continue;
+    // A link back up the tree would make the walk endless.
+    if (IsAncestor(chain, st)) continue;
+    subs.push_back(Entry{folder.path + item->d_name + "/", chain});
+  }
+}
+
+void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSink& reports) {
+  ErrorTrap trap(reports, procedure::kGetSubDirectories2016);
+  std::vector<Entry> subs;
+  trap.At(100);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    trap.At(102);
+    const Entry folder = folders[i];
+    if (trap.Test(104, [&] {
+          return !FolderExists(folder.path) || CharacterCount(folder.path) >= kMaxPathCharacters;
+        })) {
+      continue;
+    }
+    trap.Run(106, [&] { pacer.MaybeYield(); });
+    if (trap.Test(108, [&] { return IsProtected(folder.path); })) continue;
+    trap.Run(110, [&] {
+      const int error = CollectSubFolders(folder, subs, pacer);
+      // Silent: a refused or vanished folder leaves the list, other failures only end its
+      // listing.
+      if (error != 0 && IsRefusedOrGone(error)) {
+        const auto it = std::find_if(folders.begin(), folders.end(),
+                                     [&](const Entry& e) { return e.path == folder.path; });
+        if (it != folders.end()) {
+          if (static_cast<std::size_t>(it - folders.begin()) <= i) --i;
+          folders.erase(it);
+        }
+      }
+    });
+  }
+  if (trap.Test(112, [&] { return recurse && !subs.empty(); })) {
+    trap.Run(114, [&] { Walk(subs, true, pacer, reports); });
+  }
+  for (const Entry& sub : subs) {
+    trap.At(116);
+    if (trap.Test(118, [&] { return FolderExists(sub.path); })) {
+      trap.Run(120, [&] { pacer.MaybeYield(); });
+      if (trap.Test(122, [&] { return !IsProtected(sub.path); })) {
+        trap.Run(124, [&] { folders.push_back(sub); });
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool HasUnsafeCharacters(std::string_view name) {
+  while (!name.empty()) {
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(name, cp);
+    // Bytes outside UTF-8 reach the original file services as "?".
+    if (n == 0) return true;
+    if (cp < 32 || (cp >= 127 && cp <= 159) || cp == U'?') return true;
+    name.remove_prefix(n);
+  }
+  return false;
+}
+
+void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
+                           ErrorReportSink& reports) {
+  std::vector<Entry> entries;
+  entries.reserve(folders.size());
+  for (const std::string& path : folders) entries.push_back(Entry{path, nullptr});
+  Pacer pacer(pump);
+  Walk(entries, recurse, pacer, reports);
+  folders.clear();
+  folders.reserve(entries.size());
+  for (Entry& e : entries) folders.push_back(std::move(e.path));
+}
+
+}  // namespace weftline

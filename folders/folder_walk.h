@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/host.h"
+
+namespace weftline {
+
+// Folder paths in walk order; every entry ends with "/". Compared as exact texts.
+using FolderList = std::vector<std::string>;
+
+// True when a folder name holds a character the file services cannot carry: a code point below
+// 32 or from 127 to 159, "?", or a byte that is not valid UTF-8.
+bool HasUnsafeCharacters(std::string_view name);
+
+// Extends `folders` with every folder below its entries, level by level: first every folder
+// one level down, in the order of the parents and the directory's own order within a parent,
+// then two levels down, and so on (deeper levels only when `recurse` is set). Protected,
+// badly named or too long folders are left out with everything below them, and so is a folder
+// reached again through a link to one of its own ancestors. An entry whose listing is refused
+// or that has gone is removed silently; any other failure is reported through `reports` and the
+// walk goes on. Yields to `pump` as it goes.
+void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
+                           ErrorReportSink& reports);
+
+}  // namespace weftline

@@ -1,0 +1,161 @@
+#include "folders/file_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "test_support.h"
+
+namespace weftline {
+namespace {
+
+using testing::TempTree;
+
+// The listed names after index 0, sorted, since the directory's own order is not fixed.
+std::vector<std::string> SortedNames(std::vector<std::string> listed) {
+  EXPECT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), "");
+  listed.erase(listed.begin());
+  std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+TEST(FoldersPattern, Wildcards) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"a.txt", "*.txt", true},
+      {"A.TXT", "*.txt", true},
+      {"a.txt", "*.TXT", true},
+      {"a.Txt", "*.tXT", true},
+      {"readme", "*.*", true},
+      {"readme", "*", true},
+      {".txt", "*.txt", true},
+      {"a.txt.bak", "*.txt", false},
+      {"a.text", "*.txt", false},
+      {"a.txt", "?.txt", true},
+      {"ab.txt", "?.txt", false},
+      {"\xC3\xA9.txt", "?.txt", true},
+      {"\xC3\x89.TXT", "\xC3\x89.txt", true},
+      {"notes", "n*t*s", true},
+      {"notes", "n*x*s", false},
+      {"a.txt", "a.txt", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " / " << c.pattern;
+  }
+}
+
+TEST(FoldersListing, ListsMatchingFilesOnly) {
+  TempTree tree;
+  for (const char* name : {"a.txt", "B.TXT", "readme", ".hidden.txt", "~lock.txt", "c.log"}) {
+    tree.File(name);
+  }
+  tree.Dir("folder.txt");
+  ::mkfifo(tree.Path("pipe.txt").c_str(), 0644);
+  ::symlink("a.txt", tree.Path("link.txt").c_str());
+  ::symlink("folder.txt", tree.Path("folderlink.txt").c_str());
+  tree.File("bad\xFF.txt");
+
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"*.txt", {".hidden.txt", "B.TXT", "a.txt", "link.txt", "~lock.txt"}},
+      {"*.TXT", {".hidden.txt", "B.TXT", "a.txt", "link.txt", "~lock.txt"}},
+      {"*.log", {"c.log"}},
+      {"*.*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "link.txt", "readme", "~lock.txt"}},
+      {"*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "link.txt", "readme", "~lock.txt"}},
+      {"*.doc", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SortedNames(ListFilesInFolder(tree.root(), c.pattern)), c.names) << c.pattern;
+    EXPECT_EQ(SortedNames(ListFilesInFolder(tree.root() + "/", c.pattern)), c.names) << c.pattern;
+  }
+}
+
+TEST(FoldersListing, NothingFoundGivesTheSingleEmptyEntry) {
+  TempTree tree;
+  EXPECT_EQ(ListFilesInFolder(tree.root(), "*.*"), std::vector<std::string>{""});
+  tree.File("a.log");
+  EXPECT_EQ(ListFilesInFolder(tree.root(), "*.txt"), std::vector<std::string>{""});
+}
+
+TEST(FoldersListing, ManyFilesAllListed) {
+  TempTree tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 101; ++i) {
+    expected.push_back("f" + std::to_string(1000 + i) + ".txt");
+    tree.File(expected.back());
+  }
+  const std::vector<std::string> listed = ListFilesInFolder(tree.root(), "*.txt");
+  EXPECT_EQ(listed.size(), 102u);
+  EXPECT_EQ(SortedNames(listed), expected);
+}
+
+TEST(FoldersListing, AFolderThatCannotBeListedFails) {
+  TempTree tree;
+  try {
+    ListFilesInFolder(tree.Path("missing"), "*.*");
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "No such file or directory");
+  }
+  EXPECT_THROW(ListFilesInFolder(tree.File("a.txt"), "*.*"), Failure);
+}
+
+TEST(FoldersCanOpenFile, OnlyOpenableRegularFiles) {
+  TempTree tree;
+  tree.File("a.txt");
+  tree.File("empty.txt", "");
+  tree.Dir("dir");
+  ::mkfifo(tree.Path("fifo").c_str(), 0644);
+  ::symlink("a.txt", tree.Path("link").c_str());
+  ::symlink("nowhere", tree.Path("dangling").c_str());
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = tree.Path("sock");
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  sock_path.copy(address.sun_path, sock_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    std::string path;
+    bool can;
+  } cases[] = {
+      {tree.Path("a.txt"), true},    {tree.Path("empty.txt"), true},
+      {tree.Path("link"), true},     {tree.Path("dir"), false},
+      {tree.Path("fifo"), false},    {tree.Path("sock"), false},
+      {tree.Path("missing"), false}, {tree.Path("dangling"), false},
+      {"/dev/null", false},          {"", false},
+  };
+  // A FIFO without a writer would block an ordinary open for good; the test would hang here.
+  for (const auto& c : cases) EXPECT_EQ(CanOpenFile(c.path), c.can) << c.path;
+  ::close(sock);
+}
+
+TEST(FoldersCanOpenFile, UnreadableFileIsRefused) {
+  TempTree tree;
+  ::chmod(tree.root().c_str(), 0755);
+  const std::string path = tree.File("secret.txt");
+  ::chmod(path.c_str(), 0);
+  const std::string open = tree.File("open.txt");
+  ::chmod(open.c_str(), 0644);
+  const auto result = testing::RunUnprivileged(
+      [&] { return std::string(CanOpenFile(open) ? "1" : "0") + (CanOpenFile(path) ? "1" : "0"); });
+  if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (*result == "00") GTEST_SKIP() << "the temporary folder is closed to the unprivileged user";
+  EXPECT_EQ(*result, "10");
+}
+
+}  // namespace
+}  // namespace weftline

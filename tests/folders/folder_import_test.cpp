@@ -1,0 +1,196 @@
+#include "folders/folder_import.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "test_support.h"
+
+namespace weftline {
+namespace {
+
+using testing::TempTree;
+using testing::TestPump;
+using testing::TestReports;
+using testing::TestRows;
+using Rows = std::vector<std::string>;
+
+Rows Sorted(Rows rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// A folder with one file of each kind that the import pass tells apart.
+void MakeMixedFolder(const TempTree& tree, const std::string& folder) {
+  tree.Dir(folder);
+  for (const char* name : {"a.txt", "~temp.txt", "x~y.txt", ".writable.txt", "b.log", "c.TXT"}) {
+    tree.File(folder + "/" + name);
+  }
+  ::chmod(tree.File(folder + "/.readonly.txt").c_str(), 0444);
+}
+
+TEST(FoldersImport, FiltersNamesAndHiddenWritableFiles) {
+  TempTree tree;
+  MakeMixedFolder(tree, "R");
+  const std::string r = tree.Path("R/");
+  const struct {
+    const char* pattern;
+    Rows rows;
+  } cases[] = {
+      {"*.txt", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "x~y.txt"}},
+      {"*.TXT", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "x~y.txt"}},
+      {"*.*", {r + ".readonly.txt", r + "a.txt", r + "b.log", r + "c.TXT", r + "x~y.txt"}},
+      {"*.doc", {}},
+  };
+  for (const auto& c : cases) {
+    TestRows rows;
+    ImportFolderFiles({r}, c.pattern, rows);
+    EXPECT_EQ(Sorted(rows.rows), c.rows) << c.pattern;
+  }
+}
+
+TEST(FoldersImport, FoldersInListOrderAndPathsCollapsed) {
+  TempTree tree;
+  tree.Dir("P");
+  tree.File("P/p.txt");
+  tree.Dir("Q");
+  tree.File("Q/q.txt");
+  tree.Dir("Empty");
+  TestRows rows;
+  ImportFolderFiles({tree.Path("Q//"), tree.Path("Empty/"), tree.Path("P/")}, "*.txt", rows);
+  EXPECT_EQ(rows.rows, (Rows{tree.Path("Q/q.txt"), tree.Path("P/p.txt")}));
+}
+
+TEST(FoldersImport, ManyFiles) {
+  TempTree tree;
+  tree.Dir("R");
+  for (int i = 0; i < 101; ++i) tree.File("R/f" + std::to_string(i) + ".txt");
+  TestRows rows;
+  ImportFolderFiles({tree.Path("R/")}, "*.txt", rows);
+  EXPECT_EQ(rows.rows.size(), 101u);
+}
+
+TEST(FoldersImport, AFolderThatFailsIsPassedOnAndTheRestImported) {
+  TempTree tree;
+  tree.Dir("P");
+  tree.File("P/p.txt");
+  std::vector<std::string> failures;
+  TestRows rows;
+  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", rows,
+                    [&](std::string_view d) { failures.emplace_back(d); });
+  EXPECT_EQ(failures, Rows{"No such file or directory"});
+  EXPECT_EQ(rows.rows, Rows{tree.Path("P/p.txt")});
+  // Without a handler the failure is skipped silently.
+  TestRows quiet;
+  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", quiet);
+  EXPECT_EQ(quiet.rows, Rows{tree.Path("P/p.txt")});
+}
+
+TEST(FoldersDrop, FilesAreAddedUnchangedInDropOrder) {
+  TempTree tree;
+  const std::string image = tree.File("picture.png");
+  const std::string text = tree.File("notes.txt");
+  TestRows rows;
+  rows.AppendRow(text);
+  TestPump pump;
+  TestReports reports;
+  // No existence, extension or duplicate test, and no normalisation.
+  const Rows dropped = {text, image, tree.root() + "//missing.bin"};
+  DropPaths(dropped, "*.*", rows, pump, reports);
+  EXPECT_EQ(rows.rows, (Rows{text, text, image, tree.root() + "//missing.bin"}));
+}
+
+TEST(FoldersDrop, FolderBringsItsOwnFilesFirstThenItsSubFolders) {
+  TempTree tree;
+  tree.Dir("D/sub");
+  tree.File("D/sub/b.log");
+  tree.File("D/a.txt");
+  MakeMixedFolder(tree, "D/mixed");
+  for (const std::string& start : {tree.Path("D"), tree.Path("D/")}) {
+    TestRows rows;
+    TestPump pump;
+    TestReports reports;
+    DropPaths({start}, "*.*", rows, pump, reports);
+    ASSERT_EQ(rows.rows.size(), 7u) << start;
+    EXPECT_EQ(rows.rows.front(), tree.Path("D/a.txt"));
+    const std::string m = tree.Path("D/mixed/");
+    EXPECT_EQ(Sorted(rows.rows),
+              (Rows{tree.Path("D/a.txt"), m + ".readonly.txt", m + "a.txt", m + "b.log",
+                    m + "c.TXT", m + "x~y.txt", tree.Path("D/sub/b.log")}));
+    EXPECT_TRUE(reports.reports.empty());
+  }
+}
+
+TEST(FoldersDrop, FoldersAndFilesKeepTheDropOrder) {
+  TempTree tree;
+  tree.Dir("One");
+  tree.File("One/1.txt");
+  tree.Dir("Two");
+  tree.File("Two/2.txt");
+  tree.Dir("Empty");
+  const std::string loose = tree.File("loose.txt");
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  DropPaths({tree.Path("Two"), loose, tree.Path("Empty"), tree.Path("One")}, "*.*", rows, pump,
+            reports);
+  EXPECT_EQ(rows.rows, (Rows{tree.Path("Two/2.txt"), loose, tree.Path("One/1.txt")}));
+}
+
+TEST(FoldersDrop, PatternSelectsTheFilesOfAFolder) {
+  TempTree tree;
+  tree.Dir("D");
+  tree.File("D/a.txt");
+  tree.File("D/b.log");
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  DropPaths({tree.Path("D")}, "*.log", rows, pump, reports);
+  EXPECT_EQ(rows.rows, Rows{tree.Path("D/b.log")});
+}
+
+TEST(FoldersAddAll, ExtensionPicksFilesThroughTheTree) {
+  TempTree tree;
+  MakeMixedFolder(tree, "R");
+  tree.Dir("R/deeper");
+  tree.File("R/deeper/d.txt");
+  const std::string r = tree.Path("R/");
+  const struct {
+    const char* extension;
+    Rows rows;
+  } cases[] = {
+      {"txt", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "deeper/d.txt", r + "x~y.txt"}},
+      {"TXT", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "deeper/d.txt", r + "x~y.txt"}},
+      {"*",
+       {r + ".readonly.txt", r + "a.txt", r + "b.log", r + "c.TXT", r + "deeper/d.txt",
+        r + "x~y.txt"}},
+      {"doc", {}},
+  };
+  for (const auto& c : cases) {
+    TestRows rows;
+    TestPump pump;
+    TestReports reports;
+    AddAllFilesInFolder(tree.Path("R"), c.extension, rows, pump, reports);
+    EXPECT_EQ(Sorted(rows.rows), c.rows) << c.extension;
+    // The deeper folder's file comes after the folder's own.
+    if (!rows.rows.empty()) {
+      EXPECT_EQ(rows.rows.back(), r + "deeper/d.txt");
+    }
+  }
+}
+
+TEST(FoldersAddAll, TwiceDoublesTheRows) {
+  TempTree tree;
+  tree.Dir("R");
+  tree.File("R/a.txt");
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
+  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
+  EXPECT_EQ(rows.rows, (Rows{tree.Path("R/a.txt"), tree.Path("R/a.txt")}));
+}
+
+}  // namespace
+}  // namespace weftline

@@ -1,0 +1,315 @@
+#include "folders/folder_walk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "test_support.h"
+
+namespace weftline {
+namespace {
+
+using testing::TempTree;
+using testing::TestPump;
+using testing::TestReports;
+
+struct WalkResult {
+  FolderList folders;
+  std::vector<std::string> reports;
+  int yields = 0;
+};
+
+WalkResult WalkFrom(const std::string& start, TestPump& pump) {
+  WalkResult result;
+  TestReports reports;
+  result.folders = {start};
+  GetSubDirectories2016(result.folders, true, pump, reports);
+  result.reports = reports.reports;
+  result.yields = pump.calls;
+  return result;
+}
+
+WalkResult WalkFrom(const std::string& start) {
+  TestPump pump;
+  return WalkFrom(start, pump);
+}
+
+// The entries below `root` as paths relative to it ("" for the root, "A/A1/" for a folder).
+std::vector<std::string> Relative(const FolderList& folders, const std::string& root) {
+  std::vector<std::string> out;
+  for (const std::string& f : folders) {
+    EXPECT_TRUE(f.starts_with(root + "/")) << f;
+    out.push_back(f.substr(std::min(f.size(), root.size() + 1)));
+  }
+  return out;
+}
+
+std::size_t Depth(const std::string& relative) {
+  return static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/'));
+}
+
+std::string Parent(const std::string& relative) {
+  const auto slash = relative.rfind('/', relative.size() - 2);
+  return slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+}
+
+// Checks that `relative` starts with the root, holds exactly `expected`, and runs level by
+// level with each level in the order of its parents, whatever order each folder lists in.
+void ExpectBreadthFirst(const std::vector<std::string>& relative,
+                        const std::set<std::string>& expected) {
+  ASSERT_FALSE(relative.empty());
+  EXPECT_EQ(relative.front(), "");
+  EXPECT_EQ(std::set<std::string>(relative.begin() + 1, relative.end()), expected);
+  EXPECT_EQ(relative.size(), expected.size() + 1) << "duplicates";
+  auto position = [&](const std::string& r) {
+    return std::find(relative.begin(), relative.end(), r) - relative.begin();
+  };
+  for (std::size_t i = 2; i < relative.size(); ++i) {
+    const std::string& a = relative[i - 1];
+    const std::string& b = relative[i];
+    EXPECT_LE(Depth(a), Depth(b)) << a << " before " << b;
+    if (Depth(a) == Depth(b)) {
+      EXPECT_LE(position(Parent(a)), position(Parent(b))) << a << ", " << b;
+    }
+  }
+}
+
+TEST(FoldersWalk, LevelByLevel) {
+  TempTree tree;
+  for (const char* d : {"R/A/A1/X", "R/A/A2", "R/B/B1"}) tree.Dir(d);
+  tree.File("R/A/file.txt");
+  const std::string root = tree.Path("R");
+  const WalkResult walk = WalkFrom(root + "/");
+  ExpectBreadthFirst(Relative(walk.folders, root),
+                     {"A/", "B/", "A/A1/", "A/A2/", "B/B1/", "A/A1/X/"});
+  // The last level comes last.
+  EXPECT_EQ(walk.folders.back(), root + "/A/A1/X/");
+  EXPECT_TRUE(walk.reports.empty());
+}
+
+TEST(FoldersWalk, YieldsAtEachStatedPoint) {
+  TempTree tree;
+  for (const char* d : {"R/A/A1/X", "R/A/A2", "R/B/B1"}) tree.Dir(d);
+  // Entered folders (7), sub-folder names read (6), and every collected folder accepted on its
+  // way back up: X once, A1 A2 B1 X at level one, all six at the top (11).
+  EXPECT_EQ(WalkFrom(tree.Path("R/")).yields, 24);
+}
+
+TEST(FoldersWalk, WithoutRecursionOneLevel) {
+  TempTree tree;
+  tree.Dir("R/A/A1");
+  TestPump pump;
+  TestReports reports;
+  FolderList folders{tree.Path("R/")};
+  GetSubDirectories2016(folders, false, pump, reports);
+  EXPECT_EQ(folders, (FolderList{tree.Path("R/"), tree.Path("R/A/")}));
+}
+
+TEST(FoldersWalk, NoSubFoldersLeavesTheListAlone) {
+  TempTree tree;
+  tree.Dir("R");
+  tree.File("R/a.txt");
+  EXPECT_EQ(WalkFrom(tree.Path("R/")).folders, FolderList{tree.Path("R/")});
+}
+
+TEST(FoldersWalk, StartingEntriesStayInOrder) {
+  TempTree tree;
+  tree.Dir("P/P1");
+  tree.Dir("Q/Q1");
+  TestPump pump;
+  TestReports reports;
+  FolderList folders{tree.Path("P/"), tree.Path("Q/"), tree.Path("missing/")};
+  GetSubDirectories2016(folders, true, pump, reports);
+  // A starting entry that is no folder is skipped, not removed.
+  EXPECT_EQ(folders, (FolderList{tree.Path("P/"), tree.Path("Q/"), tree.Path("missing/"),
+                                 tree.Path("P/P1/"), tree.Path("Q/Q1/")}));
+}
+
+TEST(FoldersHasUnsafeCharacters, ByCharacter) {
+  const struct {
+    const char* name;
+    bool unsafe;
+  } cases[] = {
+      {"plain", false},
+      {"with space", false},
+      {"en\xE2\x80\x93"
+       "dash",
+       false},                  // U+2013
+      {"caf\xC3\xA9", false},   // U+00E9
+      {"nbsp\xC2\xA0", false},  // U+00A0, the first safe code after the range
+      {"tab\there", true},
+      {"bell\x07", true},
+      {"del\x7F", true},
+      {"c1\xC2\x80", true},  // U+0080
+      {"c1\xC2\x9F", true},  // U+009F
+      {"what?", true},
+      {"bad\xFF", true},
+      {"cut\xC3", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasUnsafeCharacters(c.name), c.unsafe) << c.name;
+}
+
+TEST(FoldersWalk, UnsafeNamesAreLeftOutWithEverythingBelow) {
+  TempTree tree;
+  const std::vector<std::string> unsafe = {"ctl\x01", "c1\xC2\x85", "what?", "bad\xFF", "del\x7F"};
+  const std::vector<std::string> safe = {
+      "en\xE2\x80\x93"
+      "dash",
+      "caf\xC3\xA9"};
+  for (const auto& name : unsafe) tree.Dir("R/" + name + "/below");
+  for (const auto& name : safe) tree.Dir("R/" + name + "/below");
+  const std::string root = tree.Path("R");
+  const WalkResult walk = WalkFrom(root + "/");
+  std::set<std::string> expected;
+  for (const auto& name : safe) {
+    expected.insert(name + "/");
+    expected.insert(name + "/below/");
+  }
+  ExpectBreadthFirst(Relative(walk.folders, root), expected);
+}
+
+TEST(FoldersWalk, HiddenFoldersAreWalked) {
+  TempTree tree;
+  tree.Dir("R/.config/deep");
+  const std::string root = tree.Path("R");
+  ExpectBreadthFirst(Relative(WalkFrom(root + "/").folders, root), {".config/", ".config/deep/"});
+}
+
+TEST(FoldersWalk, LongPathsAreNotEntered) {
+  TempTree tree;
+  // Each level adds 101 characters; a path of 260 characters or more is not listed, so the
+  // folder that would be found below it is never reached.
+  const std::string name(100, 'n');
+  const std::string root = tree.Path("R");
+  std::string relative;
+  std::vector<std::string> levels;
+  while (root.size() + 1 + relative.size() < 260) {
+    relative += name + "/";
+    levels.push_back(relative);
+  }
+  tree.Dir("R/" + relative + "below");
+  const WalkResult walk = WalkFrom(root + "/");
+  const std::vector<std::string> got = Relative(walk.folders, root);
+  // The last collected level is too long to be entered itself.
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), levels);
+}
+
+TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
+  TempTree tree;
+  tree.Dir("R/A/B");
+  ::symlink("..", tree.Path("R/A/up").c_str());
+  ::symlink(tree.Path("R").c_str(), tree.Path("R/A/B/top").c_str());
+  ::symlink(".", tree.Path("R/self").c_str());
+  const std::string root = tree.Path("R");
+  const WalkResult walk = WalkFrom(root + "/");
+  ExpectBreadthFirst(Relative(walk.folders, root), {"A/", "A/B/"});
+  EXPECT_TRUE(walk.reports.empty());
+}
+
+TEST(FoldersWalk, LinkToASiblingIsWalked) {
+  TempTree tree;
+  tree.Dir("R/A");
+  tree.Dir("R/B/B1");
+  ::symlink("../B", tree.Path("R/A/toB").c_str());
+  const std::string root = tree.Path("R");
+  ExpectBreadthFirst(Relative(WalkFrom(root + "/").folders, root),
+                     {"A/", "B/", "A/toB/", "B/B1/", "A/toB/B1/"});
+}
+
+TEST(FoldersWalk, LinksToFilesAndNowhereAreNoFolders) {
+  TempTree tree;
+  tree.Dir("R/A");
+  tree.File("R/f.txt");
+  ::symlink("f.txt", tree.Path("R/filelink").c_str());
+  ::symlink("nowhere", tree.Path("R/dangling").c_str());
+  const std::string root = tree.Path("R");
+  const WalkResult walk = WalkFrom(root + "/");
+  ExpectBreadthFirst(Relative(walk.folders, root), {"A/"});
+  EXPECT_TRUE(walk.reports.empty());
+}
+
+TEST(FoldersWalk, UnreadableFoldersAreRemovedSilently) {
+  TempTree tree;
+  for (const char* d : {"R/A/A1", "R/B/B1", "R/C/C1", "S/S1"}) tree.Dir(d);
+  for (const char* d : {"", "R", "R/A", "R/A/A1", "R/B/B1", "R/C/C1", "S", "S/S1"}) {
+    ::chmod(tree.Path(d).c_str(), 0755);
+  }
+  // Two shut folders at one level, and a shut starting folder.
+  ::chmod(tree.Path("R/B").c_str(), 0);
+  ::chmod(tree.Path("R/C").c_str(), 0);
+  ::chmod(tree.Path("S").c_str(), 0);
+  const std::string root = tree.Path("R");
+  const auto result = testing::RunUnprivileged([&] {
+    TestPump pump;
+    TestReports reports;
+    FolderList folders{root + "/", tree.Path("S/")};
+    GetSubDirectories2016(folders, true, pump, reports);
+    std::string text = ::access(root.c_str(), R_OK | X_OK) == 0 ? "" : "unreachable\n";
+    text += std::to_string(reports.reports.size()) + "\n";
+    for (const auto& f : folders) text += f + "\n";
+    return text;
+  });
+  if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result->starts_with("unreachable")) {
+    GTEST_SKIP() << "the temporary folder is closed to the unprivileged user";
+  }
+  EXPECT_EQ(*result, "0\n" + root + "/\n" + root + "/A/\n" + root + "/A/A1/\n");
+}
+
+TEST(FoldersWalk, FolderReplacedDuringTheWalkIsRemovedSilently) {
+  TempTree tree;
+  tree.Dir("R/A/A1");
+  const std::string root = tree.Path("R");
+  TestPump pump;
+  // Yields: R entered, the name A read, then A entered: there A turns into a file before it
+  // is listed.
+  pump.on_events = [&] {
+    if (pump.calls == 3) {
+      std::filesystem::remove_all(tree.Path("R/A"));
+      tree.File("R/A");
+    }
+  };
+  const WalkResult walk = WalkFrom(root + "/", pump);
+  EXPECT_EQ(walk.folders, FolderList{root + "/"});
+  EXPECT_TRUE(walk.reports.empty());
+}
+
+TEST(FoldersWalk, FolderDeletedDuringTheWalkIsLeftOut) {
+  TempTree tree;
+  for (const char* d : {"R/A/A1", "R/B/B1"}) tree.Dir(d);
+  const std::string root = tree.Path("R");
+  TestPump pump;
+  // At the first yield, before any sub-folder has been entered.
+  pump.on_events = [&] {
+    if (pump.calls == 1) std::filesystem::remove_all(tree.Path("R/A"));
+  };
+  const WalkResult walk = WalkFrom(root + "/", pump);
+  ExpectBreadthFirst(Relative(walk.folders, root), {"B/", "B/B1/"});
+  EXPECT_TRUE(walk.reports.empty());
+}
+
+TEST(FoldersWalk, OtherFailuresAreReportedAndTheWalkGoesOn) {
+  TempTree tree;
+  tree.Dir("R/A/A1");
+  const std::string root = tree.Path("R");
+  TestPump pump;
+  // Yields: R entered, the name A read, then A has passed the existence test: removed there,
+  // its attribute word can no longer be read.
+  pump.on_events = [&] {
+    if (pump.calls == 3) std::filesystem::remove_all(tree.Path("R/A"));
+  };
+  const WalkResult walk = WalkFrom(root + "/", pump);
+  EXPECT_EQ(walk.folders, FolderList{root + "/"});
+  ASSERT_EQ(walk.reports.size(), 1u);
+  EXPECT_TRUE(walk.reports[0].starts_with(
+      "No such file or directory\r\n"
+      "in Corvelle2021/08/31.AddFolder.GetSubDirectories2016 at line 108\r\r"))
+      << walk.reports[0];
+}
+
+}  // namespace
+}  // namespace weftline
