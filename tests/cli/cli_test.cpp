@@ -1,0 +1,127 @@
+// weftline-join end to end: real files, the real program, its exit status and its stderr.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace weftline {
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out, err;
+};
+
+RunResult RunJoin(const std::vector<std::string>& args) {
+  testing::TempDir capture;
+  const std::string out = capture / "out", err = capture / "err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT, 0644), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WEXITSTATUS(status), testing::ReadBytes(out), testing::ReadBytes(err)};
+}
+
+TEST(WeftlineJoin, JoinsSilentlyAndExitsZero) {
+  testing::TempDir dir;
+  const RunResult run = RunJoin({"-o", dir.path(), dir.Write("a", "1\n2"), dir.Write("b", "3\n")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "1\r\n2\r\n3\r\n");
+}
+
+TEST(WeftlineJoin, OptionsSelectDirectionSeparatorAndEnterOptions) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+  } cases[] = {
+      {{}, "a1\r\na2\r\n\r\nb1\r\n"},
+      {{"-e"}, "a1\r\na2\r\n\r\n\r\nb1\r\n\r\n"},
+      {{"-r", "--add-enter"}, "a1\r\na2\r\n\r\nb1\r\n\r\n"},
+      {{"-H"}, "a1b1\r\na2\r\n\r\n"},
+      {{"-H", "-s", "comma"}, "a1,b1\r\na2\r\n\r\n"},
+      {{"--horizontal", "--separator", "tab"}, "a1\tb1\r\na2\r\n\r\n"},
+      {{"-H", "-s", "space"}, "a1 b1\r\na2\r\n\r\n"},
+      {{"-H", "-c", " | "}, "a1 | b1\r\na2\r\n\r\n"},
+      {{"-H", "-c", ""}, "a1b1\r\na2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    std::vector<std::string> args = c.options;
+    for (const std::string& a : {std::string("-o"), dir.path(), std::string("--"),
+                                 dir.Write("a", "a1\na2\n\n"), dir.Write("b", "b1\n")})
+      args.push_back(a);
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 0) << ::testing::PrintToString(c.options) << run.err;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected)
+        << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("a", "a");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-o", dir.path()}, "weftline-join: No files added.\n"},
+      {{}, "weftline-join: No files added.\n"},  // the list is checked first
+      {{file}, "weftline-join: Folder does not exist. Please select another folder.\n"},
+      {{"-o", dir / "missing", file},
+       "weftline-join: Folder does not exist. Please select another folder.\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunJoin(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
+}
+
+TEST(WeftlineJoin, BadUsageExitsTwoWithUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-s", "semicolon", "x"}, {"--bogus"}, {"-o"}}) {
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Usage: weftline-join"), std::string::npos) << run.err;
+  }
+  const RunResult help = RunJoin({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--output-folder"), std::string::npos);
+}
+
+TEST(WeftlineJoin, ReportsAMissingFileInFullAndExitsOne) {
+  testing::TempDir dir;
+  const RunResult run =
+      RunJoin({"-o", dir.path(), dir.Write("a", "a"), dir / "gone", dir.Write("c", "c")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nc\r\n");
+  EXPECT_EQ(run.err.substr(0, run.err.find("Please")),
+            "No such file or directory\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 102\n\n");
+  EXPECT_NE(run.err.find("Please email screenshot of this message to "), std::string::npos);
+}
+
+TEST(WeftlineJoin, TakesFileArgumentsExactlyAsTyped) {
+  testing::TempDir dir;
+  dir.Write("-dash", "d");
+  dir.Write(" spaced ", "s");
+  ::chdir(dir.path().c_str());
+  const RunResult run = RunJoin({"-o", ".", "--", "-dash", " spaced "});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "d\r\ns\r\n");
+}
+
+}  // namespace
+}  // namespace weftline

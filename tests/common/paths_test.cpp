@@ -1,0 +1,74 @@
+#include "common/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace weftline {
+namespace {
+
+struct TextCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(FileNameFromPath, TakesTheTextAfterTheLastSeparator) {
+  const TextCase cases[] = {
+      {"/home/ann/notes.txt", "notes.txt"},
+      {"notes.txt", "notes.txt"},
+      {"/home/ann/", ""},
+      {"", ""},
+      {"/a.b/c", "c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameFromPath(c.input), c.expected) << c.input;
+}
+
+TEST(CollapseSeparators, ReducesPairsInOnePassAndLeadingRunsToOne) {
+  const TextCase cases[] = {
+      {"/data//a.txt", "/data/a.txt"},
+      {"/data///a.txt", "/data//a.txt"},   // three become two
+      {"/data////a.txt", "/data//a.txt"},  // four become two
+      {"////server/share//x.txt", "/server/share/x.txt"},
+      {"//", "/"},
+      {"/", "/"},
+      {"rel//a", "rel/a"},
+      {"", ""},
+      {"/dir/a.txt", "/dir/a.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CollapseSeparators(c.input), c.expected) << c.input;
+}
+
+TEST(FolderExists, IsTrueOnlyForFolders) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("f.txt", "x");
+  ::symlink(dir.path().c_str(), (dir / "link").c_str());
+  EXPECT_TRUE(FolderExists(dir.path()));
+  EXPECT_TRUE(FolderExists(dir.path() + "/"));
+  EXPECT_TRUE(FolderExists(dir / "link"));
+  EXPECT_TRUE(FolderExists("/"));
+  EXPECT_FALSE(FolderExists(file));
+  EXPECT_FALSE(FolderExists(dir / "missing"));
+  EXPECT_FALSE(FolderExists(""));
+}
+
+TEST(PathExists, IsTrueForFilesAndFoldersThatExist) {
+  testing::TempDir dir;
+  EXPECT_TRUE(PathExists(dir.Write("f.txt", "")));
+  EXPECT_TRUE(PathExists(dir.path()));
+  EXPECT_FALSE(PathExists(dir / "missing"));
+  EXPECT_FALSE(PathExists(""));
+}
+
+TEST(SameFile, ComparesIdentityNotText) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("f.txt", "x");
+  ::link(file.c_str(), (dir / "hard").c_str());
+  EXPECT_TRUE(SameFile(file, dir.path() + "//f.txt"));
+  EXPECT_TRUE(SameFile(file, dir / "hard"));
+  EXPECT_FALSE(SameFile(file, dir.Write("g.txt", "x")));
+  EXPECT_FALSE(SameFile(file, dir / "missing"));
+}
+
+}  // namespace
+}  // namespace weftline

@@ -1,0 +1,68 @@
+#include "engine/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "tests/support/test_window.h"
+#include "weftline_config.h"
+
+namespace weftline {
+namespace {
+
+TEST(ComposeErrorReport, JoinsTheBlocksWithCrLfAndTwoBareCrs) {
+  EXPECT_EQ(ComposeErrorReport("Permission denied", procedure::kPushButton3Click, 118),
+            std::string("Permission denied\r\n"
+                        "in Braidmill2021/08/31.Form1.PushButton3_Click at line 118\r\r"
+                        "Please email screenshot of this message to ") +
+                config::kSupportAddress);
+}
+
+TEST(ErrorTrap, AbandonsTheFailedStatementAndGoesOnWithTheNext) {
+  testing::TestWindow window;
+  ErrorTrap trap(window, procedure::kFormLoad);
+  int value = 5;
+  bool later_ran = false;
+  EXPECT_FALSE(trap.Run(100, [&] {
+    throw Failure("Type mismatch");
+    value = 7;  // never reached
+  }));
+  EXPECT_TRUE(trap.Run(102, [&] { later_ran = true; }));
+  EXPECT_EQ(value, 5);
+  EXPECT_TRUE(later_ran);
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find('\r')), "Type mismatch");
+  EXPECT_NE(window.reports[0].find("Form1.Form_Load at line 100\r\r"), std::string::npos);
+}
+
+TEST(ErrorTrap, AFailedConditionRunsTheThenBranch) {
+  testing::TestWindow window;
+  ErrorTrap trap(window, procedure::kFormLoad);
+  EXPECT_TRUE(trap.Test(164, [&]() -> bool { throw Failure("Overflow"); }));
+  EXPECT_FALSE(trap.Test(166, [] { return false; }));
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("at line 164"), std::string::npos);
+}
+
+TEST(ErrorTrap, ReportsEveryFailureWithItsOwnLine) {
+  testing::TestWindow window;
+  ErrorTrap trap(window, procedure::kPushButton6Click);
+  trap.Run(100, [] { throw Failure("first"); });
+  trap.Run(102, [] {});
+  trap.Run(104, [] { throw std::runtime_error("second"); });
+  ASSERT_EQ(window.reports.size(), 2u);
+  EXPECT_NE(window.reports[0].find("first\r\n"), std::string::npos);
+  EXPECT_NE(window.reports[0].find("at line 100"), std::string::npos);
+  EXPECT_NE(window.reports[1].find("second\r\n"), std::string::npos);
+  EXPECT_NE(window.reports[1].find("at line 104"), std::string::npos);
+  EXPECT_EQ(trap.reports(), 2);
+}
+
+TEST(ErrorTrap, ReportsLineZeroBeforeAnyStatement) {
+  testing::TestWindow window;
+  ErrorTrap trap(window, procedure::kJoinFilesFSO);
+  trap.Report("early");
+  EXPECT_NE(window.reports[0].find("Main.JoinFilesFSO at line 0\r\r"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace weftline

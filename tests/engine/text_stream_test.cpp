@@ -1,0 +1,128 @@
+#include "engine/text_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace weftline {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> ReadAllLines(const std::string& path, bool unicode = false) {
+  TextStream stream = TextStream::OpenTextFile(path, IoMode::kForReading, false, unicode);
+  std::vector<std::string> lines;
+  while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
+  stream.Close();
+  return lines;
+}
+
+TEST(TextStreamReadLine, EndsLinesAtCrLfLfAndCr) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"x\0y\xFF\n"s, {"x\0y\xFF"s}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) EXPECT_EQ(ReadAllLines(dir.Write("in", c.bytes)), c.lines);
+}
+
+TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
+  // Lines of every length around the 256 KiB buffer edge put a CR LF across it somewhere.
+  testing::TempDir dir;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < 3 * 256 * 1024; ++i) {
+    expected.push_back(std::string(static_cast<std::size_t>(1 + i % 97), static_cast<char>('a' + i % 26)));
+    bytes += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+  }
+  EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected);
+}
+
+TEST(TextStreamReadLine, ReadsALineLongerThanTheBuffer) {
+  testing::TempDir dir;
+  const std::string longer(700 * 1024, 'q');
+  EXPECT_EQ(ReadAllLines(dir.Write("in", longer + "\r\nend")),
+            (std::vector<std::string>{longer, "end"}));
+}
+
+TEST(TextStreamReadLine, DecodesUnicodeModeByMark) {
+  testing::TempDir dir;
+  EXPECT_EQ(ReadAllLines(dir.Write("le", "\xFF\xFEx\0\r\0\n\0y\0"s), true),
+            (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(ReadAllLines(dir.Write("be", "\xFE\xFF\0x\0\n"s), true),
+            (std::vector<std::string>{"x"}));
+}
+
+TEST(TextStreamWrite, EndsLinesWithCrLf) {
+  testing::TempDir dir;
+  const std::string path = dir / "out";
+  TextStream out = TextStream::OpenTextFile(path, IoMode::kForWriting, true);
+  out.WriteLine("a");
+  out.WriteBlankLines(1);
+  out.Write("b");
+  out.Close();
+  EXPECT_EQ(testing::ReadBytes(path), "a\r\n\r\nb");
+}
+
+TEST(TextStreamWrite, WritingEmptiesAndAppendingAdds) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("out", "old content");
+  TextStream::OpenTextFile(path, IoMode::kForWriting, true).Close();
+  EXPECT_EQ(testing::ReadBytes(path), "");
+  for (const char* text : {"1", "2"}) {
+    TextStream out = TextStream::OpenTextFile(path, IoMode::kForAppending, true);
+    out.WriteLine(text);
+    out.Close();
+  }
+  EXPECT_EQ(testing::ReadBytes(path), "1\r\n2\r\n");
+}
+
+TEST(TextStreamWrite, UnicodeModeWritesAMarkOnlyAtTheStart) {
+  testing::TempDir dir;
+  const std::string path = dir / "out";
+  TextStream first = TextStream::OpenTextFile(path, IoMode::kForWriting, true, true);
+  first.Write("a\xC3\xA9");
+  first.Close();
+  TextStream more = TextStream::OpenTextFile(path, IoMode::kForAppending, true, true);
+  more.Write("b");
+  more.Close();
+  EXPECT_EQ(testing::ReadBytes(path),
+            "\xFF\xFE"
+            "a\0\xE9\0b\0"s);
+}
+
+TEST(TextStreamOpen, FailsWithTheSystemsText) {
+  testing::TempDir dir;
+  try {
+    TextStream::OpenTextFile(dir / "missing", IoMode::kForReading);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "No such file or directory");
+  }
+  EXPECT_THROW(TextStream::OpenTextFile(dir / "no/such/out", IoMode::kForWriting, true),
+               std::exception);
+}
+
+TEST(DeleteFile, ForcedDeletionRemovesReadOnlyFiles) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("ro", "x");
+  ::chmod(path.c_str(), 0444);
+  DeleteFile(path, true);
+  EXPECT_EQ(testing::ReadBytes(path), "<missing>");
+  EXPECT_THROW(DeleteFile(path, true), std::exception);
+}
+
+}  // namespace
+}  // namespace weftline

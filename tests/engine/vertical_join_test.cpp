@@ -1,0 +1,165 @@
+#include "engine/vertical_join.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_window.h"
+
+namespace weftline {
+namespace {
+
+using namespace std::string_literals;
+
+struct JoinCase {
+  const char* name;
+  std::vector<std::string> inputs;
+  bool add_enter;
+  bool remove_blank;
+  std::string expected;
+};
+
+// Joins the inputs as the Start Joining command does, file by file, and returns the output.
+std::string JoinAll(const testing::TempDir& dir, const std::vector<std::string>& inputs,
+                    bool add_enter, bool remove_blank, testing::TestWindow& window) {
+  const std::string output = dir / "joined.txt";
+  Pacer pacer(window);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string path = dir.Write("in" + std::to_string(i) + ".txt", inputs[i]);
+    JoinFilesFSO(path, output, static_cast<long>(i) + 1, add_enter, remove_blank, window, pacer);
+  }
+  return testing::ReadBytes(output);
+}
+
+TEST(JoinFilesFSO, WritesFilesOneAfterAnotherWithTheEnterOptions) {
+  const JoinCase cases[] = {
+      {"final line gets CR LF", {"1\r\n2\r\n", "3"}, false, false, "1\r\n2\r\n3\r\n"},
+      {"add enter after every file", {"1\r\n2\r\n", "3"}, true, false, "1\r\n2\r\n\r\n3\r\n\r\n"},
+      {"remove blank lines anywhere", {"x\r\n\r\n   \r\ny\r\n\r\n"}, false, true, "x\r\ny\r\n"},
+      {"a tab is not blank", {"x\r\n\t\r\ny"}, false, true, "x\r\n\t\r\ny\r\n"},
+      {"own spaces kept", {"  lead\r\n"}, false, true, "  lead\r\n"},
+      {"remove keeps the added enter", {"a\r\n\r\n", "b"}, true, true, "a\r\n\r\nb\r\n\r\n"},
+      {"empty file gives nothing", {"", "a"}, false, false, "a\r\n"},
+      {"empty file with add enter", {""}, true, false, "\r\n"},
+      {"LF and CR terminators become CR LF", {"a\nb\rc"}, false, false, "a\r\nb\r\nc\r\n"},
+      {"UTF-8 mark copied as bytes",
+       {"\xEF\xBB\xBFhi\n", "\xEF\xBB\xBFyo"},
+       false,
+       false,
+       "\xEF\xBB\xBFhi\r\n\xEF\xBB\xBFyo\r\n"},
+      {"NUL and invalid UTF-8 copied", {"a\0\xFF\xC3\n"s}, false, false, "a\0\xFF\xC3\r\n"s},
+      {"UTF-16 bytes copied unchanged", {"\xFF\xFEh\0"s}, false, false, "\xFF\xFEh\0\r\n"s},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    EXPECT_EQ(JoinAll(dir, c.inputs, c.add_enter, c.remove_blank, window), c.expected) << c.name;
+    EXPECT_TRUE(window.reports.empty()) << c.name;
+  }
+}
+
+TEST(JoinFilesFSO, ShowsTheLineCountEveryThousandLines) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  std::string many, fewer;
+  for (int i = 0; i < 2500; ++i) many += "line\n";
+  for (int i = 0; i < 999; ++i) fewer += "line\n";
+  JoinAll(dir, {many, fewer}, false, false, window);
+  EXPECT_EQ(window.progress_texts,
+            (std::vector<std::string>{"Processing string 1000 in file in0.txt",
+                                      "Processing string 2000 in file in0.txt"}));
+  EXPECT_GE(window.yields, 2);
+}
+
+TEST(JoinFilesFSO, OutputOnDiskIsCompleteAtEveryYield) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "0123456789\n";
+  std::vector<std::size_t> sizes;
+  window.on_yield = [&] { sizes.push_back(testing::ReadBytes(dir / "joined.txt").size()); };
+  JoinAll(dir, {many}, false, false, window);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{999 * 12, 1999 * 12, 2999 * 12}));
+}
+
+TEST(JoinFilesFSO, JoinsASingleFiftyMegabyteLine) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  const std::string line(50 * 1024 * 1024, 'z');
+  const std::string out = JoinAll(dir, {line}, false, false, window);
+  EXPECT_EQ(out.size(), line.size() + 2);
+  EXPECT_EQ(out.substr(out.size() - 3), "z\r\n");
+}
+
+TEST(JoinFilesFSO, MissingInputIsReportedOnceAndTheNextFileJoins) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  const std::string output = dir / "joined.txt";
+  Pacer pacer(window);
+  JoinFilesFSO(dir.Write("a", "a"), output, 1, false, false, window, pacer);
+  JoinFilesFSO(dir / "missing", output, 2, true, false, window, pacer);
+  JoinFilesFSO(dir.Write("c", "c"), output, 3, false, false, window, pacer);
+  EXPECT_EQ(testing::ReadBytes(output), "a\r\nc\r\n");
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
+            "No such file or directory\r\n"
+            "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r");
+}
+
+TEST(JoinFilesFSO, RefusesToReadTheFileItWrites) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  const std::string output = dir / "joined.txt";
+  Pacer pacer(window);
+  JoinFilesFSO(dir.Write("a", "a\n"), output, 1, false, false, window, pacer);
+  // The same file named another way must not be read into itself.
+  JoinFilesFSO(dir.path() + "//joined.txt", output, 2, false, false, window, pacer);
+  EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("output file\r\nin Braidmill2021/08/31.Main.JoinFilesFSO"),
+            std::string::npos);
+}
+
+TEST(JoinFilesFSO, OutputThatCannotBeOpenedIsReportedAtItsLine) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  Pacer pacer(window);
+  ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
+  JoinFilesFSO(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer);
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
+            "Is a directory\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 100\r\r");
+}
+
+TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
+  testing::TempDir dir;
+  const std::string input = dir.Write("a", "a");
+  ::chmod(input.c_str(), 0644);
+  ::mkdir((dir / "ro").c_str(), 0555);
+  ::chmod(dir.path().c_str(), 0755);
+  // As a user, permission bits refuse; root would pass them, so the join runs unprivileged.
+  const int status = testing::RunUnprivileged([&] {
+    testing::TestWindow window;
+    Pacer pacer(window);
+    JoinFilesFSO(input, dir / "ro/joined.txt", 1, false, false, window, pacer);
+    const bool ok =
+        window.reports.size() == 1 && window.reports[0].rfind("Permission denied\r\n", 0) == 0;
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::ReadBytes(dir / "ro/joined.txt"), "<missing>");
+}
+
+TEST(JoinFilesFSO, UnreadableInputIsReportedWhenItsReadFails) {
+  testing::TempDir dir;
+  testing::TestWindow window;
+  Pacer pacer(window);
+  // A folder opens for reading but fails on the first read.
+  ::mkdir((dir / "folder").c_str(), 0755);
+  JoinFilesFSO(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer);
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_EQ(window.reports[0].rfind("Is a directory\r\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace weftline

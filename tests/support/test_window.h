@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+
+namespace weftline::testing {
+
+// A stand-in for the main window that records what the engine shows on it. Yields happen at
+// every yield point (interval 0), and `on_yield` runs inside each, like other window events.
+class TestWindow : public JoinWindow {
+ public:
+  std::vector<std::string> rows;
+  std::string output_folder;
+  bool vertical = true;
+  bool horizontal = false;
+  bool add_enter = false;
+  bool remove_blank = false;
+  std::optional<std::string> separator = std::string();
+
+  std::vector<std::string> messages;
+  std::vector<std::string> reports;
+  std::vector<std::string> progress_texts;
+  std::vector<double> progress_values;
+  std::vector<bool> busy_changes;
+  int yields = 0;
+  std::function<void()> on_yield;
+
+  int RowCount() override { return static_cast<int>(rows.size()); }
+  std::string RowText(int row) override { return rows.at(row - 1); }
+  std::string OutputFolderText() override { return output_folder; }
+  bool IsVerticalSelected() override { return vertical; }
+  bool IsHorizontalSelected() override { return horizontal; }
+  bool IsAddEnterOn() override { return add_enter; }
+  bool IsRemoveBlankOn() override { return remove_blank; }
+  std::optional<std::string> SelectedSeparator() override { return separator; }
+  void SetProgressValue(double percent) override { progress_values.push_back(percent); }
+  void SetProgressText(std::string_view text) override { progress_texts.emplace_back(text); }
+  void SetBusyPointer(bool busy) override { busy_changes.push_back(busy); }
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowErrorReport(std::string_view text) override { reports.emplace_back(text); }
+  void DoEvents() override {
+    ++yields;
+    if (on_yield) on_yield();
+  }
+  std::chrono::nanoseconds YieldInterval() const override { return {}; }
+};
+
+}  // namespace weftline::testing
