@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/host.h"
+#include "filelist/file_list_view.h"
+
+namespace weftline {
+
+// Whether the main window is busy (its pointer is the hourglass): the commands that take rows
+// out of the list do nothing then.
+class BusyState {
+ public:
+  virtual ~BusyState() = default;
+  virtual bool IsBusy() const = 0;
+};
+
+// Double-click and Delete: removes the selected row, unless the window is busy, the list is
+// empty or no row is selected. Selects no other row.
+void RemoveSelectedRow(FileListView& list, const BusyState& window);
+
+// Clear List (PushButton6_Click): removes every row unless the window is busy. A failure is
+// reported under the command's procedure id.
+void PushButton6_Click(FileListView& list, const BusyState& window, ErrorReportSink& report);
+
+}  // namespace weftline

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace weftline {
+
+// The name of the program, the window's title.
+inline constexpr char kProductName[] = "Weftline";
+
+// The application title derived from `product_name`: the last word (the last blank and all
+// after it) is removed, and removed again while the result is longer than 40 characters. A
+// name without a blank has no word to remove and is its own title.
+QString SetApplicationTitle(const QString& product_name);
+
+// The user's desktop folder followed by "/". Throws Failure when there is none.
+QString GetDesktopFolder();
+
+}  // namespace weftline

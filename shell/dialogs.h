@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace weftline {
+
+// The icon of a message box.
+enum class MessageIcon { kNone, kInformation, kQuestion, kWarning, kCritical };
+
+// The buttons of a message box.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+
+// The button the user closed a message box with.
+enum class MessageAnswer { kOk, kCancel, kYes, kNo };
+
+// Every modal box the window opens goes through this interface, so that tests can script the
+// answers instead of waiting for a person.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A modal message box; returns the button that closed it.
+  virtual MessageAnswer Message(QWidget* owner, const QString& text, const QString& title,
+                                MessageIcon icon, MessageButtons buttons) = 0;
+
+  // A modal prompt for one line of text; the typed text, or the empty text on cancel.
+  virtual QString InputBox(QWidget* owner, const QString& prompt, const QString& title,
+                           const QString& default_text) = 0;
+
+  // A modal open-file dialog. `filters` are entries like "Text Files (*.txt)". Returns the
+  // chosen files' full paths; empty on cancel.
+  virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
+                                bool multi_select) = 0;
+
+  // A modal chooser of one existing folder, opened at `start_folder` when that exists. The
+  // chosen folder's path, or the empty text on cancel.
+  virtual QString BrowseFolder(QWidget* owner, const QString& title,
+                               const QString& start_folder) = 0;
+
+  // Shows a folder in the user's file manager; failures are ignored.
+  virtual void ShowFolder(const QString& folder) = 0;
+};
+
+}  // namespace weftline

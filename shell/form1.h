@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/start_joining.h"
+#include "filelist/file_list_view.h"
+#include "shell/gate_frame.h"
+#include "shell/hover.h"
+#include "shell/options.h"
+#include "shell/settings_store.h"
+#include "shell/skin.h"
+#include "shell/start_joining_window.h"
+#include "shell/window_pointer.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace weftline {
+
+class Dialogs;
+
+// The main window. It owns the controls (each control's objectName is its member's name) and
+// hands each event to the command or subsystem that handles it.
+class Form1 : public QWidget, public BusyState {
+  Q_OBJECT
+
+ public:
+  // `program_folder` holds the files beside the program (x/o.cjs, HAND-M.CUR, Samples/).
+  explicit Form1(Dialogs& dialogs, QString program_folder, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // Start-up: skin, titles, icon, pointer image, sample list, the list's column and every
+  // option restored from the settings. Failures are reported and the next step runs.
+  void Form_Load();
+
+  // Button commands.
+  void PushButton1_Click();
+  void PushButton6_Click();
+  JoinOutcome PushButton8_Click();
+
+  // The title of message boxes that give none of their own.
+  const QString& ApplicationTitle() const { return application_title_; }
+  const QString& ProgramFolder() const { return program_folder_; }
+  Dialogs& dialogs() { return dialogs_; }
+  SettingsStore& settings() { return settings_; }
+  SkinFramework& skin() { return skin_; }
+
+  // The window's pointer setting: 0 default, 1 arrow, 11 busy, 99 custom.
+  int MousePointer() const { return pointer_.value(); }
+  void SetMousePointer(int value) { pointer_.Set(value); }
+  WindowPointer& pointer() { return pointer_; }
+  bool IsBusy() const override { return pointer_.IsBusy(); }
+  bool IsJoining() const { return start_joining_.joining(); }
+
+  // Builds the list of sample files at a first start and returns the value to store as
+  // "Snapshot" (by default the sample folder beside the program is listed).
+  void SetSampleListBuilder(std::function<std::string()> builder) {
+    build_sample_list_ = std::move(builder);
+  }
+  // What closing the window does: ends the program (the default quits the event loop).
+  void SetExitHandler(std::function<void()> handler) { exit_program_ = std::move(handler); }
+  // The pause between yields of a join (20 ms by default; 0 in tests).
+  void SetYieldInterval(std::chrono::nanoseconds interval) {
+    join_window_->SetYieldInterval(interval);
+  }
+  // The window as the engine and the folder services see it.
+  FormJoinWindow& join_window() { return *join_window_; }
+
+  // The controls.
+  FileListView* ListView1 = nullptr;
+  QPushButton* PushButton1 = nullptr;
+  QPushButton* PushButton2 = nullptr;
+  QPushButton* PushButton3 = nullptr;
+  QPushButton* PushButton4 = nullptr;
+  QPushButton* PushButton5 = nullptr;
+  QPushButton* PushButton6 = nullptr;
+  QPushButton* PushButton7 = nullptr;
+  QPushButton* PushButton8 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  GateFrame* Frame3 = nullptr;
+  QGroupBox* Frame4 = nullptr;
+  QRadioButton* Option1 = nullptr;
+  QRadioButton* Option2 = nullptr;
+  QRadioButton* Option3 = nullptr;
+  QRadioButton* Option4 = nullptr;
+  QRadioButton* Option5 = nullptr;
+  QRadioButton* Option6 = nullptr;
+  QRadioButton* Option7 = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QCheckBox* Check2 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+
+  // The option controls as the option handlers see them.
+  OptionControls option_controls() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectEvents();
+  void WatchPointerMoves();
+
+  Dialogs& dialogs_;
+  QString program_folder_;
+  QString application_title_;
+  SettingsStore settings_;
+  SkinFramework skin_;
+  WindowPointer pointer_;
+  HoverPointer* hover_ = nullptr;
+  StartJoiningCommand start_joining_;
+  std::unique_ptr<FormJoinWindow> join_window_;
+  std::function<std::string()> build_sample_list_;
+  std::function<void()> exit_program_;
+  // Above zero while a trapped operation runs: option handlers let failures pass to its trap.
+  int trapped_depth_ = 0;
+};
+
+}  // namespace weftline

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QGroupBox>
+
+namespace weftline {
+
+// A frame whose "disabled" state blocks the input of the controls inside it without changing
+// their look: a control that should also look disabled is disabled on its own.
+class GateFrame : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  using QGroupBox::QGroupBox;
+
+  // Blocks (or lets through again) mouse and keyboard input to the controls inside.
+  void SetInputBlocked(bool blocked);
+  bool InputBlocked() const { return blocked_; }
+
+ protected:
+  void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool blocked_ = false;
+};
+
+}  // namespace weftline

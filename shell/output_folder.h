@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+namespace weftline {
+
+class Dialogs;
+class ErrorReportSink;
+class SettingsStore;
+
+// Shows the folder chooser with `title`, opened at `start_folder` when it exists. The chosen
+// folder without a trailing "/" (the root stays "/"), or the empty text on cancel.
+QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
+                        const QString& start_folder);
+
+// The "..." button (PushButton1_Click): lets the user pick the output folder, records it as
+// "LastFolderDot" and puts it, ending with exactly one "/", into `text2`. Cancel changes
+// nothing. Failures are reported under the command's procedure id.
+void PushButton1_Click(Dialogs& dialogs, QWidget* owner, SettingsStore& store, QLineEdit& text2,
+                       ErrorReportSink& report);
+
+}  // namespace weftline

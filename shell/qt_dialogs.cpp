@@ -1,0 +1,94 @@
+#include "shell/qt_dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace weftline {
+
+QString ToDisplayLineBreaks(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QString& title,
+                                 MessageIcon icon, MessageButtons buttons) {
+  QMessageBox box(owner);
+  box.setWindowTitle(title);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(ToDisplayLineBreaks(text));
+  switch (icon) {
+    case MessageIcon::kNone:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case MessageIcon::kInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageIcon::kQuestion:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MessageIcon::kWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageIcon::kCritical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+  }
+  switch (buttons) {
+    case MessageButtons::kOk:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case MessageButtons::kOkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MessageButtons::kYesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    case MessageButtons::kYesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return MessageAnswer::kYes;
+    case QMessageBox::No:
+      return MessageAnswer::kNo;
+    case QMessageBox::Cancel:
+      return MessageAnswer::kCancel;
+    default:
+      break;
+  }
+  // Escape or the title bar's close button on a box without Cancel counts as its one answer.
+  if (buttons == MessageButtons::kYesNo) return MessageAnswer::kNo;
+  return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kCancel;
+}
+
+QString QtDialogs::InputBox(QWidget* owner, const QString& prompt, const QString& title,
+                            const QString& default_text) {
+  bool ok = false;
+  QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, default_text, &ok);
+  return ok ? text : QString();
+}
+
+QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
+                                 bool multi_select) {
+  const QString filter = filters.join(QStringLiteral(";;"));
+  if (multi_select) return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
+  const QString one = QFileDialog::getOpenFileName(owner, title, QString(), filter);
+  return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) {
+  const QString start = QDir(start_folder).exists() ? start_folder : QString();
+  return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+
+void QtDialogs::ShowFolder(const QString& folder) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+}  // namespace weftline

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "shell/dialogs.h"
+
+namespace weftline {
+
+// The dialogs a person sees: QMessageBox, QInputDialog, QFileDialog and QDesktopServices.
+class QtDialogs : public Dialogs {
+ public:
+  MessageAnswer Message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
+                        MessageButtons buttons) override;
+  QString InputBox(QWidget* owner, const QString& prompt, const QString& title,
+                   const QString& default_text) override;
+  QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
+                        bool multi_select) override;
+  QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
+  void ShowFolder(const QString& folder) override;
+};
+
+// `text` with every CR LF and every bare CR turned into LF, the line break a label shows.
+QString ToDisplayLineBreaks(QString text);
+
+}  // namespace weftline

@@ -1,0 +1,51 @@
+#include "shell/scripted_dialogs.h"
+
+namespace weftline {
+
+namespace {
+
+template <class T>
+T TakeOr(std::deque<T>& queue, T fallback) {
+  if (queue.empty()) return fallback;
+  T front = std::move(queue.front());
+  queue.pop_front();
+  return front;
+}
+
+}  // namespace
+
+MessageAnswer ScriptedDialogs::Message(QWidget*, const QString& text, const QString& title,
+                                       MessageIcon icon, MessageButtons buttons) {
+  messages.push_back({text, title, icon, buttons});
+  if (on_message) on_message(messages.back());
+  MessageAnswer fallback = MessageAnswer::kOk;
+  if (buttons == MessageButtons::kYesNo) fallback = MessageAnswer::kNo;
+  return TakeOr(message_answers, fallback);
+}
+
+QString ScriptedDialogs::InputBox(QWidget*, const QString& prompt, const QString& title,
+                                  const QString& default_text) {
+  inputs.push_back({prompt, title, default_text});
+  return TakeOr(input_answers, QString());
+}
+
+QStringList ScriptedDialogs::OpenFiles(QWidget*, const QString& title, const QStringList& filters,
+                                       bool multi_select) {
+  open_files.push_back({title, filters, multi_select});
+  return TakeOr(open_files_answers, QStringList());
+}
+
+QString ScriptedDialogs::BrowseFolder(QWidget*, const QString& title, const QString& start_folder) {
+  browses.push_back({title, start_folder});
+  return TakeOr(browse_answers, QString());
+}
+
+void ScriptedDialogs::ShowFolder(const QString& folder) { shown_folders.push_back(folder); }
+
+QStringList ScriptedDialogs::MessageTexts() const {
+  QStringList texts;
+  for (const auto& m : messages) texts << m.text;
+  return texts;
+}
+
+}  // namespace weftline

@@ -1,0 +1,105 @@
+#include "shell/settings_store.h"
+
+#include "common/failure.h"
+
+namespace weftline {
+
+namespace {
+
+QString FullKey(const char* key) {
+  return QString::fromLatin1(SettingsStore::kSection) + QLatin1Char('/') + QLatin1String(key);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore()
+    : settings_(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganization)) {}
+
+QString SettingsStore::FileName() const { return settings_.fileName(); }
+
+QString SettingsStore::ReadText(const char* key, const QString& fallback) const {
+  // Picks up what another running copy wrote since the last look.
+  settings_.sync();
+  const QVariant value = settings_.value(FullKey(key));
+  return value.isValid() ? value.toString() : fallback;
+}
+
+void SettingsStore::WriteText(const char* key, const QString& value) {
+  settings_.setValue(FullKey(key), value);
+  settings_.sync();
+  if (settings_.status() != QSettings::NoError) {
+    throw Failure("cannot write setting " + std::string(key) + " to " +
+                  settings_.fileName().toStdString() + ": permission denied or disk full");
+  }
+}
+
+std::int16_t SettingsStore::ToInt16(const QString& text) {
+  const QString t = text.trimmed();
+  int i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+    negative = t[i] == QLatin1Char('-');
+    ++i;
+  }
+  if (i == t.size()) throw Failure("Type mismatch");
+  long long value = 0;
+  bool overflow = false;
+  for (; i < t.size(); ++i) {
+    const QChar c = t[i];
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) throw Failure("Type mismatch");
+    if (!overflow) {
+      value = value * 10 + (c.unicode() - '0');
+      overflow = value > 32768;
+    }
+  }
+  if (negative) value = -value;
+  if (overflow || value < -32768 || value > 32767) throw Failure("Overflow");
+  return static_cast<std::int16_t>(value);
+}
+
+std::int16_t SettingsStore::ReadNumber(const char* key, std::int16_t fallback) const {
+  return ToInt16(ReadText(key, QString::number(fallback)));
+}
+
+void SettingsStore::WriteNumber(const char* key, std::int16_t value) {
+  WriteText(key, QString::number(value));
+}
+
+std::int16_t SettingsStore::ReadOption() const { return ReadNumber(kOption, kOptionDefault); }
+void SettingsStore::WriteOption(std::int16_t value) { WriteNumber(kOption, value); }
+std::int16_t SettingsStore::ReadOption2() const { return ReadNumber(kOption2, kOption2Default); }
+void SettingsStore::WriteOption2(std::int16_t value) { WriteNumber(kOption2, value); }
+QString SettingsStore::ReadText1() const { return ReadText(kText1, QString()); }
+void SettingsStore::WriteText1(const QString& value) { WriteText(kText1, value); }
+
+QString SettingsStore::ReadText2(const std::function<QString()>& desktop_default) const {
+  settings_.sync();
+  const QVariant value = settings_.value(FullKey(kText2));
+  return value.isValid() ? value.toString() : desktop_default();
+}
+
+void SettingsStore::WriteText2(const QString& value) { WriteText(kText2, value); }
+std::int16_t SettingsStore::ReadCheck1() const { return ReadNumber(kCheck1, kCheckDefault); }
+void SettingsStore::WriteCheck1(std::int16_t value) { WriteNumber(kCheck1, value); }
+std::int16_t SettingsStore::ReadCheck2() const { return ReadNumber(kCheck2, kCheckDefault); }
+void SettingsStore::WriteCheck2(std::int16_t value) { WriteNumber(kCheck2, value); }
+QString SettingsStore::ReadLastFolderDot() const { return ReadText(kLastFolderDot, QString()); }
+void SettingsStore::WriteLastFolderDot(const QString& value) { WriteText(kLastFolderDot, value); }
+QString SettingsStore::ReadLastFolder() const { return ReadText(kLastFolder, QString()); }
+void SettingsStore::WriteLastFolder(const QString& value) { WriteText(kLastFolder, value); }
+
+QString SettingsStore::ReadExtension() const {
+  return ReadText(kExtension, QString::fromLatin1(kExtensionDefault));
+}
+
+void SettingsStore::WriteExtension(const QString& value) { WriteText(kExtension, value); }
+
+std::string SettingsStore::ReadSnapshot() const {
+  return ReadText(kSnapshot, QString()).toStdString();
+}
+
+void SettingsStore::WriteSnapshot(const std::string& utf8) {
+  WriteText(kSnapshot, QString::fromStdString(utf8));
+}
+
+}  // namespace weftline

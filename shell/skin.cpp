@@ -1,0 +1,75 @@
+#include "shell/skin.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "common/failure.h"
+
+namespace weftline {
+
+namespace {
+
+bool TakesBackColor(const QWidget* w) {
+  return qobject_cast<const QRadioButton*>(w) || qobject_cast<const QCheckBox*>(w) ||
+         qobject_cast<const QGroupBox*>(w) || qobject_cast<const QLabel*>(w);
+}
+
+}  // namespace
+
+void SkinFramework::LoadSkin(const QString& path, const QString& /*section*/) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Failure("cannot load skin " + path.toStdString() + ": " +
+                  file.errorString().toStdString());
+  }
+  style_sheet_ = QString::fromUtf8(file.readAll());
+}
+
+void SkinFramework::ApplyWindow(QWidget& window) {
+  if (!enabled_ || (apply_options_ & kSkinWindows) == 0) return;
+  if (apply_to_dialogs_) {
+    qApp->setStyleSheet(style_sheet_);
+  } else {
+    window.setStyleSheet(style_sheet_);
+  }
+}
+
+void ApplyLayoutColors(QWidget& window) {
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!TakesBackColor(w) || qobject_cast<QLabel*>(w)) continue;
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    w->setPalette(palette);
+    w->setBackgroundRole(QPalette::Window);
+    w->setAutoFillBackground(true);
+  }
+}
+
+QString SkinFilePath(const QString& program_folder) {
+  return program_folder + QStringLiteral("/x/o.cjs");
+}
+
+void ApplySkin(QWidget& window, const QString& program_folder, SkinFramework& skin) {
+  const QString path = SkinFilePath(program_folder);
+  if (!QFileInfo(path).isFile()) return;
+  // The button-face colour by its role, so it follows the desktop's colour scheme.
+  window.setBackgroundRole(QPalette::Button);
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!TakesBackColor(w)) continue;
+    w->setBackgroundRole(QPalette::Button);
+    w->setAutoFillBackground(true);
+  }
+  skin.LoadSkin(path, QString());
+  skin.SetApplyOptions(skin.ApplyOptions() | SkinFramework::kSkinWindows);
+  skin.SetApplyToDialogs(true);
+  skin.SetEnabled(true);
+  skin.ApplyWindow(window);
+}
+
+}  // namespace weftline

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace weftline {
+
+// The skin framework: a skin is a Qt style sheet loaded from a file and applied to a window.
+class SkinFramework {
+ public:
+  // Bit 0 of the apply options: the skin draws the windows it is applied to.
+  static constexpr int kSkinWindows = 1;
+
+  // Loads the skin from `path`; `section` names a part of the file, the empty text the whole
+  // file (the only kind of skin file this program has). Throws Failure when it cannot be read.
+  void LoadSkin(const QString& path, const QString& section);
+  // The apply options (a set of bits).
+  int ApplyOptions() const { return apply_options_; }
+  void SetApplyOptions(int options) { apply_options_ = options; }
+  // On: dialogs the program opens (message boxes, file choosers) wear the skin too.
+  void SetApplyToDialogs(bool on) { apply_to_dialogs_ = on; }
+  // On: the skin is used at all; off, ApplyWindow changes nothing.
+  void SetEnabled(bool on) { enabled_ = on; }
+  // Applies the loaded skin to `window` and its controls.
+  void ApplyWindow(QWidget& window);
+
+  // The style sheet loaded.
+  const QString& style_sheet() const { return style_sheet_; }
+
+ private:
+  QString style_sheet_;
+  int apply_options_ = 0;
+  bool apply_to_dialogs_ = false;
+  bool enabled_ = false;
+};
+
+// Gives the frames, option buttons and check boxes of `window` the layout's white background.
+void ApplyLayoutColors(QWidget& window);
+
+// When the skin file x/o.cjs lies in `program_folder` (a regular file, not a folder), gives
+// the window and its option buttons, check boxes, frames and labels the button-face colour
+// and applies the skin. Without it nothing changes. Failures pass to the caller.
+void ApplySkin(QWidget& window, const QString& program_folder, SkinFramework& skin);
+
+// The path of the skin file in `program_folder`.
+QString SkinFilePath(const QString& program_folder);
+
+}  // namespace weftline

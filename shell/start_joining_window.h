@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+
+#include "engine/host.h"
+#include "shell/options.h"
+
+class QProgressBar;
+class QWidget;
+
+namespace weftline {
+
+class Dialogs;
+class FileListModel;
+class WindowPointer;
+
+// What the Start Joining command reads from and shows on the main window: the list's rows,
+// the option controls read live, the progress bar, the pointer and the modal boxes.
+class FormJoinWindow : public JoinWindow {
+ public:
+  struct Parts {
+    QWidget* window = nullptr;
+    FileListModel* rows = nullptr;
+    OptionControls options;
+    QProgressBar* progress = nullptr;
+    WindowPointer* pointer = nullptr;
+    Dialogs* dialogs = nullptr;
+    // The title of boxes that have none of their own.
+    std::function<QString()> application_title;
+  };
+
+  explicit FormJoinWindow(Parts parts) : p_(std::move(parts)) {}
+
+  // The pause between yields of a join; 0 yields at every point (tests use that).
+  void SetYieldInterval(std::chrono::nanoseconds interval) { yield_interval_ = interval; }
+
+  // EventPump
+  void DoEvents() override;
+  void Repaint() override;
+  std::chrono::nanoseconds YieldInterval() const override { return yield_interval_; }
+  // ErrorReportSink: "Application Error", warning icon, OK.
+  void ShowErrorReport(std::string_view text) override;
+  // JoinWindow
+  int RowCount() override;
+  std::string RowText(int row) override;
+  std::string OutputFolderText() override;
+  bool IsVerticalSelected() override;
+  bool IsHorizontalSelected() override;
+  bool IsAddEnterOn() override;
+  bool IsRemoveBlankOn() override;
+  std::optional<std::string> SelectedSeparator() override;
+  void SetProgressValue(double percent) override;
+  void SetProgressText(std::string_view text) override;
+  void SetBusyPointer(bool busy) override;
+  void ShowMessage(std::string_view text) override;
+
+ private:
+  Parts p_;
+  std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
+};
+
+// The resting text of the progress bar.
+inline constexpr char kProgressRestingText[] = "Progress Bar";
+
+// Shows `text` on `bar` as it is: a "%" in a file name is not a placeholder.
+void SetProgressBarText(QProgressBar& bar, const QString& text);
+
+}  // namespace weftline
