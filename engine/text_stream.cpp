@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/failure.h"
@@ -14,9 +15,26 @@
 namespace weftline {
 namespace {
 
-// Buffer size of every stream. 256 KiB is a multiple of every block size in use; on this
-// machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
-constexpr std::size_t kBufferSize = 256 * 1024;
+// Streams come and go once a file. Keeping two buffers aside spares each new stream the page
+// faults of fresh memory, which cost the vertical join a tenth of its time.
+std::vector<std::string>& SpareBuffers() {
+  static thread_local std::vector<std::string> spares;
+  return spares;
+}
+
+std::string TakeBuffer() {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  std::string buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+void KeepBuffer(std::string&& buffer, std::size_t size) {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.size() < 2 && buffer.capacity() >= size && buffer.capacity() <= 2 * size)
+    spares.push_back(std::move(buffer));
+}
 
 }  // namespace
 
@@ -33,6 +51,7 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
       stream.eof_ = true;
     } else {
       ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      stream.buffer_ = TakeBuffer();
       stream.buffer_.resize(kBufferSize);
     }
     return stream;
@@ -41,6 +60,8 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
   flags |= mode == IoMode::kForWriting ? O_TRUNC : O_APPEND;
   stream.file_ = OpenFile(path, flags);
   stream.writing_ = true;
+  stream.buffer_ = TakeBuffer();
+  stream.buffer_.clear();
   stream.buffer_.reserve(kBufferSize + 1024);
   if (unicode) {
     struct stat st {};
@@ -58,6 +79,7 @@ TextStream::~TextStream() {
       // A destructor cannot report; writers call Close() to see this failure.
     }
   }
+  KeepBuffer(std::move(buffer_), kBufferSize);
 }
 
 bool TextStream::Fill() {
@@ -79,9 +101,7 @@ bool TextStream::Fill() {
   return true;
 }
 
-bool TextStream::AtEndOfStream() { return begin_ >= end_ && !Fill(); }
-
-std::string_view TextStream::ReadLine() {
+std::string_view TextStream::ReadLineAnyEnd() {
   for (;;) {
     const std::size_t from = begin_ + scanned_;
     const LineBreak found = FindLineBreak(buffer_.data() + from, end_ - from, eof_, buffer_has_cr_);
@@ -114,11 +134,6 @@ void TextStream::Append(std::string_view bytes) {
     buffer_.append(bytes);
   }
   if (buffer_.size() >= kBufferSize) Flush();
-}
-
-void TextStream::WriteLine(std::string_view text) {
-  Append(text);
-  Append("\r\n");
 }
 
 void TextStream::WriteBlankLines(int count) {

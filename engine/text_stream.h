@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,13 +31,32 @@ class TextStream {
   ~TextStream();
 
   // True when no character is left to read.
-  bool AtEndOfStream();
+  bool AtEndOfStream() { return begin_ >= end_ && !Fill(); }
   // The next line without its terminator; valid until the next call. A last line without a
   // terminator is returned too. Throws on a read failure.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    // Most lines end with LF alone in a buffer without CRs: find those without the general
+    // search.
+    if (!buffer_has_cr_ && scanned_ == 0) {
+      const char* from = buffer_.data() + begin_;
+      if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_))) {
+        begin_ += static_cast<std::size_t>(lf - from) + 1;
+        return {from, static_cast<std::size_t>(lf - from)};
+      }
+    }
+    return ReadLineAnyEnd();
+  }
 
   // Writes `text` and CR LF.
-  void WriteLine(std::string_view text);
+  void WriteLine(std::string_view text) {
+    if (!unicode_ && buffer_.size() + text.size() + 2 <= kBufferSize) {
+      buffer_.append(text);
+      buffer_.append("\r\n", 2);
+      return;
+    }
+    Append(text);
+    Append("\r\n");
+  }
   // Writes `count` CR LFs.
   void WriteBlankLines(int count);
   // Writes `text` as it is.
@@ -50,8 +70,13 @@ class TextStream {
   int fd() const { return file_.get(); }
 
  private:
+  // Size of every stream's buffer. 256 KiB is a multiple of every block size in use; on this
+  // machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+
   TextStream() = default;
   bool Fill();
+  std::string_view ReadLineAnyEnd();
   void Append(std::string_view bytes);
 
   FileHandle file_;

@@ -1,0 +1,80 @@
+// Measures what the status texts and yields cost the joins: the same join with a host that
+// keeps every status text and yields at the window's pace, and with one that ignores both.
+//   weftline-bench-engine vertical|horizontal OUTPUT_FOLDER FILE...
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/start_joining.h"
+
+namespace {
+
+class BenchWindow : public weftline::JoinWindow {
+ public:
+  BenchWindow(std::vector<std::string> rows, std::string folder, bool horizontal, bool quiet)
+      : rows_(std::move(rows)),
+        folder_(std::move(folder)),
+        horizontal_(horizontal),
+        quiet_(quiet) {}
+  int RowCount() override { return static_cast<int>(rows_.size()); }
+  std::string RowText(int row) override { return rows_[row - 1]; }
+  std::string OutputFolderText() override { return folder_; }
+  bool IsVerticalSelected() override { return !horizontal_; }
+  bool IsHorizontalSelected() override { return horizontal_; }
+  bool IsAddEnterOn() override { return false; }
+  bool IsRemoveBlankOn() override { return false; }
+  std::optional<std::string> SelectedSeparator() override { return std::string(","); }
+  void SetProgressValue(double percent) override { percent_ = percent; }
+  void SetProgressText(std::string_view text) override {
+    if (!quiet_) text_.assign(text);
+  }
+  void SetBusyPointer(bool) override {}
+  void ShowMessage(std::string_view) override {}
+  void ShowErrorReport(std::string_view text) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  void DoEvents() override { ++yields_; }
+  std::chrono::nanoseconds YieldInterval() const override {
+    // The quiet host never wants a yield; the other one at the window's pace.
+    return quiet_ ? std::chrono::hours(1) : JoinWindow::YieldInterval();
+  }
+  long yields() const { return yields_; }
+
+ private:
+  std::vector<std::string> rows_;
+  std::string folder_;
+  bool horizontal_, quiet_;
+  double percent_ = 0;
+  std::string text_;
+  long yields_ = 0;
+};
+
+double TimeJoin(const std::vector<std::string>& rows, const std::string& folder, bool horizontal,
+                bool quiet) {
+  BenchWindow window(rows, folder, horizontal, quiet);
+  const auto start = std::chrono::steady_clock::now();
+  weftline::StartJoiningCommand().PushButton8_Click(window);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s vertical|horizontal OUTPUT_FOLDER FILE...\n", argv[0]);
+    return 2;
+  }
+  const bool horizontal = std::string(argv[1]) == "horizontal";
+  const std::string folder = argv[2];
+  const std::vector<std::string> rows(argv + 3, argv + argc);
+  // Alternate the two hosts and keep the best of five each, to see past the page cache's noise.
+  double with = 1e9, without = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    with = std::min(with, TimeJoin(rows, folder, horizontal, false));
+    without = std::min(without, TimeJoin(rows, folder, horizontal, true));
+  }
+  std::printf("%s_status_seconds %.3f\n%s_quiet_seconds %.3f\n%s_status_cost_ratio %.3f\n", argv[1],
+              with, argv[1], without, argv[1], with / without);
+  return 0;
+}
