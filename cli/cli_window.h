@@ -22,7 +22,7 @@ struct CliRequest {
 // The command-line front's stand-in for the main window: rows and options come from the
 // request, messages and error reports go to standard error, progress to a one-line display
 // when standard error is a terminal.
-class CliWindow : public JoinWindow {
+class CliWindow : public JoinWindow, public RowSink {
  public:
   explicit CliWindow(CliRequest request);
   ~CliWindow() override;
@@ -41,6 +41,7 @@ class CliWindow : public JoinWindow {
   void ShowMessage(std::string_view text) override;
   void ShowErrorReport(std::string_view text) override;
   void DoEvents() override {}
+  void AppendRow(std::string_view text) override { request_.rows.emplace_back(text); }
 
   // How many error reports were shown.
   int reports() const { return reports_; }

@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli_window.h"
 #include "engine/start_joining.h"
+#include "folders/folder_import.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: weftline-join [-H] [-s none|space|comma|tab] [-c TEXT] [-e] [-r] -o FOLDER "
-    "[--] FILE...\n";
+    "Usage: weftline-join [-H] [-s none|space|comma|tab] [-c TEXT] [-e] [-r] [-x EXT] "
+    "-o FOLDER [--] FILE...\n";
 
 constexpr char kHelp[] =
     "Joins text files into FOLDER/joined.txt, replacing an earlier result.\n"
@@ -25,9 +27,14 @@ constexpr char kHelp[] =
     "  -c, --custom TEXT           use TEXT as the separator (may be empty)\n"
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
+    "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
+    "                              (* for every file, the default)\n"
     "  -h, --help                  show this help\n"
     "\n"
-    "FILE arguments are joined in the order given. Every line written ends with CR LF.\n"
+    "FILE arguments are joined in the order given, each taken as typed. A folder among them\n"
+    "brings in every file of its tree (folder by folder, level by level), leaving out names\n"
+    "that start with '~', hidden writable files, and folders with unsafe names.\n"
+    "Every line written ends with CR LF.\n"
     "Exit status: 0 joined, 1 joined but some file could not be (reported on standard\n"
     "error), 2 refused or bad usage.\n";
 
@@ -48,13 +55,15 @@ int main(int argc, char** argv) {
       {"custom", required_argument, nullptr, 'c'},
       {"add-enter", no_argument, nullptr, 'e'},
       {"remove-blank", no_argument, nullptr, 'r'},
+      {"extension", required_argument, nullptr, 'x'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   weftline::CliRequest request;
+  std::string pattern = "*.*";
   opterr = 0;
   int option;
-  while ((option = getopt_long(argc, argv, "+o:Hs:c:erh", kOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, "+o:Hs:c:erx:h", kOptions, nullptr)) != -1) {
     switch (option) {
       case 'o':
         request.output_folder = optarg;
@@ -86,6 +95,9 @@ int main(int argc, char** argv) {
       case 'r':
         request.remove_blank = true;
         break;
+      case 'x':
+        pattern = std::string("*.") + optarg;
+        break;
       case 'h':
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
@@ -95,9 +107,11 @@ int main(int argc, char** argv) {
                                : "bad option");
     }
   }
-  for (int i = optind; i < argc; ++i) request.rows.emplace_back(argv[i]);
+  const std::vector<std::string> paths(argv + optind, argv + argc);
 
   weftline::CliWindow window(std::move(request));
+  // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
+  weftline::DropPaths(paths, pattern, window, window, window);
   weftline::StartJoiningCommand command;
   const weftline::JoinOutcome outcome = command.PushButton8_Click(window);
   if (outcome != weftline::JoinOutcome::kDone) return 2;

@@ -1,6 +1,7 @@
 // weftline-join end to end: real files, the real program, its exit status and its stderr.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,29 @@ TEST(WeftlineJoin, TakesFileArgumentsExactlyAsTyped) {
   const RunResult run = RunJoin({"-o", ".", "--", "-dash", " spaced "});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "d\r\ns\r\n");
+}
+
+TEST(WeftlineJoin, TakesAFolderLikeADroppedOne) {
+  testing::TempDir dir;
+  ::mkdir((dir / "tree").c_str(), 0755);
+  ::mkdir((dir / "tree/sub").c_str(), 0755);
+  dir.Write("tree/a.txt", "a");
+  dir.Write("tree/~skip.txt", "skipped");
+  dir.Write("tree/sub/b.txt", "b");
+  dir.Write("tree/sub/c.log", "c");
+  const std::string file = dir.Write("f.txt", "f");
+  const RunResult all = RunJoin({"-o", dir.path(), dir / "tree", file});
+  EXPECT_EQ(all.status, 0) << all.err;
+  // The folder's own files come before its sub-folder's; the file argument after them.
+  const std::string joined = testing::ReadBytes(dir / "joined.txt");
+  EXPECT_EQ(joined.substr(0, 3), "a\r\n");
+  EXPECT_EQ(joined.substr(joined.size() - 3), "f\r\n");
+  EXPECT_EQ(joined.size(), 12u);
+  EXPECT_EQ(joined.find("skipped"), std::string::npos);
+
+  const RunResult logs = RunJoin({"-x", "LOG", "-o", dir.path(), dir / "tree"});
+  EXPECT_EQ(logs.status, 0) << logs.err;
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "c\r\n");
 }
 
 }  // namespace
