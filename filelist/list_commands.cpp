@@ -9,6 +9,8 @@ void RemoveSelectedRow(FileListView& list, const BusyState& window) {
   if (list.rows().RowCount() == 0) return;
   const int selected = list.SelectedRow();
   if (selected == 0) return;
+  // Without a current row the view has nothing to move its selection to.
+  list.selectionModel()->clear();
   list.rows().RemoveRow(selected);
 }
 

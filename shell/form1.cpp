@@ -159,7 +159,7 @@ void Form1::CreateControls() {
   PushButton1 = button("PushButton1", "...", Twips(6960, 300, 600, 345), Frame4);
   PushButton8 = button("PushButton8", "Start Joining", Twips(120, 9060, 7800, 405), this);
 
-  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1 = new VerbatimProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setGeometry(Twips(120, 9585, 7800, 405));
   ProgressBar1->setRange(0, 100);

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -16,13 +22,6 @@
 #include "shell/skin.h"
 #include "shell/start_joining_window.h"
 #include "shell/window_pointer.h"
-
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 
 namespace weftline {
 

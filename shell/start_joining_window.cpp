@@ -21,11 +21,7 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-void SetProgressBarText(QProgressBar& bar, const QString& text) {
-  QString format = text;
-  format.replace(QLatin1Char('%'), QStringLiteral("%%"));
-  bar.setFormat(format);
-}
+void SetProgressBarText(QProgressBar& bar, const QString& text) { bar.setFormat(text); }
 
 void FormJoinWindow::DoEvents() { QCoreApplication::processEvents(); }
 

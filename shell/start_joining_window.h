@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProgressBar>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -7,7 +8,6 @@
 #include "engine/host.h"
 #include "shell/options.h"
 
-class QProgressBar;
 class QWidget;
 
 namespace weftline {
@@ -64,7 +64,15 @@ class FormJoinWindow : public JoinWindow {
 // The resting text of the progress bar.
 inline constexpr char kProgressRestingText[] = "Progress Bar";
 
-// Shows `text` on `bar` as it is: a "%" in a file name is not a placeholder.
+// A progress bar that shows its format verbatim: a file name such as "50%p.txt" is not taken
+// for a placeholder.
+class VerbatimProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+  QString text() const override { return format(); }
+};
+
+// Shows `text` on `bar` as it is.
 void SetProgressBarText(QProgressBar& bar, const QString& text);
 
 }  // namespace weftline

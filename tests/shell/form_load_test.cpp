@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "engine/error_report.h"
+#include "shell/app_title.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline {
+namespace {
+
+using testing::GuiTest;
+using FormLoadTest = GuiTest;
+
+TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
+  struct Case {
+    QString product;
+    QString title;
+  } cases[] = {
+      {"Weftline", "Weftline"},  // one word: nothing to remove
+      {"Weftline Joiner", "Weftline"},
+      {"A B C", "A B"},
+      // 42 characters whose last word has 8: the first 33 remain.
+      {QString(33, 'x') + " " + QString(8, 'y'), QString(33, 'x')},
+      // Still over 40 after one removal: words go until it fits.
+      {QString(45, 'a') + " bb cc", QString(45, 'a')},
+      {QString(30, 'a') + " " + QString(15, 'b') + " c", QString(30, 'a')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetApplicationTitle(c.product), c.title) << c.product.toStdString();
+  }
+}
+
+TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
+  auto form = MakeForm();
+  EXPECT_EQ(form->size(), QSize(536, 674));
+  struct Case {
+    const char* name;
+    const char* caption;
+    QRect geometry;  // twips / 15
+  } cases[] = {
+      {"ListView1", nullptr, {8, 8, 456, 169}},
+      {"PushButton4", "Move Up", {472, 8, 56, 80}},
+      {"PushButton5", "Move Down", {472, 96, 56, 80}},
+      {"PushButton2", "Add Text Files", {8, 183, 256, 27}},
+      {"PushButton3", "Add All Text Files In Folder", {272, 183, 256, 27}},
+      {"PushButton6", "Clear List", {8, 217, 256, 27}},
+      {"PushButton7", "Load Sample/Example Files", {272, 217, 256, 27}},
+      {"Frame1", "Join Direction", {8, 248, 520, 289}},
+      {"Option1", " Vertically append text files (up and down)", {16, 20, 313, 17}},
+      {"Frame3", "Enter Options", {32, 37, 473, 68}},
+      {"Check1", "Add enter between files when joining", {24, 20, 233, 19}},
+      {"Check2", "Remove extra enters at end of file", {24, 43, 222, 19}},
+      {"Option2", " Horizontally join text files (left and right)", {16, 113, 313, 17}},
+      {"Frame2", "Separating Characters Between Files (Horizontally Only)", {32, 130, 473, 144}},
+      {"Option3", "None", {16, 20, 65, 17}},
+      {"Option4", "Space", {16, 43, 65, 17}},
+      {"Option5", "Comma", {16, 67, 73, 17}},
+      {"Option7", "Tab", {16, 90, 69, 17}},
+      {"Option6", "Custom:", {16, 113, 77, 17}},
+      {"Text1", "Text1", {96, 112, 249, 23}},
+      {"Frame4", "Save Results To This Folder", {8, 542, 520, 54}},
+      {"Text2", "", {16, 20, 442, 23}},
+      {"PushButton1", "...", {464, 20, 40, 23}},
+      {"PushButton8", "Start Joining", {8, 604, 520, 27}},
+      {"ProgressBar1", nullptr, {8, 639, 520, 27}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* w = form->findChild<QWidget*>(c.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->pos(), c.geometry.topLeft());
+    EXPECT_EQ(w->height(), c.geometry.height());
+    // Captions that would be cut may be widened within their frame, never narrowed.
+    EXPECT_GE(w->width(), c.geometry.width());
+    if (!qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w)) {
+      EXPECT_EQ(w->width(), c.geometry.width());
+    }
+    QString caption;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
+    if (auto* t = qobject_cast<QLineEdit*>(w)) caption = t->text();
+    if (c.caption) {
+      EXPECT_EQ(caption, QString::fromLatin1(c.caption));
+    }
+    const bool button_font = qobject_cast<QPushButton*>(w) != nullptr;
+    EXPECT_EQ(w->font().family(), "Arial");
+    EXPECT_TRUE(w->font().bold());
+    EXPECT_DOUBLE_EQ(w->font().pointSizeF(), button_font ? 11.25 : 9.0);
+  }
+  EXPECT_EQ(form->ListView1->toolTip(),
+            "Drag and drop files here. Double-click item to remove it. Move | line to right and "
+            "out of window to reveal full names.");
+  EXPECT_EQ(form->ProgressBar1->text(), "Progress Bar");
+  EXPECT_TRUE(form->Option1->isChecked());
+  EXPECT_TRUE(form->Option3->isChecked());
+}
+
+TEST_F(FormLoadTest, FirstRunShowsDefaultsAndStoresOptionText1Text2) {
+  QDir().mkpath(program_ + "/Samples");
+  QFile sample(program_ + "/Samples/one.txt");
+  ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+  sample.close();
+
+  auto form = LoadForm();
+
+  EXPECT_EQ(dialogs_.messages.size(), 0u);
+  EXPECT_EQ(form->windowTitle(), "Weftline");
+  EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_EQ(form->ApplicationTitle(), "Weftline");
+  EXPECT_TRUE(form->Option1->isChecked());
+  EXPECT_TRUE(form->Option3->isChecked());
+  EXPECT_EQ(form->Text1->text(), "");
+  EXPECT_EQ(form->Text2->text(), desktop_ + "/");
+  EXPECT_EQ(form->Check1->checkState(), Qt::Unchecked);
+  EXPECT_EQ(form->Check2->checkState(), Qt::Unchecked);
+  EXPECT_EQ(form->ListView1->rows().RowCount(), 0);
+  EXPECT_EQ(form->ListView1->model()->columnCount(), 1);
+  EXPECT_EQ(form->ListView1->model()->headerData(0, Qt::Horizontal).toString(), "Text File(s)");
+  EXPECT_EQ(form->ListView1->header()->sectionSize(0), 433);
+  EXPECT_FALSE(form->ListView1->header()->isHidden());
+  EXPECT_FALSE(form->ListView1->rootIsDecorated());
+
+  EXPECT_EQ(Stored("Option").toString(), "1");
+  EXPECT_EQ(Stored("Text1"), QVariant(QString("")));
+  EXPECT_EQ(Stored("Text2").toString(), desktop_ + "/");
+  EXPECT_FALSE(Stored("Option2").isValid());
+  EXPECT_FALSE(Stored("Check1").isValid());
+  EXPECT_FALSE(Stored("Check2").isValid());
+  EXPECT_FALSE(Stored("Snapshot").toString().isEmpty());
+}
+
+TEST_F(FormLoadTest, SecondRunRestoresEveryOptionAndKeepsTheSampleList) {
+  Store("Option", "2");
+  Store("Option2", "6");
+  Store("Text1", " ; ");
+  Store("Text2", "/srv/out/");
+  Store("Check1", "1");
+  Store("Check2", "2");
+  Store("Snapshot", "stored");
+  auto form = MakeForm();
+  int builds = 0;
+  form->SetSampleListBuilder([&] {
+    ++builds;
+    return std::string("rebuilt");
+  });
+  form->Form_Load();
+
+  EXPECT_EQ(builds, 0);
+  EXPECT_EQ(Stored("Snapshot").toString(), "stored");
+  EXPECT_TRUE(form->Option2->isChecked());
+  EXPECT_TRUE(form->Option6->isChecked());
+  EXPECT_EQ(form->Text1->text(), " ; ");
+  EXPECT_EQ(form->Text2->text(), "/srv/out/");
+  EXPECT_EQ(form->Check1->checkState(), Qt::Checked);
+  EXPECT_EQ(form->Check2->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(form->ListView1->rows().RowCount(), 0);
+  EXPECT_EQ(dialogs_.messages.size(), 0u);
+  // Restoring wrote the restored values back unchanged.
+  EXPECT_EQ(Stored("Option2").toString(), "6");
+  EXPECT_EQ(Stored("Check2").toString(), "2");
+}
+
+TEST_F(FormLoadTest, AnEmptySnapshotIsBuiltAtEveryStart) {
+  for (int run = 0; run < 2; ++run) {
+    auto form = MakeForm();
+    int builds = 0;
+    form->SetSampleListBuilder([&] {
+      ++builds;
+      return std::string();
+    });
+    form->Form_Load();
+    EXPECT_EQ(builds, 1);
+  }
+}
+
+TEST_F(FormLoadTest, StoredOption2OpensHorizontally) {
+  Store("Option", "2");
+  auto form = LoadForm();
+  EXPECT_TRUE(form->Option2->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(form->Option3), static_cast<QWidget*>(form->Option4),
+                     static_cast<QWidget*>(form->Option5), static_cast<QWidget*>(form->Option6),
+                     static_cast<QWidget*>(form->Option7), static_cast<QWidget*>(form->Text1)}) {
+    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  }
+  EXPECT_FALSE(form->Check1->isEnabled());
+  EXPECT_TRUE(form->Frame3->InputBlocked());
+  EXPECT_TRUE(form->Check2->isEnabled());  // keeps its look
+  EXPECT_TRUE(form->Frame2->isEnabled());
+  EXPECT_EQ(Stored("Option").toString(), "2");
+}
+
+struct BadValueCase {
+  const char* key;
+  const char* value;
+  const char* description;  // nullptr: no report
+  int line;
+};
+
+TEST_F(FormLoadTest, BadStoredValuesAreReportedAndStartUpGoesOn) {
+  const BadValueCase cases[] = {
+      {"Option", "abc", "Type mismatch", 120},         {"Option", "99999", "Overflow", 120},
+      {"Option2", "x", "Type mismatch", 128},          {"Option2", "9", nullptr, 0},
+      {"Check1", "7", "Invalid property value", 136},  {"Check1", "yes", "Type mismatch", 136},
+      {"Check2", "-1", "Invalid property value", 138},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    QFile::remove(config_ + "/Tarnwick.ini");
+    dialogs_.messages.clear();
+    Store(c.key, c.value);
+    auto form = LoadForm();
+    if (c.description == nullptr) {
+      EXPECT_EQ(dialogs_.messages.size(), 0u);
+    } else {
+      ASSERT_EQ(dialogs_.messages.size(), 1u);
+      const auto& report = dialogs_.messages[0];
+      EXPECT_EQ(report.title, "Application Error");
+      EXPECT_EQ(report.icon, MessageIcon::kWarning);
+      EXPECT_EQ(report.buttons, MessageButtons::kOk);
+      EXPECT_EQ(report.text.toStdString(),
+                ComposeErrorReport(c.description, procedure::kFormLoad, c.line));
+    }
+    // The consequences: a bad "Option" opens horizontally, a bad "Option2" keeps "None", a
+    // bad check value leaves the box cleared; everything else still starts as usual.
+    EXPECT_EQ(form->Option2->isChecked(), std::string(c.key) == "Option");
+    if (std::string(c.key) == "Option2") {
+      EXPECT_TRUE(form->Option3->isChecked());
+      EXPECT_EQ(Stored("Option2").toString(), c.value);  // nothing written back
+    }
+    EXPECT_EQ(form->Check1->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->Check2->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->Text2->text(), desktop_ + "/");
+    EXPECT_EQ(form->ListView1->model()->headerData(0, Qt::Horizontal).toString(), "Text File(s)");
+  }
+}
+
+TEST_F(FormLoadTest, TwoFailuresGiveTwoReports) {
+  Store("Check1", "3");
+  Store("Check2", "4");
+  auto form = LoadForm();
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains("at line 136"));
+  EXPECT_TRUE(dialogs_.messages[1].text.contains("at line 138"));
+}
+
+TEST_F(FormLoadTest, HandPointerIsLoadedOnlyWhenBesideTheProgram) {
+  {
+    auto form = LoadForm();
+    EXPECT_FALSE(form->pointer().HasCustomImage());
+  }
+  CopyBesideProgram("HAND-M.CUR");
+  auto form = LoadForm();
+  EXPECT_TRUE(form->pointer().HasCustomImage());
+  const QCursor hand = form->pointer().CustomCursor();
+  EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(hand.hotSpot(), QPoint(12, 2));
+  EXPECT_EQ(dialogs_.messages.size(), 0u);
+}
+
+TEST_F(FormLoadTest, AnUnreadableHandPointerIsReported) {
+  QFile bad(program_ + "/HAND-M.CUR");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not an image");
+  bad.close();
+  auto form = LoadForm();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains("at line 110"));
+  EXPECT_FALSE(form->pointer().HasCustomImage());
+}
+
+TEST_F(FormLoadTest, ClosingTheWindowEndsTheProgramWithoutAQuestion) {
+  auto form = LoadForm();
+  form->show();
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(exits_, 1);
+  EXPECT_EQ(dialogs_.messages.size(), 0u);
+}
+
+}  // namespace
+}  // namespace weftline

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/form1.h"
+#include "shell/scripted_dialogs.h"
+#include "shell/settings_store.h"
+#include "tests/support/temp_dir.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace weftline::testing {
+
+// A fresh world for one GUI test: its own configuration folder (with its own desktop folder),
+// its own program folder, and scripted dialogs.
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = QString::fromStdString(root_ / "config");
+    desktop_ = QString::fromStdString(root_ / "Desktop");
+    program_ = QString::fromStdString(root_ / "program");
+    QDir().mkpath(config_);
+    QDir().mkpath(desktop_);
+    QDir().mkpath(program_);
+    qputenv("XDG_CONFIG_HOME", config_.toUtf8());
+    // Qt keeps the settings folder it found first; point it at this test's folder.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_);
+    QFile dirs(config_ + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"" + desktop_.toUtf8() + "\"\n");
+  }
+
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+
+  // The window over this test's program folder; closing it only records the close.
+  std::unique_ptr<Form1> MakeForm() {
+    auto form = std::make_unique<Form1>(dialogs_, program_);
+    form->SetExitHandler([this] { ++exits_; });
+    form->SetYieldInterval(std::chrono::nanoseconds(0));
+    return form;
+  }
+
+  std::unique_ptr<Form1> LoadForm() {
+    auto form = MakeForm();
+    form->Form_Load();
+    return form;
+  }
+
+  // Stores `value` under `key` as a previous run would have.
+  void Store(const char* key, const QString& value) {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Tarnwick");
+    s.setValue(QStringLiteral("Weftline/") + key, value);
+    s.sync();
+  }
+
+  // The stored value of `key`, read from the file by a separate reader; null when absent.
+  QVariant Stored(const char* key) {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Tarnwick");
+    return s.value(QStringLiteral("Weftline/") + key);
+  }
+
+  // Places the project's file `name` (from beside the built program) in the program folder.
+  void CopyBesideProgram(const QString& name) {
+    const QString from = QStringLiteral(WEFTLINE_TEST_BIN_DIR) + "/" + name;
+    QDir().mkpath(QFileInfo(program_ + "/" + name).absolutePath());
+    ASSERT_TRUE(QFile::copy(from, program_ + "/" + name)) << from.toStdString();
+  }
+
+  // Reports shown so far.
+  int ErrorReports() const {
+    int n = 0;
+    for (const auto& m : dialogs_.messages) n += m.title == "Application Error";
+    return n;
+  }
+
+  TempDir root_;
+  QString config_;
+  QString desktop_;
+  QString program_;
+  ScriptedDialogs dialogs_;
+  int exits_ = 0;
+};
+
+// Calls `probe` at every pass of the event loop while it lives (a zero-interval timer), so a
+// test sees the window as a running join leaves it at each yield.
+class EventProbe {
+ public:
+  explicit EventProbe(std::function<void()> probe) {
+    QObject::connect(&timer_, &QTimer::timeout, std::move(probe));
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace weftline::testing

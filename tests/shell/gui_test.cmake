@@ -1,0 +1,15 @@
+# weftline_add_gui_test(NAME SOURCES ... LIBS ...): a GoogleTest executable with a QApplication.
+function(weftline_add_gui_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/shell/gui_test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test GTest::gtest)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # Where the project's files lie beside the built program (a list in ENVIRONMENT below would
+  # be split by gtest_discover_tests, so the tests get the folder built in as well).
+  target_compile_definitions(${name} PRIVATE WEFTLINE_TEST_BIN_DIR="${WEFTLINE_RUNTIME_DIR}")
+  # The project's files beside the built program are what the tests copy from.
+  add_dependencies(${name} weftline_resources)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline {
+namespace {
+
+using testing::GuiTest;
+using OptionsTest = GuiTest;
+
+TEST_F(OptionsTest, TypingInText1WritesTheWholeTextAtEveryChange) {
+  Store("Option", "2");  // Text1 takes input in the horizontal direction only
+  auto form = LoadForm();
+  form->Text1->setFocus();
+  QString typed;
+  for (char c : std::string("a; b")) {
+    QTest::keyClick(form->Text1, c);
+    typed += QLatin1Char(c);
+    EXPECT_EQ(Stored("Text1").toString(), typed);
+  }
+  form->Text1->clear();
+  EXPECT_EQ(Stored("Text1"), QVariant(QString("")));
+}
+
+TEST_F(OptionsTest, TypingInText2WritesIt) {
+  auto form = LoadForm();
+  form->Text2->clear();
+  QTest::keyClicks(form->Text2, "/data");
+  EXPECT_EQ(Stored("Text2").toString(), "/data");
+}
+
+TEST_F(OptionsTest, DirectionClicksEnableTheirControlsAndWriteOption) {
+  auto form = LoadForm();
+  form->Option4->setChecked(true);
+  QList<QWidget*> separator{form->Option3, form->Option4, form->Option5,
+                            form->Option6, form->Option7, form->Text1};
+  // Vertical at start: separators off, enter options on.
+  for (QWidget* w : separator) EXPECT_FALSE(w->isEnabled());
+  EXPECT_TRUE(form->Check1->isEnabled());
+  EXPECT_FALSE(form->Frame3->InputBlocked());
+
+  QTest::mouseClick(form->Option2, Qt::LeftButton);
+  ASSERT_TRUE(form->Option2->isChecked());
+  EXPECT_EQ(Stored("Option").toString(), "2");
+  for (QWidget* w : separator) EXPECT_TRUE(w->isEnabled());
+  EXPECT_FALSE(form->Check1->isEnabled());
+  EXPECT_TRUE(form->Frame3->InputBlocked());
+  // Check2 looks as before but cannot be changed, neither by mouse nor by key.
+  EXPECT_TRUE(form->Check2->isEnabled());
+  QTest::mouseClick(form->Check2, Qt::LeftButton);
+  QTest::keyClick(form->Check2, Qt::Key_Space);
+  EXPECT_EQ(form->Check2->checkState(), Qt::Unchecked);
+  EXPECT_FALSE(Stored("Check2").isValid());
+
+  QTest::mouseClick(form->Option1, Qt::LeftButton);
+  EXPECT_EQ(Stored("Option").toString(), "1");
+  for (QWidget* w : separator) EXPECT_FALSE(w->isEnabled());
+  EXPECT_TRUE(form->Check1->isEnabled());
+  EXPECT_FALSE(form->Frame3->InputBlocked());
+  EXPECT_TRUE(form->Option4->isChecked());  // the separator choice stays
+  EXPECT_EQ(Stored("Option2").toString(), "4");
+  QTest::mouseClick(form->Check2, Qt::LeftButton);
+  EXPECT_EQ(form->Check2->checkState(), Qt::Checked);
+}
+
+TEST_F(OptionsTest, EachSeparatorOptionWritesItsNumber) {
+  Store("Option", "2");
+  auto form = LoadForm();
+  const std::pair<QRadioButton*, const char*> cases[] = {
+      {form->Option4, "4"}, {form->Option5, "5"}, {form->Option6, "6"},
+      {form->Option7, "7"}, {form->Option3, "3"},
+  };
+  for (const auto& [option, number] : cases) {
+    QTest::mouseClick(option, Qt::LeftButton);
+    EXPECT_EQ(Stored("Option2").toString(), number) << option->objectName().toStdString();
+  }
+}
+
+TEST_F(OptionsTest, CheckBoxClicksWriteTheirState) {
+  auto form = LoadForm();
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  EXPECT_EQ(Stored("Check1").toString(), "1");
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  EXPECT_EQ(Stored("Check1").toString(), "0");
+  QTest::mouseClick(form->Check2, Qt::LeftButton);
+  EXPECT_EQ(Stored("Check2").toString(), "1");
+}
+
+TEST_F(OptionsTest, ADimmedBoxIsTickedByAClickAndThenOnlyTicksAndClears) {
+  Store("Check1", "2");
+  auto form = LoadForm();
+  ASSERT_EQ(form->Check1->checkState(), Qt::PartiallyChecked);
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  EXPECT_EQ(Stored("Check1").toString(), "1");
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  EXPECT_EQ(Stored("Check1").toString(), "1");
+}
+
+TEST_F(OptionsTest, AFailedWriteFromAUserChangeKeepsTheControlsState) {
+  auto form = LoadForm();
+  QFile::remove(config_ + "/Tarnwick.ini");
+  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  EXPECT_EQ(form->Check1->checkState(), Qt::Checked);
+  EXPECT_EQ(ErrorReports(), 0);
+}
+
+}  // namespace
+}  // namespace weftline

@@ -1,0 +1,129 @@
+#include "shell/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "common/failure.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline {
+namespace {
+
+using testing::GuiTest;
+
+struct NumberCase {
+  const char* text;
+  int value;            // when it converts
+  const char* failure;  // or the failure's text
+};
+
+TEST(SettingsNumberTest, ConvertsSixteenBitNumbersAndRejectsTheRest) {
+  const NumberCase cases[] = {
+      {"1", 1, nullptr},
+      {" 7 ", 7, nullptr},
+      {"-32768", -32768, nullptr},
+      {"32767", 32767, nullptr},
+      {"+5", 5, nullptr},
+      {"007", 7, nullptr},
+      {"", 0, "Type mismatch"},
+      {"abc", 0, "Type mismatch"},
+      {"1.5", 0, "Type mismatch"},
+      {"-", 0, "Type mismatch"},
+      {"0x10", 0, "Type mismatch"},
+      {"32768", 0, "Overflow"},
+      {"-32769", 0, "Overflow"},
+      {"123456789012345678901", 0, "Overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.failure == nullptr) {
+      EXPECT_EQ(SettingsStore::ToInt16(QString::fromLatin1(c.text)), c.value);
+    } else {
+      try {
+        SettingsStore::ToInt16(QString::fromLatin1(c.text));
+        ADD_FAILURE() << "converted";
+      } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(), c.failure);
+      }
+    }
+  }
+}
+
+using SettingsStoreTest = GuiTest;
+
+TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
+  SettingsStore store;
+  EXPECT_EQ(store.ReadOption(), 1);
+  EXPECT_EQ(store.ReadOption2(), 3);
+  EXPECT_EQ(store.ReadText1(), "");
+  EXPECT_EQ(store.ReadText2([] { return QString("/desk/"); }), "/desk/");
+  EXPECT_EQ(store.ReadCheck1(), 0);
+  EXPECT_EQ(store.ReadCheck2(), 0);
+  EXPECT_EQ(store.ReadLastFolder(), "");
+  EXPECT_EQ(store.ReadExtension(), "txt");
+  EXPECT_EQ(store.ReadSnapshot(), "");
+  EXPECT_FALSE(QFile::exists(store.FileName()));
+}
+
+TEST_F(SettingsStoreTest, WritesLandInTarnwickIniUnderWeftlineAtOnce) {
+  SettingsStore writer;
+  SettingsStore other_copy;
+  writer.WriteOption(2);
+  writer.WriteText2("/out/");
+  // Another running copy sees each write immediately.
+  EXPECT_EQ(other_copy.ReadOption(), 2);
+  EXPECT_EQ(other_copy.ReadText2([] { return QString("unused"); }), "/out/");
+  EXPECT_EQ(writer.FileName(), config_ + "/Tarnwick.ini");
+  QFile file(writer.FileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("[Weftline]")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Option=2")) << text.toStdString();
+}
+
+TEST_F(SettingsStoreTest, NumbersAreWrittenAsShortestDecimalText) {
+  SettingsStore store;
+  store.WriteCheck1(-7);
+  store.WriteCheck2(0);
+  EXPECT_EQ(Stored("Check1").toString(), "-7");
+  EXPECT_EQ(Stored("Check2").toString(), "0");
+}
+
+TEST_F(SettingsStoreTest, AStoredTextThatIsNoNumberFailsToRead) {
+  Store("Option", "two");
+  SettingsStore store;
+  EXPECT_THROW(store.ReadOption(), Failure);
+}
+
+TEST_F(SettingsStoreTest, DesktopDefaultIsNotAskedWhenText2IsStored) {
+  Store("Text2", "/stored/");
+  SettingsStore store;
+  EXPECT_EQ(store.ReadText2([]() -> QString { throw Failure("no desktop"); }), "/stored/");
+}
+
+TEST_F(SettingsStoreTest, SnapshotCodesOneTo255SurviveTheFile) {
+  std::string utf8;
+  for (char32_t c = 1; c <= 255; ++c) utf8 += QString(QChar(c)).toStdString();
+  SettingsStore().WriteSnapshot(utf8);
+  EXPECT_EQ(SettingsStore().ReadSnapshot(), utf8);
+}
+
+TEST_F(SettingsStoreTest, VerbatimTextsKeepBlanksAndSeparators) {
+  SettingsStore store;
+  for (const QString& text :
+       {QString(" ; "), QString("a=b"), QString("\t"), QString("ü|x"), QString("")}) {
+    store.WriteText1(text);
+    EXPECT_EQ(SettingsStore().ReadText1(), text);
+  }
+}
+
+TEST_F(SettingsStoreTest, AWriteThatCannotReachTheFileFails) {
+  // A folder where the file should be: the store cannot be written, even by root.
+  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
+  SettingsStore store;
+  EXPECT_THROW(store.WriteOption(1), Failure);
+}
+
+}  // namespace
+}  // namespace weftline
