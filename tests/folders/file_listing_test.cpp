@@ -1,5 +1,6 @@
 #include "folders/file_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "common/failure.h"
 #include "test_support.h"
@@ -117,7 +122,6 @@ TEST(FoldersCanOpenFile, OnlyOpenableRegularFiles) {
   tree.File("a.txt");
   tree.File("empty.txt", "");
   tree.Dir("dir");
-  ::mkfifo(tree.Path("fifo").c_str(), 0644);
   ::symlink("a.txt", tree.Path("link").c_str());
   ::symlink("nowhere", tree.Path("dangling").c_str());
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -132,15 +136,41 @@ TEST(FoldersCanOpenFile, OnlyOpenableRegularFiles) {
     std::string path;
     bool can;
   } cases[] = {
-      {tree.Path("a.txt"), true},    {tree.Path("empty.txt"), true},
-      {tree.Path("link"), true},     {tree.Path("dir"), false},
-      {tree.Path("fifo"), false},    {tree.Path("sock"), false},
-      {tree.Path("missing"), false}, {tree.Path("dangling"), false},
-      {"/dev/null", false},          {"", false},
+      {tree.Path("a.txt"), true},     {tree.Path("empty.txt"), true}, {tree.Path("link"), true},
+      {tree.Path("dir"), false},      {tree.Path("sock"), false},     {tree.Path("missing"), false},
+      {tree.Path("dangling"), false}, {"/dev/null", false},           {"", false},
   };
-  // A FIFO without a writer would block an ordinary open for good; the test would hang here.
   for (const auto& c : cases) EXPECT_EQ(CanOpenFile(c.path), c.can) << c.path;
   ::close(sock);
+}
+
+TEST(FoldersCanOpenFile, FifoWithoutWriterDoesNotBlock) {
+  TempTree tree;
+  const std::string fifo = tree.Path("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A blocking open would wait for a writer for ever; the watchdog becomes that writer after a
+  // generous while, so a fault fails this test instead of hanging it.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool had_to_release = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+      had_to_release = true;
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  const bool can = CanOpenFile(fifo);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watchdog.join();
+  EXPECT_FALSE(can);
+  EXPECT_FALSE(had_to_release) << "the open waited for a writer";
 }
 
 TEST(FoldersCanOpenFile, UnreadableFileIsRefused) {

@@ -199,15 +199,27 @@ TEST(FoldersWalk, LongPathsAreNotEntered) {
 }
 
 TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
-  TempTree tree;
-  tree.Dir("R/A/B");
-  ::symlink("..", tree.Path("R/A/up").c_str());
-  ::symlink(tree.Path("R").c_str(), tree.Path("R/A/B/top").c_str());
-  ::symlink(".", tree.Path("R/self").c_str());
-  const std::string root = tree.Path("R");
-  const WalkResult walk = WalkFrom(root + "/");
-  ExpectBreadthFirst(Relative(walk.folders, root), {"A/", "A/B/"});
-  EXPECT_TRUE(walk.reports.empty());
+  // One link per case: a walk that follows it would still end at the length limit, and fail
+  // here instead of running for ages.
+  const struct {
+    const char* link;
+    bool absolute;
+    const char* target;
+  } cases[] = {
+      {"R/A/up", false, ".."},
+      {"R/A/B/top", true, "R"},
+      {"R/self", false, "."},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Dir("R/A/B");
+    const std::string target = c.absolute ? tree.Path(c.target) : std::string(c.target);
+    ASSERT_EQ(::symlink(target.c_str(), tree.Path(c.link).c_str()), 0);
+    const std::string root = tree.Path("R");
+    const WalkResult walk = WalkFrom(root + "/");
+    ExpectBreadthFirst(Relative(walk.folders, root), {"A/", "A/B/"});
+    EXPECT_TRUE(walk.reports.empty()) << c.link;
+  }
 }
 
 TEST(FoldersWalk, LinkToASiblingIsWalked) {
