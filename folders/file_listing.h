@@ -16,7 +16,8 @@ bool CanOpenFile(const std::string& path);
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 // The names of the files in `folder` (with or without a trailing "/") that match `pattern` and
-// that CanOpenFile accepts, in the directory's own order, hidden files included. Index 0 holds
+// that CanOpenFile accepts, in the directory's own order, hidden files included; a name that
+// is not valid UTF-8 is left out, as one the code page would have damaged. Index 0 holds
 // the empty text and the names follow from index 1, so a result without names has the single
 // element 0. Throws Failure with the system's text when the folder cannot be listed.
 std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern);
