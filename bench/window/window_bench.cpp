@@ -1,0 +1,170 @@
+// Drives the main window offscreen and times what the list and the window add to a join.
+//   weftline-bench-window vertical OUTPUT_FOLDER FILE...   -> window_vertical_seconds
+//   weftline-bench-window rows COUNT OUTPUT_FOLDER         -> window_rows_append_seconds,
+//                                                             window_rows_join_seconds,
+//                                                             window_rows_clear_seconds
+// Settings go to a temporary configuration folder, never the user's.
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/start_joining.h"
+#include "shell/form1.h"
+#include "shell/scripted_dialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: weftline-bench-window vertical OUTPUT_FOLDER FILE...\n"
+               "       weftline-bench-window rows COUNT OUTPUT_FOLDER\n");
+  return 2;
+}
+
+// The window as the join sees it, with the time spent in the window's own calls added up: the
+// list's rows, the options, the progress bar, the pointer and the yields.
+class TimedWindow : public weftline::JoinWindow {
+  // Runs `f`, adding its time to the window's share.
+  template <class F>
+  auto Time(F&& f) {
+    struct Add {
+      TimedWindow& self;
+      Clock::time_point start = Clock::now();
+      ~Add() { self.spent_ += Clock::now() - start; }
+    } add{*this};
+    return f();
+  }
+
+ public:
+  explicit TimedWindow(weftline::JoinWindow& w) : w_(w) {}
+  double seconds() const { return std::chrono::duration<double>(spent_).count(); }
+
+  void DoEvents() override {
+    Time([&] { w_.DoEvents(); });
+  }
+  void Repaint() override {
+    Time([&] { w_.Repaint(); });
+  }
+  std::chrono::nanoseconds YieldInterval() const override { return w_.YieldInterval(); }
+  void ShowErrorReport(std::string_view text) override { w_.ShowErrorReport(text); }
+  int RowCount() override {
+    return Time([&] { return w_.RowCount(); });
+  }
+  std::string RowText(int row) override {
+    return Time([&] { return w_.RowText(row); });
+  }
+  std::string OutputFolderText() override {
+    return Time([&] { return w_.OutputFolderText(); });
+  }
+  bool IsVerticalSelected() override {
+    return Time([&] { return w_.IsVerticalSelected(); });
+  }
+  bool IsHorizontalSelected() override {
+    return Time([&] { return w_.IsHorizontalSelected(); });
+  }
+  bool IsAddEnterOn() override {
+    return Time([&] { return w_.IsAddEnterOn(); });
+  }
+  bool IsRemoveBlankOn() override {
+    return Time([&] { return w_.IsRemoveBlankOn(); });
+  }
+  std::optional<std::string> SelectedSeparator() override {
+    return Time([&] { return w_.SelectedSeparator(); });
+  }
+  void SetProgressValue(double percent) override {
+    Time([&] { w_.SetProgressValue(percent); });
+  }
+  void SetProgressText(std::string_view text) override {
+    Time([&] { w_.SetProgressText(text); });
+  }
+  void SetBusyPointer(bool busy) override {
+    Time([&] { w_.SetBusyPointer(busy); });
+  }
+  void ShowMessage(std::string_view text) override { w_.ShowMessage(text); }
+
+ private:
+  weftline::JoinWindow& w_;
+  Clock::duration spent_{};
+};
+
+// One join through the window's own button; the scripted box answers "Done." at once.
+double TimedJoin(weftline::Form1& form) {
+  const auto start = Clock::now();
+  form.PushButton8->click();
+  return SecondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) return Usage();
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QApplication app(argc, argv);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+
+  weftline::ScriptedDialogs dialogs;
+  weftline::Form1 form(dialogs, QCoreApplication::applicationDirPath());
+  form.Form_Load();
+  form.show();
+  QCoreApplication::processEvents();
+  const std::string mode = argv[1];
+
+  if (mode == "vertical") {
+    form.Text2->setText(QString::fromLocal8Bit(argv[2]));
+    for (int i = 3; i < argc; ++i) form.ListView1->rows().AppendRow(argv[i]);
+    // Best of three after one warm-up, as the command-line figure it is compared with.
+    TimedJoin(form);
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) best = std::min(best, TimedJoin(form));
+    std::printf("window_vertical_seconds %.3f\n", best);
+  } else if (mode == "rows" && argc == 4) {
+    const int count = std::atoi(argv[2]);
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    // Tiny inputs, each listed many times over: the figures are the list's, not the disk's.
+    QDir().mkpath(out + "/tiny");
+    std::vector<std::string> files;
+    for (int i = 0; i < 100; ++i) {
+      files.push_back((out + "/tiny/" + QString::number(i) + ".txt").toStdString());
+      std::ofstream(files.back(), std::ios::binary) << "row " << i << "\r\n";
+    }
+    form.Text2->setText(out);
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) form.ListView1->rows().AppendRow(files[i % files.size()]);
+    QCoreApplication::processEvents();
+    std::printf("window_rows_append_seconds %.3f\n", SecondsSince(start));
+    std::printf("window_rows_join_seconds %.3f\n", TimedJoin(form));
+    // The same join again, counting only the time spent in the window's part of it.
+    TimedWindow timed(form.join_window());
+    weftline::StartJoiningCommand command;
+    command.PushButton8_Click(timed);
+    std::printf("window_rows_join_list_seconds %.3f\n", timed.seconds());
+    start = Clock::now();
+    form.PushButton6->click();
+    QCoreApplication::processEvents();
+    std::printf("window_rows_clear_seconds %.3f\n", SecondsSince(start));
+    QDir(out + "/tiny").removeRecursively();
+  } else {
+    return Usage();
+  }
+  for (const auto& m : dialogs.messages) {
+    if (m.title == "Application Error") {
+      std::fprintf(stderr, "%s\n", m.text.toStdString().c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
