@@ -1,6 +1,7 @@
 #include "shell/window_pointer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
@@ -43,6 +44,10 @@ void WindowPointer::SetUnlessBusy(int value) {
 }
 
 QCursor LoadCursorFile(const QString& path) {
+  // Opening a FIFO or a device would wait for a writer; only a regular file is an image.
+  if (!QFileInfo(path).isFile()) {
+    throw Failure("cannot load pointer image " + path.toStdString() + ": not a regular file");
+  }
   QImageReader reader(path);
   QImage image = reader.read();
   if (image.isNull()) {

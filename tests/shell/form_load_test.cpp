@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -269,6 +270,15 @@ TEST_F(FormLoadTest, AnUnreadableHandPointerIsReported) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("not an image");
   bad.close();
+  auto form = LoadForm();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains("at line 110"));
+  EXPECT_FALSE(form->pointer().HasCustomImage());
+}
+
+TEST_F(FormLoadTest, AHandPointerThatIsNoRegularFileIsReportedWithoutWaiting) {
+  // A FIFO would block a reader that opens it; start-up must not hang on one.
+  ASSERT_EQ(::mkfifo((program_ + "/HAND-M.CUR").toUtf8().constData(), 0600), 0);
   auto form = LoadForm();
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_TRUE(dialogs_.messages[0].text.contains("at line 110"));
