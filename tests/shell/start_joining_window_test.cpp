@@ -215,3 +215,44 @@ TEST_F(StartJoiningWindowTest, ClosingDuringAJoinEndsTheProgram) {
 
 }  // namespace
 }  // namespace weftline
+
+namespace weftline {
+namespace {
+
+using ProgramEndTest = testing::GuiTest;
+
+TEST_F(ProgramEndTest, ClosingTheRealWindowDuringAJoinEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string input = root_.Write("in.txt", "x\r\n");
+  const std::string out = root_ / "out";
+  QDir().mkpath(QString::fromStdString(out));
+  EXPECT_EXIT(
+      {
+        Form1 form(dialogs_, program_);  // with the program's own closing
+        form.SetYieldInterval(std::chrono::nanoseconds(0));
+        form.Text2->setText(QString::fromStdString(out));
+        for (int i = 0; i < 5; ++i) form.ListView1->rows().AppendRow(input);
+        form.show();
+        testing::EventProbe probe([&] {
+          if (form.IsBusy()) form.close();
+        });
+        form.PushButton8_Click();
+        std::exit(3);  // the join must not run on to its end
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgramEndTest, ClosingTheIdleWindowLeavesTheEventLoop) {
+  Form1 form(dialogs_, program_);
+  form.show();
+  bool quit = false;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+  QTimer::singleShot(0, &form, [&] { form.close(); });
+  QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });  // a safety net
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(quit);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace
+}  // namespace weftline
