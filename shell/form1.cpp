@@ -91,7 +91,10 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
   WatchPointerMoves();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // The controls' handlers use the settings store and the pointer: let the controls go first.
+  qDeleteAll(findChildren<QObject*>(Qt::FindDirectChildrenOnly));
+}
 
 void Form1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
