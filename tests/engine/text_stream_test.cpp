@@ -44,7 +44,8 @@ TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
   std::string bytes;
   std::vector<std::string> expected;
   for (int i = 0; bytes.size() < 3 * 256 * 1024; ++i) {
-    expected.push_back(std::string(static_cast<std::size_t>(1 + i % 97), static_cast<char>('a' + i % 26)));
+    expected.push_back(
+        std::string(static_cast<std::size_t>(1 + i % 97), static_cast<char>('a' + i % 26)));
     bytes += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
   }
   EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected);

@@ -138,15 +138,14 @@ TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
   ::mkdir((dir / "ro").c_str(), 0555);
   ::chmod(dir.path().c_str(), 0755);
   // As a user, permission bits refuse; root would pass them, so the join runs unprivileged.
-  const int status = testing::RunUnprivileged([&] {
+  const std::optional<std::string> report = testing::RunUnprivileged([&] {
     testing::TestWindow window;
     Pacer pacer(window);
     JoinFilesFSO(input, dir / "ro/joined.txt", 1, false, false, window, pacer);
-    const bool ok =
-        window.reports.size() == 1 && window.reports[0].rfind("Permission denied\r\n", 0) == 0;
-    return ok ? 0 : 1;
+    return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
-  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->rfind("Permission denied\r\n", 0), 0u) << *report;
   EXPECT_EQ(testing::ReadBytes(dir / "ro/joined.txt"), "<missing>");
 }
 

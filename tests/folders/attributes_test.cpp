@@ -10,10 +10,10 @@
 namespace weftline {
 namespace {
 
-using testing::TempTree;
+using testing::TempDir;
 
 TEST(FoldersAttributes, WordOfEachKindOfEntry) {
-  TempTree tree;
+  TempDir tree;
   tree.File("plain.txt");
   tree.File(".hidden");
   ::chmod(tree.File(".locked").c_str(), 0444);
@@ -44,7 +44,7 @@ TEST(FoldersAttributes, RootIsAFolderThatIsNotHidden) {
 }
 
 TEST(FoldersAttributes, MissingPathFailsWithTheSystemText) {
-  TempTree tree;
+  TempDir tree;
   try {
     FileAttributeWord(tree.Path("missing"));
     FAIL() << "no failure";

@@ -19,7 +19,7 @@
 namespace weftline {
 namespace {
 
-using testing::TempTree;
+using testing::TempDir;
 
 // The listed names after index 0, sorted, since the directory's own order is not fixed.
 std::vector<std::string> SortedNames(std::vector<std::string> listed) {
@@ -59,7 +59,7 @@ TEST(FoldersPattern, Wildcards) {
 }
 
 TEST(FoldersListing, ListsMatchingFilesOnly) {
-  TempTree tree;
+  TempDir tree;
   for (const char* name : {"a.txt", "B.TXT", "readme", ".hidden.txt", "~lock.txt", "c.log"}) {
     tree.File(name);
   }
@@ -88,14 +88,14 @@ TEST(FoldersListing, ListsMatchingFilesOnly) {
 }
 
 TEST(FoldersListing, NothingFoundGivesTheSingleEmptyEntry) {
-  TempTree tree;
+  TempDir tree;
   EXPECT_EQ(ListFilesInFolder(tree.root(), "*.*"), std::vector<std::string>{""});
   tree.File("a.log");
   EXPECT_EQ(ListFilesInFolder(tree.root(), "*.txt"), std::vector<std::string>{""});
 }
 
 TEST(FoldersListing, ManyFilesAllListed) {
-  TempTree tree;
+  TempDir tree;
   std::vector<std::string> expected;
   for (int i = 0; i < 101; ++i) {
     expected.push_back("f" + std::to_string(1000 + i) + ".txt");
@@ -107,7 +107,7 @@ TEST(FoldersListing, ManyFilesAllListed) {
 }
 
 TEST(FoldersListing, AFolderThatCannotBeListedFails) {
-  TempTree tree;
+  TempDir tree;
   try {
     ListFilesInFolder(tree.Path("missing"), "*.*");
     FAIL() << "no failure";
@@ -118,7 +118,7 @@ TEST(FoldersListing, AFolderThatCannotBeListedFails) {
 }
 
 TEST(FoldersCanOpenFile, OnlyOpenableRegularFiles) {
-  TempTree tree;
+  TempDir tree;
   tree.File("a.txt");
   tree.File("empty.txt", "");
   tree.Dir("dir");
@@ -145,7 +145,7 @@ TEST(FoldersCanOpenFile, OnlyOpenableRegularFiles) {
 }
 
 TEST(FoldersCanOpenFile, FifoWithoutWriterDoesNotBlock) {
-  TempTree tree;
+  TempDir tree;
   const std::string fifo = tree.Path("fifo.txt");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   // A blocking open would wait for a writer for ever; the watchdog becomes that writer after a
@@ -174,7 +174,7 @@ TEST(FoldersCanOpenFile, FifoWithoutWriterDoesNotBlock) {
 }
 
 TEST(FoldersCanOpenFile, UnreadableFileIsRefused) {
-  TempTree tree;
+  TempDir tree;
   ::chmod(tree.root().c_str(), 0755);
   const std::string path = tree.File("secret.txt");
   ::chmod(path.c_str(), 0);

@@ -10,7 +10,7 @@
 namespace weftline {
 namespace {
 
-using testing::TempTree;
+using testing::TempDir;
 using testing::TestPump;
 using testing::TestReports;
 using testing::TestRows;
@@ -22,7 +22,7 @@ Rows Sorted(Rows rows) {
 }
 
 // A folder with one file of each kind that the import pass tells apart.
-void MakeMixedFolder(const TempTree& tree, const std::string& folder) {
+void MakeMixedFolder(const TempDir& tree, const std::string& folder) {
   tree.Dir(folder);
   for (const char* name : {"a.txt", "~temp.txt", "x~y.txt", ".writable.txt", "b.log", "c.TXT"}) {
     tree.File(folder + "/" + name);
@@ -31,7 +31,7 @@ void MakeMixedFolder(const TempTree& tree, const std::string& folder) {
 }
 
 TEST(FoldersImport, FiltersNamesAndHiddenWritableFiles) {
-  TempTree tree;
+  TempDir tree;
   MakeMixedFolder(tree, "R");
   const std::string r = tree.Path("R/");
   const struct {
@@ -51,7 +51,7 @@ TEST(FoldersImport, FiltersNamesAndHiddenWritableFiles) {
 }
 
 TEST(FoldersImport, FoldersInListOrderAndPathsCollapsed) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("P");
   tree.File("P/p.txt");
   tree.Dir("Q");
@@ -63,7 +63,7 @@ TEST(FoldersImport, FoldersInListOrderAndPathsCollapsed) {
 }
 
 TEST(FoldersImport, ManyFiles) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R");
   for (int i = 0; i < 101; ++i) tree.File("R/f" + std::to_string(i) + ".txt");
   TestRows rows;
@@ -72,7 +72,7 @@ TEST(FoldersImport, ManyFiles) {
 }
 
 TEST(FoldersImport, AFolderThatFailsIsPassedOnAndTheRestImported) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("P");
   tree.File("P/p.txt");
   std::vector<std::string> failures;
@@ -88,7 +88,7 @@ TEST(FoldersImport, AFolderThatFailsIsPassedOnAndTheRestImported) {
 }
 
 TEST(FoldersDrop, FilesAreAddedUnchangedInDropOrder) {
-  TempTree tree;
+  TempDir tree;
   const std::string image = tree.File("picture.png");
   const std::string text = tree.File("notes.txt");
   TestRows rows;
@@ -102,7 +102,7 @@ TEST(FoldersDrop, FilesAreAddedUnchangedInDropOrder) {
 }
 
 TEST(FoldersDrop, FolderBringsItsOwnFilesFirstThenItsSubFolders) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("D/sub");
   tree.File("D/sub/b.log");
   tree.File("D/a.txt");
@@ -123,7 +123,7 @@ TEST(FoldersDrop, FolderBringsItsOwnFilesFirstThenItsSubFolders) {
 }
 
 TEST(FoldersDrop, FoldersAndFilesKeepTheDropOrder) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("One");
   tree.File("One/1.txt");
   tree.Dir("Two");
@@ -139,7 +139,7 @@ TEST(FoldersDrop, FoldersAndFilesKeepTheDropOrder) {
 }
 
 TEST(FoldersDrop, PatternSelectsTheFilesOfAFolder) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("D");
   tree.File("D/a.txt");
   tree.File("D/b.log");
@@ -151,7 +151,7 @@ TEST(FoldersDrop, PatternSelectsTheFilesOfAFolder) {
 }
 
 TEST(FoldersAddAll, ExtensionPicksFilesThroughTheTree) {
-  TempTree tree;
+  TempDir tree;
   MakeMixedFolder(tree, "R");
   tree.Dir("R/deeper");
   tree.File("R/deeper/d.txt");
@@ -181,7 +181,7 @@ TEST(FoldersAddAll, ExtensionPicksFilesThroughTheTree) {
 }
 
 TEST(FoldersAddAll, TwiceDoublesTheRows) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R");
   tree.File("R/a.txt");
   TestRows rows;

@@ -13,7 +13,7 @@
 namespace weftline {
 namespace {
 
-using testing::TempTree;
+using testing::TempDir;
 using testing::TestPump;
 using testing::TestReports;
 
@@ -79,7 +79,7 @@ void ExpectBreadthFirst(const std::vector<std::string>& relative,
 }
 
 TEST(FoldersWalk, LevelByLevel) {
-  TempTree tree;
+  TempDir tree;
   for (const char* d : {"R/A/A1/X", "R/A/A2", "R/B/B1"}) tree.Dir(d);
   tree.File("R/A/file.txt");
   const std::string root = tree.Path("R");
@@ -92,7 +92,7 @@ TEST(FoldersWalk, LevelByLevel) {
 }
 
 TEST(FoldersWalk, YieldsAtEachStatedPoint) {
-  TempTree tree;
+  TempDir tree;
   for (const char* d : {"R/A/A1/X", "R/A/A2", "R/B/B1"}) tree.Dir(d);
   // Entered folders (7), sub-folder names read (6), and every collected folder accepted on its
   // way back up: X once, A1 A2 B1 X at level one, all six at the top (11).
@@ -100,7 +100,7 @@ TEST(FoldersWalk, YieldsAtEachStatedPoint) {
 }
 
 TEST(FoldersWalk, WithoutRecursionOneLevel) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/A/A1");
   TestPump pump;
   TestReports reports;
@@ -110,14 +110,14 @@ TEST(FoldersWalk, WithoutRecursionOneLevel) {
 }
 
 TEST(FoldersWalk, NoSubFoldersLeavesTheListAlone) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R");
   tree.File("R/a.txt");
   EXPECT_EQ(WalkFrom(tree.Path("R/")).folders, FolderList{tree.Path("R/")});
 }
 
 TEST(FoldersWalk, StartingEntriesStayInOrder) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("P/P1");
   tree.Dir("Q/Q1");
   TestPump pump;
@@ -154,7 +154,7 @@ TEST(FoldersHasUnsafeCharacters, ByCharacter) {
 }
 
 TEST(FoldersWalk, UnsafeNamesAreLeftOutWithEverythingBelow) {
-  TempTree tree;
+  TempDir tree;
   const std::vector<std::string> unsafe = {"ctl\x01", "c1\xC2\x85", "what?", "bad\xFF", "del\x7F"};
   const std::vector<std::string> safe = {
       "en\xE2\x80\x93"
@@ -173,14 +173,14 @@ TEST(FoldersWalk, UnsafeNamesAreLeftOutWithEverythingBelow) {
 }
 
 TEST(FoldersWalk, HiddenFoldersAreWalked) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/.config/deep");
   const std::string root = tree.Path("R");
   ExpectBreadthFirst(Relative(WalkFrom(root + "/").folders, root), {".config/", ".config/deep/"});
 }
 
 TEST(FoldersWalk, LongPathsAreNotEntered) {
-  TempTree tree;
+  TempDir tree;
   // Each level adds 101 characters; a path of 260 characters or more is not listed, so the
   // folder that would be found below it is never reached.
   const std::string name(100, 'n');
@@ -211,7 +211,7 @@ TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
       {"R/self", false, "."},
   };
   for (const auto& c : cases) {
-    TempTree tree;
+    TempDir tree;
     tree.Dir("R/A/B");
     const std::string target = c.absolute ? tree.Path(c.target) : std::string(c.target);
     ASSERT_EQ(::symlink(target.c_str(), tree.Path(c.link).c_str()), 0);
@@ -223,7 +223,7 @@ TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
 }
 
 TEST(FoldersWalk, LinkToASiblingIsWalked) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/A");
   tree.Dir("R/B/B1");
   ::symlink("../B", tree.Path("R/A/toB").c_str());
@@ -233,7 +233,7 @@ TEST(FoldersWalk, LinkToASiblingIsWalked) {
 }
 
 TEST(FoldersWalk, LinksToFilesAndNowhereAreNoFolders) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/A");
   tree.File("R/f.txt");
   ::symlink("f.txt", tree.Path("R/filelink").c_str());
@@ -245,7 +245,7 @@ TEST(FoldersWalk, LinksToFilesAndNowhereAreNoFolders) {
 }
 
 TEST(FoldersWalk, UnreadableFoldersAreRemovedSilently) {
-  TempTree tree;
+  TempDir tree;
   for (const char* d : {"R/A/A1", "R/B/B1", "R/C/C1", "S/S1"}) tree.Dir(d);
   for (const char* d : {"", "R", "R/A", "R/A/A1", "R/B/B1", "R/C/C1", "S", "S/S1"}) {
     ::chmod(tree.Path(d).c_str(), 0755);
@@ -273,7 +273,7 @@ TEST(FoldersWalk, UnreadableFoldersAreRemovedSilently) {
 }
 
 TEST(FoldersWalk, FolderReplacedDuringTheWalkIsRemovedSilently) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/A/A1");
   const std::string root = tree.Path("R");
   TestPump pump;
@@ -291,7 +291,7 @@ TEST(FoldersWalk, FolderReplacedDuringTheWalkIsRemovedSilently) {
 }
 
 TEST(FoldersWalk, FolderDeletedDuringTheWalkIsLeftOut) {
-  TempTree tree;
+  TempDir tree;
   for (const char* d : {"R/A/A1", "R/B/B1"}) tree.Dir(d);
   const std::string root = tree.Path("R");
   TestPump pump;
@@ -305,7 +305,7 @@ TEST(FoldersWalk, FolderDeletedDuringTheWalkIsLeftOut) {
 }
 
 TEST(FoldersWalk, OtherFailuresAreReportedAndTheWalkGoesOn) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("R/A/A1");
   const std::string root = tree.Path("R");
   TestPump pump;

@@ -13,7 +13,7 @@
 namespace weftline {
 namespace {
 
-using testing::TempTree;
+using testing::TempDir;
 using testing::TestPump;
 using testing::TestRows;
 using Rows = std::vector<std::string>;
@@ -24,7 +24,7 @@ std::string Plain(const std::string& snapshot) {
 }
 
 TEST(FoldersSamples, BuildListsTheSampleFolderInListingOrder) {
-  TempTree tree;
+  TempDir tree;
   for (const std::string name : {"names.txt", "cities.txt", "notes.md"})
     tree.File("Samples/" + name);
   tree.Dir("Samples/inner");
@@ -43,7 +43,7 @@ TEST(FoldersSamples, BuildListsTheSampleFolderInListingOrder) {
 }
 
 TEST(FoldersSamples, MissingOrEmptyFolderGivesTheEmptyText) {
-  TempTree tree;
+  TempDir tree;
   TestPump pump;
   EXPECT_EQ(BuildSampleList(tree.root(), pump), "");
   tree.Dir("Samples/only-a-folder");
@@ -51,7 +51,7 @@ TEST(FoldersSamples, MissingOrEmptyFolderGivesTheEmptyText) {
 }
 
 TEST(FoldersSamples, LoadAddsWhatExistsAndIsNotListedYet) {
-  TempTree tree;
+  TempDir tree;
   const std::string a = tree.File("Samples/a.txt");
   const std::string b = tree.File("Samples/b.txt");
   const std::string c = tree.File("Samples/c.txt");
@@ -80,7 +80,7 @@ TEST(FoldersSamples, LoadAddsWhatExistsAndIsNotListedYet) {
 }
 
 TEST(FoldersSamples, LoadComparesTextsExactly) {
-  TempTree tree;
+  TempDir tree;
   const std::string a = tree.File("Samples/a.txt");
   TestPump pump;
   TestRows rows;

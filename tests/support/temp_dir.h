@@ -1,5 +1,6 @@
 #pragma once
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,46 +10,58 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace weftline::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it at the
+// end (permissions restored first, so nothing a test locked stays behind).
 class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "weftline-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
   }
   ~TempDir() {
-    std::error_code ignored;
-    // Undo read-only folders first so the removal can go in.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root_, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    ::chmod(root_.c_str(), 0755);
+    std::filesystem::remove_all(root_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  // The path of `name` inside the folder.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The folder itself, without a trailing "/".
+  const std::string& root() const { return root_; }
+  const std::string& path() const { return root_; }
+  // `relative` under the folder.
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string operator/(const std::string& relative) const { return Path(relative); }
 
-  // Writes `bytes` to `name` and returns its path.
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = *this / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
+  // Creates the folder `relative` and the folders above it.
+  std::string Dir(const std::string& relative) const {
+    std::filesystem::create_directories(Path(relative));
+    return Path(relative);
+  }
+  // Creates the file `relative` holding `bytes`, and the folders above it.
+  std::string File(const std::string& relative, const std::string& bytes = "x\n") const {
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    std::ofstream(Path(relative), std::ios::binary) << bytes;
+    return Path(relative);
+  }
+  std::string Write(const std::string& relative, const std::string& bytes) const {
+    return File(relative, bytes);
   }
 
  private:
-  std::string path_;
+  std::string root_;
 };
 
 // The whole content of a file, or "<missing>" when it cannot be read.
@@ -58,18 +71,46 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `body` in a child process without root's privileges (as user and group 65534), so
-// permission bits refuse as they do for a user; returns the child's exit status. Without root
-// the child simply keeps the current user.
-inline int RunUnprivileged(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    ::_exit(body());
+// The user id that permission tests run as when the tests run as root, where permission bits
+// refuse nothing: the customary "nobody".
+inline constexpr uid_t kNobody = 65534;
+
+// Runs `work` as a user whom permission bits bind and returns what it returned: in a child
+// process that has given up root when the tests run as root, directly otherwise. Nothing when
+// the privileges could not be dropped (a container without the capability, say).
+inline std::optional<std::string> RunUnprivileged(const std::function<std::string()>& work) {
+  if (::geteuid() != 0) return work();
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(3);
+    }
+    const std::string result = work();
+    const char* p = result.data();
+    std::size_t left = result.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) ::_exit(4);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
   }
+  ::close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    result.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return result;
 }
 
 }  // namespace weftline::testing
