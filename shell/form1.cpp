@@ -14,9 +14,13 @@
 #include <cstdlib>
 
 #include "filelist/list_commands.h"
+#include "filelist/list_drop.h"
 #include "folders/sample_files.h"
+#include "shell/add_all_command.h"
+#include "shell/add_text_files.h"
 #include "shell/app_title.h"
 #include "shell/output_folder.h"
+#include "shell/sample_files_command.h"
 
 namespace weftline {
 
@@ -192,8 +196,12 @@ OptionControls Form1::option_controls() const {
 void Form1::ConnectEvents() {
   ConnectOptionHandlers(option_controls(), settings_, [this] { return trapped_depth_ > 0; });
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+  connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+  connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
+  connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
+  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *join_window_, *join_window_);
   connect(ListView1, &FileListView::deleteKeyPressed, this,
           [this] { RemoveSelectedRow(*ListView1, *this); });
   connect(ListView1, &FileListView::listDoubleClicked, this,
@@ -229,6 +237,23 @@ void Form1::PushButton1_Click() {
   ++trapped_depth_;
   weftline::PushButton1_Click(dialogs_, this, settings_, *Text2, *join_window_);
   --trapped_depth_;
+}
+
+// These commands change no option control, and the walk and the codec let events run: an
+// option clicked meanwhile must handle its own failures, so trapped_depth_ stays as it is.
+void Form1::PushButton2_Click() {
+  weftline::PushButton2_Click(dialogs_, this, application_title_, ListView1->rows(), *join_window_);
+}
+
+void Form1::PushButton3_Click() {
+  weftline::PushButton3_Click({dialogs_, this, application_title_, settings_, pointer_,
+                               ListView1->rows(), *join_window_, *join_window_});
+}
+
+void Form1::PushButton7_Click() {
+  weftline::PushButton7_Click({dialogs_, this, application_title_, program_folder_, settings_,
+                               ListView1->rows(), *join_window_},
+                              *join_window_);
 }
 
 void Form1::PushButton6_Click() { weftline::PushButton6_Click(*ListView1, *this, *join_window_); }

@@ -26,6 +26,7 @@
 namespace weftline {
 
 class Dialogs;
+class ListDrop;
 
 // The main window. It owns the controls (each control's objectName is its member's name) and
 // hands each event to the command or subsystem that handles it.
@@ -43,7 +44,10 @@ class Form1 : public QWidget, public BusyState {
 
   // Button commands.
   void PushButton1_Click();
+  void PushButton2_Click();
+  void PushButton3_Click();
   void PushButton6_Click();
+  void PushButton7_Click();
   JoinOutcome PushButton8_Click();
 
   // The title of message boxes that give none of their own.
@@ -57,6 +61,8 @@ class Form1 : public QWidget, public BusyState {
   int MousePointer() const { return pointer_.value(); }
   void SetMousePointer(int value) { pointer_.Set(value); }
   WindowPointer& pointer() { return pointer_; }
+  // The drop target over ListView1.
+  ListDrop& list_drop() { return *list_drop_; }
   bool IsBusy() const override { return pointer_.IsBusy(); }
   bool IsJoining() const { return start_joining_.joining(); }
 
@@ -119,6 +125,7 @@ class Form1 : public QWidget, public BusyState {
   SkinFramework skin_;
   WindowPointer pointer_;
   HoverPointer* hover_ = nullptr;
+  ListDrop* list_drop_ = nullptr;
   StartJoiningCommand start_joining_;
   std::unique_ptr<FormJoinWindow> join_window_;
   std::function<std::string()> build_sample_list_;

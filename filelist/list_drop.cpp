@@ -1,0 +1,73 @@
+#include "filelist/list_drop.h"
+
+#include <QAbstractItemView>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "folders/folder_import.h"
+
+namespace weftline {
+
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    // Links to other places (a web page, a remote share) are no file of this machine.
+    if (!url.isLocalFile()) continue;
+    std::string path = url.toLocalFile().toStdString();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+ListDrop::ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump,
+                   ErrorReportSink& reports)
+    : QObject(&list), rows_(rows), pump_(pump), reports_(reports) {
+  // The view's own drop handling never sees these events: this filter takes them first.
+  list.viewport()->setAcceptDrops(true);
+  list.viewport()->installEventFilter(this);
+}
+
+void ListDrop::ListView1_OLEDragOver(QDragMoveEvent& event) {
+  if (DroppedPaths(event.mimeData()).empty()) {
+    event.setDropAction(Qt::IgnoreAction);
+    event.ignore();
+    return;
+  }
+  event.acceptProposedAction();
+}
+
+void ListDrop::ListView1_OLEDragDrop(const QMimeData* data) {
+  // The paths are taken once, before the walk lets other events run.
+  const std::vector<std::string> paths = DroppedPaths(data);
+  // A folder that cannot be walked or a file that cannot be opened is skipped silently.
+  DropPaths(paths, "*.*", rows_, pump_, reports_);
+}
+
+bool ListDrop::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      ListView1_OLEDragOver(*static_cast<QDragMoveEvent*>(event));
+      return true;
+    case QEvent::DragLeave:
+      return true;
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (DroppedPaths(drop->mimeData()).empty()) {
+        drop->ignore();
+        return true;
+      }
+      drop->acceptProposedAction();
+      ListView1_OLEDragDrop(drop->mimeData());
+      return true;
+    }
+    default:
+      return QObject::eventFilter(watched, event);
+  }
+}
+
+}  // namespace weftline

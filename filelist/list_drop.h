@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+
+class QAbstractItemView;
+class QDragMoveEvent;
+class QMimeData;
+
+namespace weftline {
+
+// The local files and folders that `data` carries, in the drop's order; a folder has no
+// trailing "/" (the root stays "/"). Empty when it carries none.
+std::vector<std::string> DroppedPaths(const QMimeData* data);
+
+// Makes a list view a target for files and folders dragged from a file manager. A dropped file
+// becomes a row as it is; a dropped folder brings in every file of its tree in walk order. A
+// drag that carries no local file is refused. Nothing is reported and the pointer is left
+// alone; only the walk itself reports failures it cannot skip.
+class ListDrop : public QObject {
+  Q_OBJECT
+
+ public:
+  ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump, ErrorReportSink& reports);
+
+  // A drag enters or passes over the list: refused (no drop action) unless it carries files.
+  void ListView1_OLEDragOver(QDragMoveEvent& event);
+  // Something is dropped on the list: its files and folders are added in the drop's order.
+  void ListView1_OLEDragDrop(const QMimeData* data);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  RowSink& rows_;
+  EventPump& pump_;
+  ErrorReportSink& reports_;
+};
+
+}  // namespace weftline

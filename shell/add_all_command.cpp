@@ -1,0 +1,52 @@
+#include "shell/add_all_command.h"
+
+#include <string>
+
+#include "engine/error_report.h"
+#include "folders/folder_import.h"
+#include "folders/folder_walk.h"
+#include "shell/dialogs.h"
+#include "shell/output_folder.h"
+#include "shell/settings_store.h"
+#include "shell/window_pointer.h"
+
+namespace weftline {
+
+void PushButton3_Click(const AddAllParts& p) {
+  ErrorTrap trap(p.report, procedure::kPushButton3Click);
+  QString extension;
+  trap.Run(100, [&] { extension = p.store.ReadExtension(); });
+  QString answer;
+  trap.Run(102, [&] {
+    answer = p.dialogs.InputBox(p.owner, QString::fromLatin1(kExtensionPrompt), p.application_title,
+                                extension);
+  });
+  if (trap.Test(104, [&] { return answer.isEmpty(); })) return;
+  trap.Run(106, [&] { p.store.WriteExtension(answer); });
+  QString start;
+  trap.Run(108, [&] { start = p.store.ReadLastFolder(); });
+  QString folder;
+  trap.Run(110, [&] {
+    folder = BrowseForFolder(p.dialogs, p.owner, QString::fromLatin1(kAddAllBrowseTitle), start);
+  });
+  if (trap.Test(112, [&] { return folder.isEmpty(); })) return;
+  trap.Run(114, [&] { p.store.WriteLastFolder(folder); });
+  trap.Run(116, [&] { p.pointer.Set(WindowPointer::kBusy); });
+  // The root "/" becomes "//" here, as every chosen folder gets its "/"; collapsing each
+  // imported path puts that right.
+  FolderList folders;
+  trap.Run(118, [&] {
+    folders = {folder.toStdString() + "/"};
+    GetSubDirectories2016(folders, true, p.pump, p.report);
+  });
+  trap.Run(120, [&] {
+    // The extension exactly as typed: no trimming and no change of case ("*" gives "*.*").
+    const std::string pattern = "*." + answer.toStdString();
+    // A folder that cannot be listed is reported here and the pass goes on with the next.
+    ImportFolderFiles(folders, pattern, p.rows,
+                      [&](std::string_view description) { trap.Report(description); });
+  });
+  trap.Run(122, [&] { p.pointer.Set(WindowPointer::kDefault); });
+}
+
+}  // namespace weftline

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace weftline {
+
+class Dialogs;
+class ErrorReportSink;
+class EventPump;
+class RowSink;
+class SettingsStore;
+class WindowPointer;
+
+// The prompt of the extension box: two bare CRs between its two lines.
+inline constexpr char kExtensionPrompt[] =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
+    "files, etc.)";
+// The title of the folder browser.
+inline constexpr char kAddAllBrowseTitle[] = "Please select folder:";
+
+// What "Add All Text Files In Folder" works with.
+struct AddAllParts {
+  Dialogs& dialogs;
+  QWidget* owner;
+  // The title of the extension box.
+  QString application_title;
+  SettingsStore& store;
+  WindowPointer& pointer;
+  RowSink& rows;
+  EventPump& pump;
+  ErrorReportSink& report;
+};
+
+// "Add All Text Files In Folder" (PushButton3_Click): asks for an extension (default the last
+// one), then for a folder (opened at the last one), remembers both, and appends every file of
+// that extension in the folder's tree in walk order, with the busy pointer during the walk.
+// Cancel at either question ends it. Failures are reported under the command's procedure id
+// and the command goes on, so the pointer is always restored.
+void PushButton3_Click(const AddAllParts& parts);
+
+}  // namespace weftline

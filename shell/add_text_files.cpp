@@ -1,0 +1,80 @@
+#include "shell/add_text_files.h"
+
+#include "common/failure.h"
+#include "common/paths.h"
+#include "engine/error_report.h"
+#include "engine/host.h"
+#include "shell/dialogs.h"
+
+namespace weftline {
+
+namespace {
+
+// The folder part of a full path: the text before its last "/", or "/" for a file in the root.
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+qsizetype CharacterCount(const QString& text) {
+  qsizetype count = 0;
+  for (auto it = text.cbegin(); it != text.cend(); ++it) {
+    // A surrogate pair is one character.
+    if (!it->isLowSurrogate()) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+QString SelectionText(const QStringList& paths) {
+  QString text;
+  if (paths.size() == 1) {
+    text = paths.front();
+  } else if (paths.size() > 1) {
+    text = FolderOf(paths.front());
+    for (const QString& path : paths) {
+      if (FolderOf(path) != FolderOf(paths.front())) {
+        throw Failure("the chosen files do not lie in one folder");
+      }
+      text += QChar(u'\0');
+      text += path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+  }
+  if (CharacterCount(text) > kMaxSelectionLength) throw SelectionTooLong();
+  return text;
+}
+
+void PushButton2_Click(Dialogs& dialogs, QWidget* owner, const QString& application_title,
+                       RowSink& rows, ErrorReportSink& report) {
+  ErrorTrap trap(report, procedure::kPushButton2Click);
+  QString chosen;
+  trap.At(100);
+  try {
+    chosen = SelectionText(dialogs.OpenFiles(
+        owner, QString::fromLatin1(kAddFilesTitle),
+        {QString::fromLatin1(kTextFilesFilter), QString::fromLatin1(kAllFilesFilter)}, true));
+  } catch (const SelectionTooLong&) {
+    // Not an error report: the user is pointed to the command made for many files.
+    dialogs.Message(owner, QString::fromLatin1(kTooManyFilesMessage), application_title,
+                    MessageIcon::kNone, MessageButtons::kOk);
+    return;
+  } catch (...) {
+    trap.Report(DescribeCurrentFailure());
+  }
+  if (trap.Test(102, [&] { return chosen.isEmpty(); })) return;
+  QStringList parts;
+  trap.Run(104, [&] { parts = chosen.split(QChar(u'\0')); });
+  if (trap.Test(106, [&] { return parts.size() == 1; })) {
+    trap.Run(108, [&] { rows.AppendRow(parts.value(0).toStdString()); });
+    return;
+  }
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    // A folder in the root ends with "/" already; the collapsing removes the doubled one.
+    trap.Run(110, [&] {
+      rows.AppendRow(CollapseSeparators((parts[0] + QLatin1Char('/') + parts[i]).toStdString()));
+    });
+  }
+}
+
+}  // namespace weftline

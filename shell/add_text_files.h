@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class QWidget;
+
+namespace weftline {
+
+class Dialogs;
+class ErrorReportSink;
+class RowSink;
+
+// The title and filters of the open dialog; the first filter is in force when it opens.
+inline constexpr char kAddFilesTitle[] = "Add File(s) - Hold Ctrl to select multiple files";
+inline constexpr char kTextFilesFilter[] = "Text Files (*.txt)";
+inline constexpr char kAllFilesFilter[] = "All Files (*.*)";
+
+// The longest answer the open dialog may give, in characters: the room kept for the chosen
+// names (the folder, then each name, NUL-separated).
+inline constexpr qsizetype kMaxSelectionLength = 30000;
+
+// The message shown instead of adding a selection longer than kMaxSelectionLength.
+inline constexpr char kTooManyFilesMessage[] =
+    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
+
+// The open dialog's answer is longer than kMaxSelectionLength characters.
+class SelectionTooLong : public std::runtime_error {
+ public:
+  SelectionTooLong() : std::runtime_error("the chosen names do not fit") {}
+};
+
+// The open dialog's answer as one text, from the chosen files' full paths: the empty text for
+// none, the path itself for one file, and for several the folder (without its final "/", the
+// root excepted), a NUL and the names separated by NULs. Throws SelectionTooLong past
+// kMaxSelectionLength characters, and Failure when the files do not lie in one folder.
+QString SelectionText(const QStringList& paths);
+
+// "Add Text Files" (PushButton2_Click): appends the files chosen in the open dialog, in the
+// dialog's order. Cancel adds nothing; an overlong selection shows kTooManyFilesMessage and
+// adds nothing. Other failures are reported under the command's procedure id.
+void PushButton2_Click(Dialogs& dialogs, QWidget* owner, const QString& application_title,
+                       RowSink& rows, ErrorReportSink& report);
+
+}  // namespace weftline

@@ -1,0 +1,29 @@
+#include "shell/sample_files_command.h"
+
+#include "engine/error_report.h"
+#include "folders/sample_files.h"
+#include "shell/dialogs.h"
+#include "shell/settings_store.h"
+
+namespace weftline {
+
+void LoadSampleFiles(const SampleFilesParts& p) {
+  // An absent "Snapshot" reads as the empty text: no samples, but the question still comes.
+  LoadSampleFiles(p.store.ReadSnapshot(), p.rows, p.pump);
+  const MessageAnswer answer =
+      p.dialogs.Message(p.owner, QString::fromLatin1(kOpenSampleFolderQuestion),
+                        p.application_title, MessageIcon::kNone, MessageButtons::kYesNo);
+  // The folder is looked up where the program lies now, even if the stored paths name an
+  // older place. Whether the file manager could show it is not our concern.
+  if (answer == MessageAnswer::kYes) {
+    p.dialogs.ShowFolder(QString::fromStdString(SampleFolder(p.program_folder.toStdString())) +
+                         QLatin1Char('/'));
+  }
+}
+
+void PushButton7_Click(const SampleFilesParts& parts, ErrorReportSink& report) {
+  ErrorTrap trap(report, procedure::kPushButton7Click);
+  trap.Run(100, [&] { LoadSampleFiles(parts); });
+}
+
+}  // namespace weftline

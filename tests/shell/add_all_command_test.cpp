@@ -1,0 +1,157 @@
+#include "shell/add_all_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <filesystem>
+
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/list_rows.h"
+
+namespace weftline {
+namespace {
+
+using testing::EventProbe;
+using testing::ExpectGroups;
+using testing::GuiTest;
+using testing::Rows;
+
+class AddAllCommandTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    // tree/            a.txt  notes.log  ~skip.txt  .lock.txt (writable hidden: skipped)
+    // tree/sub/        b.txt  README
+    // tree/sub/deep/   c.TXT
+    tree_ = root_ / "tree";
+    std::filesystem::create_directories(tree_ + "/sub/deep");
+    for (const char* name : {"tree/a.txt", "tree/notes.log", "tree/~skip.txt", "tree/.lock.txt",
+                             "tree/sub/b.txt", "tree/sub/README", "tree/sub/deep/c.TXT"}) {
+      root_.Write(name, "x\r\n");
+    }
+    form_ = LoadForm();
+  }
+
+  // Answers the two questions of the command and presses its button.
+  void AddAll(const QString& extension, const QString& folder) {
+    dialogs_.input_answers = {extension};
+    dialogs_.browse_answers = {folder};
+    form_->PushButton3->click();
+  }
+
+  QString Tree() const { return QString::fromStdString(tree_); }
+
+  std::string tree_;
+  std::unique_ptr<Form1> form_;
+};
+
+struct ExtensionCase {
+  const char* extension;
+  std::vector<std::vector<std::string>> groups;  // relative to the tree, one group per folder
+};
+
+TEST_F(AddAllCommandTest, AddsTheTreesFilesOfTheExtensionInWalkOrder) {
+  const ExtensionCase cases[] = {
+      {"txt", {{"a.txt"}, {"sub/b.txt"}, {"sub/deep/c.TXT"}}},
+      // The extension matches regardless of letter case, and is stored as typed.
+      {"TXT", {{"a.txt"}, {"sub/b.txt"}, {"sub/deep/c.TXT"}}},
+      // Every file, names without a dot included; "~" names and the writable dot-file never.
+      {"*", {{"a.txt", "notes.log"}, {"sub/b.txt", "sub/README"}, {"sub/deep/c.TXT"}}},
+      {"log", {{"notes.log"}}},
+      {"doc", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    form_->ListView1->rows().Clear();
+    AddAll(c.extension, Tree());
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& group : c.groups) {
+      expected.emplace_back();
+      for (const auto& name : group) expected.back().push_back(tree_ + "/" + name);
+    }
+    ExpectGroups(Rows(form_->ListView1->rows()), expected);
+    EXPECT_EQ(Stored("Extension").toString(), c.extension);
+    EXPECT_EQ(Stored("LastFolder").toString(), Tree());
+    EXPECT_EQ(form_->MousePointer(), 0);
+  }
+  // Nothing is said at the end, not even when nothing was found.
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, AsksForTheExtensionAndTheFolderWithTheirTextsAndLastAnswers) {
+  AddAll("log", Tree());
+  AddAll(QString(), QString());
+  ASSERT_EQ(dialogs_.inputs.size(), 2u);
+  EXPECT_EQ(dialogs_.inputs[0].prompt,
+            "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all "
+            "doc files, etc.)");
+  EXPECT_EQ(dialogs_.inputs[0].title, form_->ApplicationTitle());
+  EXPECT_EQ(dialogs_.inputs[0].default_text, "txt");
+  EXPECT_EQ(dialogs_.inputs[1].default_text, "log");
+  ASSERT_EQ(dialogs_.browses.size(), 1u);
+  EXPECT_EQ(dialogs_.browses[0].title, "Please select folder:");
+  EXPECT_EQ(dialogs_.browses[0].start_folder, "");
+
+  Store("LastFolder", "/srv/earlier");
+  AddAll("txt", QString());
+  ASSERT_EQ(dialogs_.browses.size(), 2u);
+  EXPECT_EQ(dialogs_.browses[1].start_folder, "/srv/earlier");
+}
+
+TEST_F(AddAllCommandTest, CancelAtEitherQuestionAddsNothing) {
+  form_->ListView1->rows().AppendRow("/kept");
+
+  // Cancel (or an emptied answer) at the extension: nothing is written, no folder is asked.
+  AddAll(QString(), Tree());
+  EXPECT_TRUE(dialogs_.browses.empty());
+  EXPECT_FALSE(Stored("Extension").isValid());
+  EXPECT_FALSE(Stored("LastFolder").isValid());
+
+  // Cancel in the browser: the extension is kept, the last folder stays what it was.
+  Store("LastFolder", "/srv/earlier");
+  AddAll("log", QString());
+  EXPECT_EQ(Stored("Extension").toString(), "log");
+  EXPECT_EQ(Stored("LastFolder").toString(), "/srv/earlier");
+
+  EXPECT_EQ(Rows(form_->ListView1->rows()), std::vector<std::string>{"/kept"});
+  EXPECT_EQ(form_->MousePointer(), 0);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, RunningTwiceAddsTheFilesAgain) {
+  AddAll("txt", Tree());
+  AddAll("txt", Tree());
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 6);
+  EXPECT_EQ(form_->ListView1->rows().RowText(4), form_->ListView1->rows().RowText(1));
+}
+
+TEST_F(AddAllCommandTest, TheWindowIsBusyDuringTheWalkSoClearListWaits) {
+  std::vector<int> pointers;
+  int clicks = 0;
+  EventProbe probe([&] {
+    pointers.push_back(form_->MousePointer());
+    if (form_->MousePointer() == 11 && clicks++ == 0) form_->PushButton6->click();
+  });
+  form_->ListView1->rows().AppendRow("/kept");
+  AddAll("txt", Tree());
+  ASSERT_GT(clicks, 0) << "the walk never let events run";
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 4);
+  EXPECT_EQ(form_->ListView1->rows().RowText(1), "/kept");
+  EXPECT_EQ(form_->MousePointer(), 0);
+}
+
+TEST_F(AddAllCommandTest, FailuresAreReportedAndTheFilesStillAdded) {
+  // The settings file cannot be written: both records fail, the import runs all the same.
+  QFile::remove(config_ + "/Tarnwick.ini");
+  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
+  AddAll("txt", Tree());
+  ASSERT_EQ(ErrorReports(), 2);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains(
+      "in Braidmill2021/08/31.Form1.PushButton3_Click at line 106"));
+  EXPECT_TRUE(dialogs_.messages[1].text.contains("at line 114"));
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 3);
+  EXPECT_EQ(form_->MousePointer(), 0);
+}
+
+}  // namespace
+}  // namespace weftline
