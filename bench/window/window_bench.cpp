@@ -3,6 +3,7 @@
 //   weftline-bench-window rows COUNT OUTPUT_FOLDER         -> window_rows_append_seconds,
 //                                                             window_rows_join_seconds,
 //                                                             window_rows_clear_seconds
+//   weftline-bench-window import TREE EXT                  -> window_import_seconds
 // Settings go to a temporary configuration folder, never the user's.
 #include <QApplication>
 #include <QDir>
@@ -30,7 +31,8 @@ double SecondsSince(Clock::time_point start) {
 int Usage() {
   std::fprintf(stderr,
                "usage: weftline-bench-window vertical OUTPUT_FOLDER FILE...\n"
-               "       weftline-bench-window rows COUNT OUTPUT_FOLDER\n");
+               "       weftline-bench-window rows COUNT OUTPUT_FOLDER\n"
+               "       weftline-bench-window import TREE EXT\n");
   return 2;
 }
 
@@ -157,6 +159,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     std::printf("window_rows_clear_seconds %.3f\n", SecondsSince(start));
     QDir(out + "/tiny").removeRecursively();
+  } else if (mode == "import" && argc == 4) {
+    // "Add All Text Files In Folder" through its button, its two questions answered at once;
+    // the time runs from the click until the last row is on the list.
+    dialogs.input_answers = {QString::fromLocal8Bit(argv[3])};
+    dialogs.browse_answers = {QString::fromLocal8Bit(argv[2])};
+    const auto start = Clock::now();
+    form.PushButton3->click();
+    QCoreApplication::processEvents();
+    std::printf("window_import_seconds %.3f\n", SecondsSince(start));
+    std::fprintf(stderr, "window_import_rows %d\n", form.ListView1->rows().RowCount());
   } else {
     return Usage();
   }
