@@ -1,27 +1,58 @@
 #include "filelist/file_list_view.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollBar>
 
 #include "common/failure.h"
 
 namespace weftline {
 
-FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this) {
+namespace {
+
+// The drag pointer read from `path`, or nothing when it is no readable image. Only a regular
+// file is opened: a FIFO of that name would wait for a writer.
+std::optional<QCursor> LoadDragImage(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+  QImageReader reader(path);
+  const QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return QCursor(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this), drag_(*this) {
   setModel(&model_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   // Every row is one line of text: lets the view skip measuring 100,000 rows.
   setUniformRowHeights(true);
+  // One selected row, no rubber band: a held button drags that row (see RowDrag).
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows move by exchanging texts, never by the view's own item drag. Drops stay accepted.
+  setDragEnabled(false);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setAllColumnsShowFocus(true);
   // A column dragged wider than the list makes the list scroll sideways.
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setSectionsMovable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  // Moves without a button count too: they reset the window's pointer.
+  viewport()->setMouseTracking(true);
+  for (QWidget* part : {header()->viewport(), static_cast<QWidget*>(verticalScrollBar()),
+                        static_cast<QWidget*>(horizontalScrollBar())}) {
+    part->setMouseTracking(true);
+    part->installEventFilter(this);
+  }
 }
 
 int FileListView::SelectedRow() const {
@@ -46,6 +77,42 @@ int FileListView::HitTest(const QPoint& point) const {
   return index.isValid() ? index.row() + 1 : 0;
 }
 
+void FileListView::ListView1_ItemClick() {
+  // Read anew at every click, so a replaced image shows without a restart.
+  if (std::optional<QCursor> image = LoadDragImage(drag_pointer_file_)) {
+    drag_image_ = std::move(image);
+    SetMousePointer(kPointerDragImage);
+  }
+  drag_.RowPressed();
+}
+
+void FileListView::ListView1_MouseDown() { drag_.ButtonPressed(); }
+
+void FileListView::ListView1_MouseMove(const QPoint& point) {
+  ResetWindowPointer();
+  drag_.PointerMoved(point);
+}
+
+void FileListView::ListView1_MouseUp() {
+  SetMousePointer(kPointerArrow);
+  drag_.ButtonReleased();
+}
+
+void FileListView::SetMousePointer(int value) {
+  mouse_pointer_ = value;
+  if (value == kPointerArrow) {
+    setCursor(Qt::ArrowCursor);
+  } else if (value == kPointerDragImage && drag_image_) {
+    setCursor(*drag_image_);
+  } else {
+    unsetCursor();
+  }
+}
+
+void FileListView::ResetWindowPointer() {
+  if (reset_window_pointer_) reset_window_pointer_();
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     event->accept();
@@ -58,6 +125,34 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
   emit listDoubleClicked();
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+  // The view selects the pressed row first: the click records the row selected then.
+  QTreeView::mousePressEvent(event);
+  if (HitTest(event->position().toPoint()) != 0) {
+    ListView1_ItemClick();
+  } else {
+    drag_.PressedOutsideRows();
+  }
+  ListView1_MouseDown();
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+  // With a button held the view would select rows and scroll on its own; the drag does both.
+  if (event->buttons() == Qt::NoButton) QTreeView::mouseMoveEvent(event);
+  ListView1_MouseMove(event->position().toPoint());
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeView::mouseReleaseEvent(event);
+  ListView1_MouseUp();
+}
+
+bool FileListView::eventFilter(QObject* watched, QEvent* event) {
+  // The header and the scroll bars are part of the list for the window's pointer.
+  if (event->type() == QEvent::MouseMove) ResetWindowPointer();
+  return QTreeView::eventFilter(watched, event);
 }
 
 }  // namespace weftline

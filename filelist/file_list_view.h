@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QCursor>
 #include <QPoint>
+#include <QString>
 #include <QTreeView>
+#include <functional>
+#include <optional>
 
 #include "filelist/file_list_model.h"
+#include "filelist/row_drag.h"
 
 namespace weftline {
 
@@ -13,6 +18,11 @@ class FileListView : public QTreeView {
   Q_OBJECT
 
  public:
+  // The list's own pointer: 0 the default, 1 the arrow, 99 the drag image.
+  static constexpr int kPointerDefault = 0;
+  static constexpr int kPointerArrow = 1;
+  static constexpr int kPointerDragImage = 99;
+
   explicit FileListView(QWidget* parent = nullptr);
 
   FileListModel& rows() { return model_; }
@@ -27,6 +37,36 @@ class FileListView : public QTreeView {
   // The row under `point` (in the list's viewport coordinates), or 0 over no row.
   int HitTest(const QPoint& point) const;
 
+  // The main window's pointer, which a move over the list resets to its default unless it is
+  // busy. `Pointer` offers SetUnlessBusy(int) and kDefault (the window's WindowPointer); it
+  // must outlive the list, or be unset with nullptr first.
+  template <class Pointer>
+  void SetWindowPointer(Pointer* pointer) {
+    if (pointer == nullptr) {
+      reset_window_pointer_ = nullptr;
+    } else {
+      reset_window_pointer_ = [pointer] { pointer->SetUnlessBusy(Pointer::kDefault); };
+    }
+  }
+  // The image file of the drag pointer (drag.ico beside the program), read at every press on
+  // a row. Without a readable image the list keeps the pointer it has.
+  void SetDragPointerFile(QString path) { drag_pointer_file_ = std::move(path); }
+  // Where the pointer is on the screen during a drag (QCursor::pos by default).
+  void SetScreenPointerSource(std::function<QPoint()> source) {
+    drag_.SetScreenPointerSource(std::move(source));
+  }
+
+  // The list's pointer value (kPointerDefault, kPointerArrow or kPointerDragImage).
+  int MousePointer() const { return mouse_pointer_; }
+  const RowDrag& drag() const { return drag_; }
+
+  // The mouse on the list, run by the list's own mouse events. A press on a row is a row
+  // click (it runs before the press); `point` is in the list's viewport coordinates.
+  void ListView1_ItemClick();
+  void ListView1_MouseDown();
+  void ListView1_MouseMove(const QPoint& point);
+  void ListView1_MouseUp();
+
  signals:
   // The Delete key was pressed, with any modifiers.
   void deleteKeyPressed();
@@ -36,9 +76,21 @@ class FileListView : public QTreeView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetMousePointer(int value);
+  void ResetWindowPointer();
+
   FileListModel model_;
+  RowDrag drag_;
+  int mouse_pointer_ = kPointerDefault;
+  std::optional<QCursor> drag_image_;
+  QString drag_pointer_file_;
+  std::function<void()> reset_window_pointer_;
 };
 
 }  // namespace weftline

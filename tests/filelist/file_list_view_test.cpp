@@ -1,12 +1,17 @@
 #include "filelist/file_list_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTest>
+#include <filesystem>
 
 #include "common/failure.h"
+#include "shell/window_pointer.h"
+#include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {
@@ -49,6 +54,143 @@ TEST(FileListViewTest, AWideColumnScrollsSideways) {
   view.header()->resizeSection(0, 1200);
   QApplication::processEvents();
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(FileListViewTest, TheUserWidensTheColumnPastTheEdgeByItsDivider) {
+  FileListView view;
+  view.resize(456, 169);
+  view.rows().AppendRow("/a");
+  view.show();
+  view.header()->resizeSection(0, 433);
+  QApplication::processEvents();
+  QWidget* header = view.header()->viewport();
+  const QPoint divider(view.header()->sectionViewportPosition(0) + 433 - 1, header->height() / 2);
+  QTest::mousePress(header, Qt::LeftButton, {}, divider);
+  QTest::mouseMove(header, divider + QPoint(200, 0));
+  QTest::mouseMove(header, divider + QPoint(400, 0));
+  QTest::mouseRelease(header, Qt::LeftButton, {}, divider + QPoint(400, 0));
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_GE(view.header()->sectionSize(0), 433 + 390);
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+}
+
+// The list on a window whose pointer setting it resets; the drag image is the one built beside
+// the program unless a test names another.
+class ListPointerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list_ = new FileListView(&window_);
+    list_->setGeometry(8, 8, 456, 169);
+    list_->rows().AppendRows({"/a", "/b", "/c"});
+    list_->SetWindowPointer(&pointer_);
+    list_->SetDragPointerFile(QStringLiteral(WEFTLINE_TEST_BIN_DIR "/drag.ico"));
+    list_->SetScreenPointerSource([] { return QPoint(0, 330); });
+    window_.resize(536, 300);
+    window_.show();
+  }
+  void TearDown() override { list_->SetWindowPointer<WindowPointer>(nullptr); }
+
+  QPoint Centre(int row) const { return list_->visualRect(list_->rows().index(row - 1)).center(); }
+  void Press(QPoint at) { QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, at); }
+  void Release(QPoint at) { QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, at); }
+  // Inside the list, below its rows.
+  QPoint EmptySpace() const { return QPoint(20, list_->viewport()->height() - 4); }
+  bool ShowsItsOwnPointer() const { return list_->testAttribute(Qt::WA_SetCursor); }
+
+  QWidget window_;
+  WindowPointer pointer_{window_};
+  FileListView* list_ = nullptr;
+};
+
+TEST_F(ListPointerTest, AMoveOverTheListResetsTheWindowsPointerUnlessBusy) {
+  struct Case {
+    const char* over;
+    int before;
+    int after;
+  };
+  const Case cases[] = {
+      {"rows", WindowPointer::kCustom, WindowPointer::kDefault},
+      {"rows", WindowPointer::kArrow, WindowPointer::kDefault},
+      {"rows", WindowPointer::kBusy, WindowPointer::kBusy},
+      {"header", WindowPointer::kCustom, WindowPointer::kDefault},
+      {"header", WindowPointer::kBusy, WindowPointer::kBusy},
+      {"empty space", WindowPointer::kCustom, WindowPointer::kDefault},
+  };
+  // Each move goes somewhere new: a move to where the pointer already is is no move.
+  int x = 10;
+  for (const Case& c : cases) {
+    pointer_.Set(c.before);
+    const std::string over = c.over;
+    x += 10;
+    if (over == "header") {
+      QTest::mouseMove(list_->header()->viewport(), QPoint(x, 5));
+    } else {
+      QTest::mouseMove(list_->viewport(),
+                       QPoint(x, over == "rows" ? Centre(2).y() : EmptySpace().y()));
+    }
+    EXPECT_EQ(pointer_.value(), c.after) << c.over << " from " << c.before;
+  }
+  pointer_.Set(WindowPointer::kDefault);
+}
+
+TEST_F(ListPointerTest, ARowClickShowsTheDragImageUntilTheRelease) {
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerDefault);
+  EXPECT_FALSE(ShowsItsOwnPointer());
+
+  Press(Centre(2));
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerDragImage);
+  EXPECT_TRUE(ShowsItsOwnPointer());
+  EXPECT_EQ(list_->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(list_->cursor().pixmap().isNull());
+  Release(Centre(2));
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerArrow);
+  EXPECT_EQ(list_->cursor().shape(), Qt::ArrowCursor);
+
+  // A press on empty space is no row click; its release still gives the arrow.
+  Press(EmptySpace());
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerArrow);
+  Release(EmptySpace());
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerArrow);
+}
+
+TEST_F(ListPointerTest, WithoutAReadableDragImageTheListKeepsItsPointerAndStillDrags) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "text");
+  dir.Write("text/drag.ico", "not an icon\n");
+  std::filesystem::create_directories(dir / "folder/drag.ico");
+  std::filesystem::create_directories(dir / "fifo");
+  ASSERT_EQ(::mkfifo((dir / "fifo/drag.ico").c_str(), 0600), 0);
+  const std::string files[] = {dir / "missing/drag.ico", dir / "text/drag.ico",
+                               dir / "folder/drag.ico", dir / "fifo/drag.ico", ""};
+  for (const std::string& file : files) {
+    list_->SetDragPointerFile(QString::fromStdString(file));
+    list_->rows().Clear();
+    list_->rows().AppendRows({"/a", "/b", "/c"});
+    const int before = list_->MousePointer();
+    Press(Centre(1));
+    EXPECT_EQ(list_->MousePointer(), before) << file;
+    QTest::mouseMove(list_->viewport(), Centre(2));
+    EXPECT_EQ(list_->rows().RowText(2), "/a") << file;
+    Release(Centre(2));
+    EXPECT_EQ(list_->MousePointer(), FileListView::kPointerArrow) << file;
+  }
+}
+
+TEST_F(ListPointerTest, TheDragImageIsReadAnewAtEveryRowClick) {
+  testing::TempDir dir;
+  list_->SetDragPointerFile(QString::fromStdString(dir / "drag.ico"));
+  Press(Centre(1));
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerDefault);
+  EXPECT_FALSE(ShowsItsOwnPointer());
+  Release(Centre(1));
+
+  std::filesystem::copy_file(WEFTLINE_TEST_BIN_DIR "/drag.ico", dir / "drag.ico");
+  Press(Centre(1));
+  EXPECT_EQ(list_->MousePointer(), FileListView::kPointerDragImage);
+  EXPECT_EQ(list_->cursor().shape(), Qt::BitmapCursor);
+  Release(Centre(1));
 }
 
 }  // namespace
