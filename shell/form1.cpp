@@ -15,6 +15,7 @@
 
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
+#include "filelist/reorder.h"
 #include "folders/sample_files.h"
 #include "shell/add_all_command.h"
 #include "shell/add_text_files.h"
@@ -198,10 +199,17 @@ void Form1::ConnectEvents() {
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
+  connect(PushButton4, &QPushButton::clicked, this,
+          [this] { weftline::PushButton4_Click(*ListView1, *this, *join_window_); });
+  connect(PushButton5, &QPushButton::clicked, this,
+          [this] { weftline::PushButton5_Click(*ListView1, *this, *join_window_); });
   connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *join_window_, *join_window_);
+  // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
+  ListView1->SetWindowPointer(&pointer_);
+  ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
   connect(ListView1, &FileListView::deleteKeyPressed, this,
           [this] { RemoveSelectedRow(*ListView1, *this); });
   connect(ListView1, &FileListView::listDoubleClicked, this,

@@ -70,13 +70,16 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QStr
 QString QtDialogs::InputBox(QWidget* owner, const QString& prompt, const QString& title,
                             const QString& default_text) {
   bool ok = false;
-  QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, default_text, &ok);
+  QString text = QInputDialog::getText(owner, title, ToDisplayLineBreaks(prompt), QLineEdit::Normal,
+                                       default_text, &ok);
   return ok ? text : QString();
 }
 
 QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
                                  bool multi_select) {
-  const QString filter = filters.join(QStringLiteral(";;"));
+  // "*.*" means every file, also one without a dot; Qt's dialog would want the dot.
+  QString filter = filters.join(QStringLiteral(";;"));
+  filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
   if (multi_select) return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
   const QString one = QFileDialog::getOpenFileName(owner, title, QString(), filter);
   return one.isEmpty() ? QStringList() : QStringList{one};
