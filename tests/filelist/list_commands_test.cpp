@@ -5,19 +5,14 @@
 #include <QTest>
 
 #include "engine/error_report.h"
+#include "tests/filelist/busy.h"
+#include "tests/support/recorders.h"
 
 namespace weftline {
 namespace {
 
-struct Busy : BusyState {
-  bool busy = false;
-  bool IsBusy() const override { return busy; }
-};
-
-struct Reports : ErrorReportSink {
-  std::vector<std::string> texts;
-  void ShowErrorReport(std::string_view text) override { texts.emplace_back(text); }
-};
+using testing::Busy;
+using Reports = testing::TestReports;
 
 class ListCommandsTest : public ::testing::Test {
  protected:
@@ -88,13 +83,13 @@ TEST_F(ListCommandsTest, NothingHappensWhenBusyEmptyOrNothingSelected) {
   QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
   PushButton6_Click(view_, window_, reports_);
   EXPECT_EQ(view_.rows().RowCount(), 0);
-  EXPECT_TRUE(reports_.texts.empty());
+  EXPECT_TRUE(reports_.reports.empty());
 }
 
 TEST_F(ListCommandsTest, ClearListRemovesEveryRowAtOnce) {
   PushButton6_Click(view_, window_, reports_);
   EXPECT_EQ(view_.rows().RowCount(), 0);
-  EXPECT_TRUE(reports_.texts.empty());
+  EXPECT_TRUE(reports_.reports.empty());
 }
 
 }  // namespace

@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/filelist/busy.h"
+#include "tests/support/recorders.h"
+
 namespace weftline {
 namespace {
 
-struct Busy : BusyState {
-  bool busy = false;
-  bool IsBusy() const override { return busy; }
-};
-
-struct Reports : ErrorReportSink {
-  std::vector<std::string> texts;
-  void ShowErrorReport(std::string_view text) override { texts.emplace_back(text); }
-};
+using testing::Busy;
+using Reports = testing::TestReports;
 
 using Rows = std::vector<std::string>;
 
@@ -102,7 +98,7 @@ TEST_F(ReorderTest, MovesTheSelectedRowOnePlaceAndFocusesTheList) {
     }
     EXPECT_TRUE(list_->hasFocus()) << c.name;
   }
-  EXPECT_TRUE(reports_.texts.empty());
+  EXPECT_TRUE(reports_.reports.empty());
 }
 
 TEST_F(ReorderTest, NothingHappensWhileBusyOrOnAnEmptyList) {
@@ -120,7 +116,7 @@ TEST_F(ReorderTest, NothingHappensWhileBusyOrOnAnEmptyList) {
   PushButton5_Click(*list_, busy_, reports_);
   EXPECT_EQ(list_->rows().RowCount(), 0);
   EXPECT_FALSE(list_->hasFocus());
-  EXPECT_TRUE(reports_.texts.empty());
+  EXPECT_TRUE(reports_.reports.empty());
 }
 
 TEST_F(ReorderTest, TheMovedRowIsScrolledIntoView) {
@@ -140,7 +136,7 @@ TEST_F(ReorderTest, TheMovedRowIsScrolledIntoView) {
   PushButton5_Click(*list_, busy_, reports_);
   EXPECT_EQ(list_->rows().RowText(100), "/r100");
   EXPECT_TRUE(visible(100));
-  EXPECT_TRUE(reports_.texts.empty());
+  EXPECT_TRUE(reports_.reports.empty());
 }
 
 TEST_F(ReorderTest, ButtonsKeepPressingDownToTheEnd) {

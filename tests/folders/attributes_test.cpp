@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include "common/failure.h"
-#include "test_support.h"
+#include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
-#include "test_support.h"
+#include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 #include "weftline_config.h"
 
 namespace weftline {

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "common/failure.h"
-#include "test_support.h"
+#include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {

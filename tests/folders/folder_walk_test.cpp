@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "test_support.h"
+#include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "folders/codec.h"
 #include "folders/file_listing.h"
-#include "test_support.h"
+#include "tests/support/recorders.h"
+#include "tests/support/temp_dir.h"
 #include "weftline_config.h"
 
 namespace weftline {

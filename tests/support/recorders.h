@@ -3,10 +3,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/host.h"
-#include "tests/support/temp_dir.h"
 
 namespace weftline::testing {
 
