@@ -36,6 +36,16 @@ FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
   return FileHandle(fd);
 }
 
+FileHandle OpenInput(const std::string& path) {
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure("Not a regular file");
+  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
 std::size_t ReadSome(int fd, char* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd, data, size);
@@ -57,17 +67,21 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 MappedVector<char> ReadWholeFile(const std::string& path) {
-  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY);
+  const FileHandle file = OpenInput(path);
+  return ReadToEnd(file.get());
+}
+
+MappedVector<char> ReadToEnd(int fd) {
   struct stat st {};
   MappedVector<char> data;
-  // Read until the end rather than trusting the size: the file may grow or be a pipe. The one
+  // Read until the end rather than trusting the size: the file may grow meanwhile. The one
   // spare byte lets the final read see the end without growing the buffer.
-  const bool regular = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   data.reserve(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
   std::size_t used = 0;
   for (;;) {
     if (used == data.capacity()) data.reserve(data.capacity() * 2);
-    const std::size_t n = ReadSome(file.get(), data.data() + used, data.capacity() - used);
+    const std::size_t n = ReadSome(fd, data.data() + used, data.capacity() - used);
     if (n == 0) break;
     used += n;
   }
@@ -76,7 +90,7 @@ MappedVector<char> ReadWholeFile(const std::string& path) {
 }
 
 std::string ReadFileStart(const std::string& path, std::size_t size) {
-  FileHandle file = OpenFile(path, O_RDONLY);
+  FileHandle file = OpenInput(path);
   std::string data(size, '\0');
   std::size_t used = 0;
   while (used < size) {

@@ -36,14 +36,20 @@ class FileHandle {
 // Failure with the system's text when it cannot.
 FileHandle OpenFile(const std::string& path, int flags, unsigned mode = 0666);
 
+// Opens `path` for reading an input file. A FIFO, socket or device is refused ("Not a regular
+// file"): reading one could wait for ever or never end. Throws on failure.
+FileHandle OpenInput(const std::string& path);
+
 // Reads up to `size` bytes, retrying on EINTR; returns 0 at the end; throws on failure.
 std::size_t ReadSome(int fd, char* data, std::size_t size);
 
 // Writes all `size` bytes, retrying on EINTR and short writes; throws on failure.
 void WriteAll(int fd, const char* data, std::size_t size);
 
-// Reads the whole file; throws on failure.
+// Reads the whole input file; throws on failure.
 MappedVector<char> ReadWholeFile(const std::string& path);
+// Reads everything left to read from `fd`; throws on failure.
+MappedVector<char> ReadToEnd(int fd);
 
 // Reads at most `size` bytes from the start of the file; throws on failure.
 std::string ReadFileStart(const std::string& path, std::size_t size);

@@ -1,6 +1,6 @@
 #include "engine/start_joining.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -14,7 +14,7 @@ namespace weftline {
 
 void DeleteFileQuiet(EventPump& pump, const std::string& path) {
   pump.DoEvents();
-  if (std::remove(path.c_str()) == 0) return;
+  if (::unlink(path.c_str()) == 0) return;
   try {
     DeleteFile(path, true);
   } catch (...) {

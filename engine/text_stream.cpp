@@ -43,9 +43,9 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
   TextStream stream;
   stream.unicode_ = unicode;
   if (mode == IoMode::kForReading) {
-    stream.file_ = OpenFile(path, O_RDONLY | O_NOCTTY);
+    stream.file_ = OpenInput(path);
     if (unicode) {
-      const MappedVector<char> bytes = ReadWholeFile(path);
+      const MappedVector<char> bytes = ReadToEnd(stream.file_.get());
       stream.buffer_ = DecodeMarkedUnicode({bytes.data(), bytes.size()});
       stream.end_ = stream.buffer_.size();
       stream.eof_ = true;

@@ -159,6 +159,37 @@ TEST(StartJoining, NeverJoinsTheOutputIntoItself) {
   }
 }
 
+TEST(StartJoining, RefusesFifosAndDevicesInsteadOfWaitingOnThem) {
+  for (bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    const std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    window.rows = {dir.Write("a.txt", "a"), fifo, "/dev/zero", dir.Write("b.txt", "b")};
+    window.output_folder = dir.path();
+    StartJoiningCommand().PushButton8_Click(window);
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
+    ASSERT_EQ(window.reports.size(), 2u);
+    for (const std::string& report : window.reports)
+      EXPECT_EQ(report.rfind("Not a regular file\r\n", 0), 0u) << report;
+  }
+}
+
+TEST(StartJoining, DeletesAnOldResultButNotAFolderOfThatName) {
+  testing::TempDir dir;
+  ::mkdir((dir / "joined.txt").c_str(), 0755);
+  testing::TestWindow window;
+  window.rows = {dir.Write("a.txt", "a")};
+  window.output_folder = dir.path();
+  StartJoiningCommand().PushButton8_Click(window);
+  struct stat st {};
+  EXPECT_EQ(::stat((dir / "joined.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(window.reports.size(), 1u);  // the folder cannot be written as the output
+}
+
 TEST(StartJoining, HorizontalIgnoresTheEnterOptions) {
   testing::TempDir dir;
   testing::TestWindow window;

@@ -10,6 +10,6 @@ function(weftline_add_gui_test name)
   # The project's files beside the built program are what the tests copy from.
   add_dependencies(${name} weftline_resources)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()
