@@ -42,13 +42,18 @@ TEST(FileListViewTest, SelectsHitTestsAndScrollsByRowNumber) {
   EXPECT_THROW(view.EnsureVisible(0), Failure);
 }
 
-TEST(FileListViewTest, AWideColumnScrollsSideways) {
-  FileListView view;
+// Shows `view` at the window's list size with one row and the column at its start width.
+void ShowAtStartWidth(FileListView& view) {
   view.resize(456, 169);
   view.rows().AppendRow("/a");
   view.show();
   view.header()->resizeSection(0, 433);
   QApplication::processEvents();
+}
+
+TEST(FileListViewTest, AWideColumnScrollsSideways) {
+  FileListView view;
+  ShowAtStartWidth(view);
   EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(view.HitTest(QPoint(5, 140)), 0);  // below the last row
   view.header()->resizeSection(0, 1200);
@@ -58,11 +63,7 @@ TEST(FileListViewTest, AWideColumnScrollsSideways) {
 
 TEST(FileListViewTest, TheUserWidensTheColumnPastTheEdgeByItsDivider) {
   FileListView view;
-  view.resize(456, 169);
-  view.rows().AppendRow("/a");
-  view.show();
-  view.header()->resizeSection(0, 433);
-  QApplication::processEvents();
+  ShowAtStartWidth(view);
   QWidget* header = view.header()->viewport();
   const QPoint divider(view.header()->sectionViewportPosition(0) + 433 - 1, header->height() / 2);
   QTest::mousePress(header, Qt::LeftButton, {}, divider);
