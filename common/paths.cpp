@@ -44,4 +44,11 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool SameFile(int fd_a, int fd_b) {
+  struct stat sa {
+  }, sb{};
+  if (::fstat(fd_a, &sa) != 0 || ::fstat(fd_b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace weftline

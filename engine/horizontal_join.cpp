@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
+#include "engine/join_progress.h"
 #include "engine/text_file_reader.h"
 
 namespace weftline {
@@ -38,14 +39,9 @@ void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
   for (int i = 1; i <= count; ++i) {
     try {
       const std::string path = window.RowText(i);
-      const int rows_now = window.RowCount();
-      if (rows_now == 0) throw Failure("Division by zero");
-      window.SetProgressValue(static_cast<double>(i) / rows_now * 100.0);
-      window.SetProgressText("Processing: " + FileNameFromPath(path));
-      if (pacer.Due()) {
-        window.Repaint();
-        pacer.Yield();
-      }
+      ShowFileShare(window, i);
+      window.SetProgressText(ProcessingText(path));
+      pacer.MaybeYield();
       window.SetBusyPointer(true);
       if (SameFile(path, output_path)) throw Failure("The file to join is the output file");
       LineArray lines = reader.ReadFileLines(path);
@@ -70,7 +66,6 @@ void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
     for (std::size_t j = 0; !active.empty(); ++j) {
       if (pacer.DueInLoop()) {
         if (out) out->Flush();
-        window.Repaint();
         pacer.Yield();
       }
       row.clear();

@@ -24,8 +24,9 @@ class Pacer {
     return (++points_ & 63) == 0 && Due();
   }
 
-  // Yields now and starts a new interval.
+  // Repaints, yields now and starts a new interval.
   void Yield() {
+    pump_.Repaint();
     pump_.DoEvents();
     last_ = Clock::now();
   }

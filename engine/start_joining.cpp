@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "common/failure.h"
 #include "common/paths.h"
 #include "engine/error_report.h"
 #include "engine/horizontal_join.h"
+#include "engine/join_progress.h"
 #include "engine/pacer.h"
 #include "engine/text_stream.h"
 #include "engine/vertical_join.h"
@@ -47,18 +47,9 @@ JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
       for (int i = 1; i <= count; ++i) {
         std::string path;
         trap.Run(130, [&] { path = window.RowText(i); });
-        trap.Run(132, [&] {
-          const int rows_now = window.RowCount();
-          if (rows_now == 0) throw Failure("Division by zero");
-          window.SetProgressValue(static_cast<double>(i) / rows_now * 100.0);
-        });
-        trap.Run(134, [&] { window.SetProgressText("Processing: " + FileNameFromPath(path)); });
-        trap.Run(136, [&] {
-          if (pacer.Due()) {
-            window.Repaint();
-            pacer.Yield();
-          }
-        });
+        trap.Run(132, [&] { ShowFileShare(window, i); });
+        trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
+        trap.Run(136, [&] { pacer.MaybeYield(); });
         trap.Run(138, [&] { window.SetBusyPointer(true); });
         trap.Run(140, [&] {
           JoinFilesFSO(path, output_path, i, window.IsAddEnterOn(), window.IsRemoveBlankOn(),

@@ -1,7 +1,5 @@
 #include "engine/vertical_join.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "common/failure.h"
@@ -30,13 +28,6 @@ bool IsAllSpaces(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
-bool SameOpenFile(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 void JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
@@ -49,7 +40,7 @@ void JoinFilesFSO(const std::string& input, const std::string& output, long file
     trap.At(kOpenInput);
     TextStream in = TextStream::OpenTextFile(input, IoMode::kForReading);
     // Reading the file being written would grow it without end.
-    if (SameOpenFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
+    if (SameFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
     const std::string name = FileNameFromPath(input);
     long counter = 0;
     while (trap.At(kLoopTest), !in.AtEndOfStream()) {
@@ -58,7 +49,6 @@ void JoinFilesFSO(const std::string& input, const std::string& output, long file
         window.SetProgressText("Processing string " + std::to_string(counter) + " in file " + name);
         if (pacer.Due()) {
           out.Flush();  // what is on disk is complete whenever others get to look
-          window.Repaint();
           pacer.Yield();
         }
       }

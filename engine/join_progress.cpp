@@ -1,0 +1,18 @@
+#include "engine/join_progress.h"
+
+#include "common/failure.h"
+#include "common/paths.h"
+
+namespace weftline {
+
+void ShowFileShare(JoinWindow& window, int file) {
+  const int rows = window.RowCount();
+  if (rows == 0) throw Failure("Division by zero");
+  window.SetProgressValue(static_cast<double>(file) / rows * 100.0);
+}
+
+std::string ProcessingText(std::string_view path) {
+  return "Processing: " + FileNameFromPath(path);
+}
+
+}  // namespace weftline
