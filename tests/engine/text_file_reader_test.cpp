@@ -78,6 +78,18 @@ TEST(ReadFileLines, CutsLikeTheStreamReader) {
             (std::vector<std::string>{"a", "", "b", "", "", "", "c"}));
 }
 
+TEST(ReadFileLines, KeepsEveryLineOfALongFile) {
+  // Enough lines that the bookkeeping outgrows the heap and moves into its own mapping.
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += std::to_string(i) + "\n";
+  TextFileReader reader;
+  const LineArray lines = reader.ReadFileLines(dir.Write("in", bytes));
+  ASSERT_EQ(lines.size(), 300000u);
+  for (std::size_t i = 0; i < lines.size(); i += 997) EXPECT_EQ(lines[i], std::to_string(i));
+  EXPECT_EQ(lines[299999], "299999");
+}
+
 TEST(ReadFileLines, FailsForAMissingFile) {
   testing::TempDir dir;
   TextFileReader reader;
