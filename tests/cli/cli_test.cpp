@@ -1,6 +1,7 @@
 // weftline-join end to end: real files, the real program, its exit status and its stderr.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,31 @@ TEST(WeftlineJoin, TakesAFolderLikeADroppedOne) {
   const RunResult logs = RunJoin({"-x", "LOG", "-o", dir.path(), dir / "tree"});
   EXPECT_EQ(logs.status, 0) << logs.err;
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "c\r\n");
+}
+
+TEST(WeftlineJoin, ShowsOneProgressLineOnATerminalAndClearsIt) {
+  testing::TempDir dir;
+  const std::string input = dir.Write("first.txt", "a");
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", dir.path().c_str(), input.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("[100%] Processing: first.txt"), std::string::npos) << shown;
+  // The line is wiped at the end, so the prompt comes back on a clean line.
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
 }
 
 }  // namespace
