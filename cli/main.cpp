@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_window.h"
+#include "common/version.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
 
@@ -30,11 +31,13 @@ constexpr char kHelp[] =
     "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
     "                              (* for every file, the default)\n"
     "  -h, --help                  show this help\n"
+    "      --version               show the version\n"
     "\n"
     "FILE arguments are joined in the order given, each taken as typed. A folder among them\n"
     "brings in every file of its tree (folder by folder, level by level), leaving out names\n"
     "that start with '~', hidden writable files, and folders with unsafe names.\n"
     "Every line written ends with CR LF.\n"
+    "\n"
     "Exit status: 0 joined, 1 joined but some file could not be (reported on standard\n"
     "error), 2 refused or bad usage.\n";
 
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
       {"remove-blank", no_argument, nullptr, 'r'},
       {"extension", required_argument, nullptr, 'x'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   weftline::CliRequest request;
@@ -101,6 +105,9 @@ int main(int argc, char** argv) {
       case 'h':
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
+        return 0;
+      case 'V':
+        std::fputs(weftline::VersionText("weftline-join").c_str(), stdout);
         return 0;
       default:
         return BadUsage(optopt ? (std::string("bad option -") + char(optopt)).c_str()
