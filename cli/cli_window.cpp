@@ -5,20 +5,64 @@
 
 #include <cstdio>
 
+#include "common/codepage.h"
+
 namespace weftline {
 namespace {
 
-// The report's line breaks (CR LF, and bare CRs between blocks) as a terminal shows them.
-std::string WithNativeLineEnds(std::string_view text) {
+// `text` with the characters that would steer a terminal written as escapes (\n, \033, ...),
+// and the backslash doubled so that the escapes stay unambiguous. A file name may hold any of
+// them.
+std::string EscapedForTerminal(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.push_back('\n');
-    } else {
-      out.push_back(text[i]);
+  auto octal = [&](unsigned char byte) {
+    const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                           static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    out.append(digits, sizeof digits);
+  };
+  while (!text.empty()) {
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(text, cp);
+    if (n == 0) {
+      octal(static_cast<unsigned char>(text[0]));  // not UTF-8: the byte itself
+      text.remove_prefix(1);
+      continue;
     }
+    switch (cp) {
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\a':
+        out += "\\a";
+        break;
+      case U'\b':
+        out += "\\b";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\v':
+        out += "\\v";
+        break;
+      case U'\f':
+        out += "\\f";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      default:
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+          for (std::size_t i = 0; i < n; ++i) octal(static_cast<unsigned char>(text[i]));
+        } else {
+          out.append(text.substr(0, n));
+        }
+    }
+    text.remove_prefix(n);
   }
   return out;
 }
@@ -47,7 +91,7 @@ void CliWindow::SetProgressText(std::string_view text) {
   last_draw_ = now;
   char percent[16];
   std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(percent_));
-  std::string line = percent + std::string(text);
+  std::string line = percent + EscapedForTerminal(text);
   const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
   if (line.size() > width) line.resize(width);
   std::fprintf(stderr, "\r\033[K%s", line.c_str());
@@ -64,14 +108,29 @@ void CliWindow::ClearProgressLine() {
 
 void CliWindow::ShowMessage(std::string_view text) {
   if (text == "Done.") return;  // silent on success
+  ShowLine(text);
+}
+
+void CliWindow::ShowLine(std::string_view text) {
   ClearProgressLine();
-  std::fprintf(stderr, "weftline-join: %.*s\n", static_cast<int>(text.size()), text.data());
+  std::string line = "weftline-join: ";
+  line += terminal_ ? EscapedForTerminal(text) : std::string(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string_view reason) {
+  // The procedure and line are for a screenshot of the window's report; here the file and the
+  // reason say it all.
+  ++reports_;
+  ShowLine(path.empty() ? std::string(reason) : std::string(path) + ": " + std::string(reason));
 }
 
 void CliWindow::ShowErrorReport(std::string_view text) {
+  // Only the description, the report's first line.
   ++reports_;
-  ClearProgressLine();
-  std::fprintf(stderr, "%s\n\n", WithNativeLineEnds(text).c_str());
+  ShowLine(text.substr(0, text.find('\r')));
 }
 
 }  // namespace weftline

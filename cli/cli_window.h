@@ -20,8 +20,9 @@ struct CliRequest {
 };
 
 // The command-line front's stand-in for the main window: rows and options come from the
-// request, messages and error reports go to standard error, progress to a one-line display
-// when standard error is a terminal.
+// request, messages and failures go to standard error one line each ("weftline-join: PATH:
+// REASON", as other command-line tools word them), progress to a one-line display when
+// standard error is a terminal.
 class CliWindow : public JoinWindow, public RowSink {
  public:
   explicit CliWindow(CliRequest request);
@@ -40,11 +41,16 @@ class CliWindow : public JoinWindow, public RowSink {
   void SetBusyPointer(bool) override {}
   void ShowMessage(std::string_view text) override;
   void ShowErrorReport(std::string_view text) override;
+  void ShowFailure(std::string_view report, std::string_view path,
+                   std::string_view reason) override;
   void DoEvents() override {}
   void AppendRow(std::string_view text) override { request_.rows.emplace_back(text); }
 
-  // How many error reports were shown.
+  // How many failures were reported.
   int reports() const { return reports_; }
+
+  // Shows "weftline-join: " and `text` on a line of its own.
+  void ShowLine(std::string_view text);
 
  private:
   void ClearProgressLine();

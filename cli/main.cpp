@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_window.h"
+#include "common/paths.h"
 #include "common/version.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
@@ -36,10 +37,12 @@ constexpr char kHelp[] =
     "FILE arguments are joined in the order given, each taken as typed. A folder among them\n"
     "brings in every file of its tree (folder by folder, level by level), leaving out names\n"
     "that start with '~', hidden writable files, and folders with unsafe names.\n"
+    "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
+    "and that is the output file is left out, so the same command can run again.\n"
     "Every line written ends with CR LF.\n"
     "\n"
-    "Exit status: 0 joined, 1 joined but some file could not be (reported on standard\n"
-    "error), 2 refused or bad usage.\n";
+    "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
+    "2 refused before anything changed, or bad usage.\n";
 
 int BadUsage(const char* why) {
   if (why) std::fprintf(stderr, "weftline-join: %s\n", why);
@@ -47,6 +50,35 @@ int BadUsage(const char* why) {
   std::fputs("Try 'weftline-join --help' for more information.\n", stderr);
   return 2;
 }
+
+// Takes the arguments' rows into the list, leaving out files that a folder brings in and that
+// are the output file: joining a folder that holds its own result must not read that result.
+// A file argument that is the output is kept aside in `refused`, as typed.
+class ArgumentRows : public weftline::RowSink {
+ public:
+  ArgumentRows(weftline::RowSink& rows, const weftline::OutputFileIdentity& output)
+      : rows_(rows), output_(output) {}
+
+  // Starts the rows of argument `argument`.
+  void Begin(const std::string& argument) { argument_ = argument; }
+
+  void AppendRow(std::string_view text) override {
+    // A file argument comes back as typed; a folder's files come as paths under it.
+    const bool named = text == argument_;
+    if (output_.exists() && output_.IsOutput(std::string(text))) {
+      if (named) refused.emplace_back(text);
+      return;
+    }
+    rows_.AppendRow(text);
+  }
+
+  std::vector<std::string> refused;
+
+ private:
+  weftline::RowSink& rows_;
+  const weftline::OutputFileIdentity& output_;
+  std::string argument_;
+};
 
 }  // namespace
 
@@ -116,11 +148,31 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> paths(argv + optind, argv + argc);
 
+  // The output as it is before the run; the command itself checks a folder that is missing.
+  const weftline::OutputFileIdentity output(weftline::FolderExists(request.output_folder)
+                                                ? weftline::OutputPathFor(request.output_folder)
+                                                : std::string());
   weftline::CliWindow window(std::move(request));
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
-  weftline::DropPaths(paths, pattern, window, window, window);
+  ArgumentRows rows(window, output);
+  for (const std::string& path : paths) {
+    rows.Begin(path);
+    weftline::DropPaths({path}, pattern, rows, window, window);
+  }
+  if (!rows.refused.empty()) {
+    for (const std::string& path : rows.refused)
+      window.ShowLine(path + ": input file is output file");
+    return 2;
+  }
   weftline::StartJoiningCommand command;
-  const weftline::JoinOutcome outcome = command.PushButton8_Click(window);
-  if (outcome != weftline::JoinOutcome::kDone) return 2;
-  return window.reports() > 0 ? 1 : 0;
+  switch (command.PushButton8_Click(window)) {
+    case weftline::JoinOutcome::kDone:
+      return window.reports() > 0 ? 1 : 0;
+    case weftline::JoinOutcome::kOutputFailed:
+      return 1;
+    case weftline::JoinOutcome::kAlreadyRunning:
+    case weftline::JoinOutcome::kRefused:
+      break;
+  }
+  return 2;
 }

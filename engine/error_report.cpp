@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/failure.h"
 #include "weftline_config.h"
 
 namespace weftline {
@@ -20,21 +21,35 @@ std::string ComposeErrorReport(std::string_view description, std::string_view pr
   return text;
 }
 
-std::string DescribeCurrentFailure() {
+std::string FailureParts::Description() const {
+  return path.empty() ? reason : reason + ": " + path;
+}
+
+FailureParts CurrentFailure(std::string_view path) {
   try {
     throw;
+  } catch (const Failure& failure) {
+    if (!failure.path().empty()) return {failure.reason(), failure.path()};
+    return {failure.reason(), std::string(path)};
   } catch (const std::bad_alloc&) {
-    return "Out of memory";
+    return {"Out of memory", std::string(path)};
   } catch (const std::exception& e) {
-    return e.what();
+    return {e.what(), std::string(path)};
   } catch (...) {
-    return "Unknown failure";
+    return {"Unknown failure", std::string(path)};
   }
 }
 
-void ErrorTrap::Report(std::string_view description) {
+std::string DescribeCurrentFailure() { return CurrentFailure().Description(); }
+
+void ErrorTrap::Report(std::string_view description) { Show({std::string(description), {}}); }
+
+void ErrorTrap::ReportCurrentFailure(std::string_view path) { Show(CurrentFailure(path)); }
+
+void ErrorTrap::Show(const FailureParts& failure) {
   ++reports_;
-  sink_.ShowErrorReport(ComposeErrorReport(description, procedure_id_, line_));
+  sink_.ShowFailure(ComposeErrorReport(failure.Description(), procedure_id_, line_), failure.path,
+                    failure.reason);
 }
 
 }  // namespace weftline

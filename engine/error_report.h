@@ -29,6 +29,19 @@ inline constexpr char kGetSubDirectories2016[] =
 std::string ComposeErrorReport(std::string_view description, std::string_view procedure_id,
                                int line);
 
+// What is known of the failure being handled: its reason and the file it concerns.
+struct FailureParts {
+  std::string reason;
+  std::string path;  // empty when the failure names no file
+
+  // The report's description: the reason, then ": " and the path when there is one.
+  std::string Description() const;
+};
+
+// The parts of the failure being handled; a failure that names no file is taken to concern
+// `path` (which may be empty too).
+FailureParts CurrentFailure(std::string_view path = {});
+
 // The description an error report shows for the failure being handled.
 std::string DescribeCurrentFailure();
 
@@ -48,7 +61,7 @@ class ErrorTrap {
       statement();
       return true;
     } catch (...) {
-      Report(DescribeCurrentFailure());
+      ReportCurrentFailure();
       return false;
     }
   }
@@ -61,7 +74,7 @@ class ErrorTrap {
     try {
       return static_cast<bool>(condition());
     } catch (...) {
-      Report(DescribeCurrentFailure());
+      ReportCurrentFailure();
       return true;
     }
   }
@@ -71,6 +84,9 @@ class ErrorTrap {
 
   // Reports `description` under the current line.
   void Report(std::string_view description);
+  // Reports the failure being handled under the current line; one that names no file is
+  // reported as concerning `path` (when given).
+  void ReportCurrentFailure(std::string_view path = {});
 
   // The number of the last statement begun; 0 before any.
   int line() const { return line_; }
@@ -78,6 +94,8 @@ class ErrorTrap {
   int reports() const { return reports_; }
 
  private:
+  void Show(const FailureParts& failure);
+
   ErrorReportSink& sink_;
   std::string procedure_id_;
   int line_ = 0;

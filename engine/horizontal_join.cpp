@@ -28,7 +28,7 @@ void WriteFileFSO(std::string_view text, const std::string& path, long row, bool
   stream->Write(text);
 }
 
-void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
+bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
                          Pacer& pacer) {
   TextFileReader reader;
   std::vector<Column> columns;
@@ -43,15 +43,15 @@ void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
       window.SetProgressText(ProcessingText(path));
       pacer.MaybeYield();
       window.SetBusyPointer(true);
-      if (SameFile(path, output_path)) throw Failure("The file to join is the output file");
-      LineArray lines = reader.ReadFileLines(path);
+      if (SameFile(path, output_path)) throw Failure("The file to join is the output file", path);
+      LineArray lines = AboutPath(path, [&] { return reader.ReadFileLines(path); });
       // Lines after the first file's go onto existing rows: the separator is read then.
       if (!columns.empty()) {
         if (std::optional<std::string> chosen = window.SelectedSeparator()) separator = *chosen;
       }
       columns.push_back({std::move(lines), separator});
     } catch (...) {
-      trap.Report(DescribeCurrentFailure());
+      trap.ReportCurrentFailure();
     }
   }
 
@@ -84,8 +84,10 @@ void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
     }
     if (out) out->Close();
   } catch (...) {
-    trap.Report(DescribeCurrentFailure());
+    trap.ReportCurrentFailure(output_path);
+    return false;
   }
+  return true;
 }
 
 }  // namespace weftline

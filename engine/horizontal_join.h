@@ -15,9 +15,10 @@ namespace weftline {
 // between each two; a file that has run out adds neither text nor separator, so later files
 // move left on those rows. Every file is read whole first; the output is written in UTF-16
 // when the last file read carries a UTF-16 or UTF-32 mark, else as the lines' own bytes.
-// Failures are reported through `trap`, the Start Joining command's: a file that cannot be
-// read is skipped, and a failed write ends the writing.
-void JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
+// Failures are reported through `trap`, the Start Joining command's, naming the file they
+// concern: a file that cannot be read is skipped, and a failed write ends the writing. Returns
+// false when the writing ended so, the output then holding the rows written before.
+bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
                          Pacer& pacer);
 
 // Writes `text` as output row `row`: row 1 (or less) creates or empties the file, later rows

@@ -28,6 +28,12 @@ class ErrorReportSink {
  public:
   virtual ~ErrorReportSink() = default;
   virtual void ShowErrorReport(std::string_view text) = 0;
+  // Shows one failure: `report` is its composed report, `path` (empty when none) and `reason`
+  // its parts, for a front that words failures its own way. By default the report is shown.
+  virtual void ShowFailure(std::string_view report, std::string_view /*path*/,
+                           std::string_view /*reason*/) {
+    ShowErrorReport(report);
+  }
 };
 
 // Receives rows appended to the file list.

@@ -1,16 +1,29 @@
 #include "engine/start_joining.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/paths.h"
 #include "engine/error_report.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
-#include "engine/pacer.h"
 #include "engine/text_stream.h"
 #include "engine/vertical_join.h"
 
 namespace weftline {
+namespace {
+
+enum class Direction { kNone, kVertical, kHorizontal };
+
+// The selected join direction. The window keeps exactly one selected; a damaged state with
+// neither gives kNone.
+Direction ChosenDirection(JoinWindow& window) {
+  if (window.IsVerticalSelected()) return Direction::kVertical;
+  if (window.IsHorizontalSelected()) return Direction::kHorizontal;
+  return Direction::kNone;
+}
+
+}  // namespace
 
 void DeleteFileQuiet(EventPump& pump, const std::string& path) {
   pump.DoEvents();
@@ -22,48 +35,107 @@ void DeleteFileQuiet(EventPump& pump, const std::string& path) {
   }
 }
 
+std::string OutputPathFor(std::string_view folder_text) {
+  std::string path(folder_text);
+  path += "/joined.txt";
+  return CollapseSeparators(path);
+}
+
+OutputFileIdentity::OutputFileIdentity(const std::string& output_path) {
+  struct stat st {};
+  if (::stat(output_path.c_str(), &st) != 0) return;
+  exists_ = true;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+}
+
+bool OutputFileIdentity::IsOutput(const std::string& path) const {
+  if (!exists_) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer) {
+  const OutputFileIdentity output(output_path);
+  if (!output.exists()) return 0;
+  for (int i = 1; i <= window.RowCount(); ++i) {
+    if (output.IsOutput(window.RowText(i))) return i;
+    if (pacer.DueInLoop()) pacer.Yield();
+  }
+  return 0;
+}
+
+// Statements added after the numbering was settled take the numbers after the last one, so the
+// line quoted by any report keeps naming the same step.
 JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
   if (joining_) return JoinOutcome::kAlreadyRunning;  // 100
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.Run(102, [&] { joining_ = true; });
   JoinOutcome outcome = JoinOutcome::kRefused;
+  Direction direction = Direction::kNone;
   // Each refusal goes straight to clearing the joining flag.
   if (trap.Test(104, [&] { return window.RowCount() == 0; })) {
     trap.Run(106, [&] { window.ShowMessage("No files added."); });
   } else if (trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
     trap.Run(112,
              [&] { window.ShowMessage("Folder does not exist. Please select another folder."); });
+  } else if (trap.Test(160, [&] {
+               // Read once for the whole run; a run that would join nothing must not delete the
+               // old result first.
+               direction = ChosenDirection(window);
+               return direction == Direction::kNone;
+             })) {
+    trap.Run(162, [&] { window.ShowMessage("No join direction is selected."); });
   } else {
     std::string output_path;
-    trap.Run(116, [&] { window.SetBusyPointer(true); });
-    trap.Run(118,
-             [&] { output_path = CollapseSeparators(window.OutputFolderText() + "/joined.txt"); });
-    trap.Run(120, [&] { window.DoEvents(); });
-    trap.Run(122, [&] { DeleteFileQuiet(window, output_path); });
+    std::string refusal;
+    bool output_written = true;
     Pacer pacer(window);
-    if (trap.Test(124, [&] { return window.IsVerticalSelected(); })) {
-      int count = 0;
-      trap.Run(126, [&] { count = window.RowCount(); });
-      for (int i = 1; i <= count; ++i) {
-        std::string path;
-        trap.Run(130, [&] { path = window.RowText(i); });
-        trap.Run(132, [&] { ShowFileShare(window, i); });
-        trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
-        trap.Run(136, [&] { pacer.MaybeYield(); });
-        trap.Run(138, [&] { window.SetBusyPointer(true); });
-        trap.Run(140, [&] {
-          JoinFilesFSO(path, output_path, i, window.IsAddEnterOn(), window.IsRemoveBlankOn(),
-                       window, pacer);
-        });
+    trap.Run(116, [&] { window.SetBusyPointer(true); });
+    trap.Run(118, [&] { output_path = OutputPathFor(window.OutputFolderText()); });
+    trap.Run(120, [&] { window.DoEvents(); });
+    // Deleting the old result would delete a row that names it, whatever its spelling.
+    trap.Run(164, [&] {
+      if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
+        refusal =
+            "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
+    });
+    if (refusal.empty()) {
+      trap.Run(122, [&] { DeleteFileQuiet(window, output_path); });
+      if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
+        int count = 0;
+        trap.Run(126, [&] { count = window.RowCount(); });
+        // A failed output would fail again for every later file: the first report ends the
+        // loop.
+        for (int i = 1; i <= count && output_written; ++i) {
+          std::string path;
+          trap.Run(130, [&] { path = window.RowText(i); });
+          trap.Run(132, [&] { ShowFileShare(window, i); });
+          trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
+          trap.Run(136, [&] { pacer.MaybeYield(); });
+          trap.Run(138, [&] { window.SetBusyPointer(true); });
+          trap.Run(140, [&] {
+            output_written = JoinFilesFSO(path, output_path, i, window.IsAddEnterOn(),
+                                          window.IsRemoveBlankOn(), window, pacer);
+          });
+        }
+      } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
+        trap.Run(146,
+                 [&] { output_written = JoinFilesHorizontal(output_path, window, trap, pacer); });
       }
-    } else if (trap.Test(144, [&] { return window.IsHorizontalSelected(); })) {
-      trap.Run(146, [&] { JoinFilesHorizontal(output_path, window, trap, pacer); });
     }
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
     trap.Run(154, [&] { window.SetProgressText("Progress Bar"); });
-    trap.Run(156, [&] { window.ShowMessage("Done."); });
-    outcome = JoinOutcome::kDone;
+    if (!refusal.empty()) {
+      trap.Run(166, [&] { window.ShowMessage(refusal); });
+    } else if (!output_written) {
+      // The output's report was the run's last word: "Done." would claim a whole result.
+      outcome = JoinOutcome::kOutputFailed;
+    } else {
+      trap.Run(156, [&] { window.ShowMessage("Done."); });
+      outcome = JoinOutcome::kDone;
+    }
   }
   trap.Run(158, [&] { joining_ = false; });
   return outcome;

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 #include "engine/host.h"
+#include "engine/pacer.h"
 
 namespace weftline {
 
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {
   kAlreadyRunning,  // a join was running; the click was ignored
-  kRefused,         // "No files added." or "Folder does not exist. ..." was shown
+  kRefused,         // a refusal was shown and nothing on disk changed
   kDone,            // the join ran and "Done." was shown
+  kOutputFailed,    // the output could not be opened or written; that report ended the run
 };
 
 // The Start Joining command (PushButton8_Click): checks the request, deletes the old
@@ -30,5 +35,30 @@ class StartJoiningCommand {
 
 // Deletes `path`, forcing read-only files too; yields once first. Never fails.
 void DeleteFileQuiet(EventPump& pump, const std::string& path);
+
+// The output file for the output folder text: the folder and "/joined.txt", doubled
+// separators collapsed.
+std::string OutputPathFor(std::string_view folder_text);
+
+// The output file as it exists now, known by device and inode so that a link, "..", or a
+// doubled separator all lead to it. When it does not exist, nothing is the output.
+class OutputFileIdentity {
+ public:
+  explicit OutputFileIdentity(const std::string& output_path);
+
+  // True when the output file existed when this was made.
+  bool exists() const { return exists_; }
+  // True when `path` names the output file (links followed). Never fails.
+  bool IsOutput(const std::string& path) const;
+
+ private:
+  bool exists_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// The first row, counted from 1, that names the existing output file; 0 when none does. Rows
+// added meanwhile are checked too; yields through `pacer` while it checks.
+int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer);
 
 }  // namespace weftline

@@ -30,14 +30,18 @@ bool IsAllSpaces(std::string_view line) {
 
 }  // namespace
 
-void JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
+bool JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
                   bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
+  // The file that the step under way works on (none while the window is updated): a failure
+  // names it, and one of the output ends the whole run.
+  const std::string* concerned = &output;
   try {
     trap.At(kOpenOutput);
     TextStream out = TextStream::OpenTextFile(
         output, file_position <= 1 ? IoMode::kForWriting : IoMode::kForAppending, true);
     trap.At(kOpenInput);
+    concerned = &input;
     TextStream in = TextStream::OpenTextFile(input, IoMode::kForReading);
     // Reading the file being written would grow it without end.
     if (SameFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
@@ -46,31 +50,45 @@ void JoinFilesFSO(const std::string& input, const std::string& output, long file
     while (trap.At(kLoopTest), !in.AtEndOfStream()) {
       if (++counter % 1000 == 0) {
         trap.At(kStatus);
+        concerned = nullptr;
         window.SetProgressText("Processing string " + std::to_string(counter) + " in file " + name);
         if (pacer.Due()) {
+          concerned = &output;
           out.Flush();  // what is on disk is complete whenever others get to look
+          concerned = nullptr;
           pacer.Yield();
         }
+        concerned = &input;
       }
       if (remove_blank) {
         trap.At(kReadForFilter);
         const std::string_view line = in.ReadLine();
         trap.At(kWriteUnlessBlank);
+        concerned = &output;
         if (!IsAllSpaces(line)) out.WriteLine(line);
+        concerned = &input;
       } else {
         trap.At(kCopyLine);
-        out.WriteLine(in.ReadLine());
+        const std::string_view line = in.ReadLine();
+        concerned = &output;
+        out.WriteLine(line);
+        concerned = &input;
       }
     }
     trap.At(kAddEnter);
+    concerned = &output;
     if (add_enter) out.WriteBlankLines(1);
     trap.At(kCloseInput);
+    concerned = &input;
     in.Close();
     trap.At(kCloseOutput);
+    concerned = &output;
     out.Close();
   } catch (...) {
-    trap.Report(DescribeCurrentFailure());
+    trap.ReportCurrentFailure(concerned ? *concerned : std::string());
+    return concerned != &output;
   }
+  return true;
 }
 
 }  // namespace weftline

@@ -104,15 +104,66 @@ TEST(WeftlineJoin, BadUsageExitsTwoWithUsage) {
   EXPECT_NE(help.out.find("--output-folder"), std::string::npos);
 }
 
-TEST(WeftlineJoin, ReportsAMissingFileInFullAndExitsOne) {
+TEST(WeftlineJoin, ReportsEachFailureOnOneLineNamingTheFileAndExitsOne) {
   testing::TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const char* direction : {"", "-H"}) {
+    std::vector<std::string> args = {"-o",         dir.path(), dir.Write("a", "a"),
+                                     dir / "gone", fifo,       dir.Write("c", "c")};
+    if (*direction) args.insert(args.begin(), direction);
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 1) << direction;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), *direction ? "ac\r\n" : "a\r\nc\r\n");
+    EXPECT_EQ(run.err, "weftline-join: " + dir / "gone" +
+                           ": No such file or directory\n"
+                           "weftline-join: " +
+                           fifo + ": Not a regular file\n")
+        << direction;
+  }
+}
+
+TEST(WeftlineJoin, RefusesAFileArgumentThatIsTheOutputWithExitTwo) {
+  testing::TempDir dir;
+  const std::string old = dir.Write("out/joined.txt", "old result");
+  const std::string other = dir / "out/../out//joined.txt";
   const RunResult run =
-      RunJoin({"-o", dir.path(), dir.Write("a", "a"), dir / "gone", dir.Write("c", "c")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nc\r\n");
-  EXPECT_EQ(run.err.substr(0, run.err.find("Please")),
-            "No such file or directory\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 102\n\n");
-  EXPECT_NE(run.err.find("Please email screenshot of this message to "), std::string::npos);
+      RunJoin({"-o", dir / "out", dir.Write("a", "a"), old, dir.Write("b", "b"), other});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "weftline-join: " + old +
+                         ": input file is output file\n"
+                         "weftline-join: " +
+                         other + ": input file is output file\n");
+  EXPECT_EQ(testing::ReadBytes(old), "old result");
+}
+
+TEST(WeftlineJoin, LeavesOutTheOutputThatAFolderBringsIn) {
+  testing::TempDir dir;
+  dir.Write("a.txt", "a");
+  dir.Write("sub/b.txt", "b");
+  const std::vector<std::string> args = {"-o", dir.path(), dir.path()};
+  const RunResult first = RunJoin(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string joined = testing::ReadBytes(dir / "joined.txt");
+  EXPECT_EQ(joined.size(), 6u);
+  // The same command again: the folder now holds the result, which is not joined into itself.
+  const RunResult again = RunJoin(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), joined);
+}
+
+TEST(WeftlineJoin, AnOutputThatCannotBeWrittenIsReportedOnceAndExitsOne) {
+  for (const char* direction : {"", "-H"}) {
+    testing::TempDir dir;
+    ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
+    std::vector<std::string> args = {"-o", dir.path()};
+    if (*direction) args.insert(args.begin(), direction);
+    for (int i = 0; i < 40; ++i) args.push_back(dir.Write("f" + std::to_string(i), "x"));
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 1) << direction;
+    EXPECT_EQ(run.err, "weftline-join: " + dir / "joined.txt" + ": Is a directory\n") << direction;
+  }
 }
 
 TEST(WeftlineJoin, TakesFileArgumentsExactlyAsTyped) {
@@ -171,6 +222,32 @@ TEST(WeftlineJoin, ShowsOneProgressLineOnATerminalAndClearsIt) {
   EXPECT_NE(shown.find("[100%] Processing: first.txt"), std::string::npos) << shown;
   // The line is wiped at the end, so the prompt comes back on a clean line.
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+}
+
+TEST(WeftlineJoin, EscapesControlCharactersOfNamesShownOnATerminal) {
+  testing::TempDir dir;
+  const std::string missing = dir / "red\033[31m\nname\\";
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", dir.path().c_str(), missing.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string shown;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(shown.find("weftline-join: " + dir.path() +
+                       "/red\\033[31m\\nname\\\\: No such file or directory\r\n"),
+            std::string::npos)
+      << shown;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "common/failure.h"
 #include "tests/support/test_window.h"
 #include "weftline_config.h"
@@ -62,6 +64,39 @@ TEST(ErrorTrap, ReportsLineZeroBeforeAnyStatement) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
   trap.Report("early");
   EXPECT_NE(window.reports[0].find("Main.JoinFilesFSO at line 0\r\r"), std::string::npos);
+}
+
+TEST(ErrorTrap, NamesTheFileAFailureConcerns) {
+  // A sink that keeps the parts as well as the composed report.
+  struct PartsSink : ErrorReportSink {
+    void ShowErrorReport(std::string_view text) override { reports.emplace_back(text); }
+    void ShowFailure(std::string_view report, std::string_view path,
+                     std::string_view reason) override {
+      ShowErrorReport(report);
+      parts.push_back(std::string(path) + "|" + std::string(reason));
+    }
+    std::vector<std::string> reports, parts;
+  } sink;
+  ErrorTrap trap(sink, procedure::kPushButton8Click);
+  // Named where the failure is raised; named by the caller that knows the file; named by
+  // neither.
+  trap.Run(140, [] { throw SystemFailure(EACCES, "/home/user/notes/b.txt"); });
+  trap.Run(146, [] { AboutPath("/data/in.txt", [] { throw SystemFailure(ENOENT); }); });
+  trap.Run(150, [] {
+    AboutPath("/outer", [] { AboutPath("/inner", [] { throw Failure("Not a regular file"); }); });
+  });
+  trap.Run(152, [] { throw Failure("Overflow"); });
+  ASSERT_EQ(sink.reports.size(), 4u);
+  EXPECT_EQ(sink.reports[0].substr(0, sink.reports[0].find('\r')),
+            "Permission denied: /home/user/notes/b.txt");
+  EXPECT_NE(sink.reports[0].find("PushButton8_Click at line 140\r\rPlease"), std::string::npos);
+  EXPECT_EQ(sink.parts, (std::vector<std::string>{
+                            "/home/user/notes/b.txt|Permission denied",
+                            "/data/in.txt|No such file or directory",
+                            "/inner|Not a regular file",
+                            "|Overflow",
+                        }));
+  EXPECT_EQ(sink.reports[3].substr(0, sink.reports[3].find('\r')), "Overflow");
 }
 
 }  // namespace

@@ -98,12 +98,13 @@ TEST(JoinFilesHorizontal, SkipsAFileThatCannotBeRead) {
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer);
+  EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer));
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a,c\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
-            "No such file or directory\r\n"
-            "in Braidmill2021/08/31.Form1.PushButton8_Click at line 146\r\r");
+            "No such file or directory: " + dir / "missing" +
+                "\r\n"
+                "in Braidmill2021/08/31.Form1.PushButton8_Click at line 146\r\r");
 }
 
 TEST(JoinFilesHorizontal, JoinsAFiftyMegabyteLine) {

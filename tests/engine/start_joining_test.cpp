@@ -172,8 +172,10 @@ TEST(StartJoining, RefusesFifosAndDevicesInsteadOfWaitingOnThem) {
     StartJoiningCommand().PushButton8_Click(window);
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
     ASSERT_EQ(window.reports.size(), 2u);
-    for (const std::string& report : window.reports)
-      EXPECT_EQ(report.rfind("Not a regular file\r\n", 0), 0u) << report;
+    EXPECT_EQ(window.reports[0].rfind("Not a regular file: " + fifo + "\r\n", 0), 0u)
+        << window.reports[0];
+    EXPECT_EQ(window.reports[1].rfind("Not a regular file: /dev/zero\r\n", 0), 0u)
+        << window.reports[1];
   }
 }
 
@@ -203,15 +205,145 @@ TEST(StartJoining, HorizontalIgnoresTheEnterOptions) {
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a,b\r\n\r\n");
 }
 
-TEST(StartJoining, NoDirectionSelectedJoinsNothingButSaysDone) {
+TEST(StartJoining, RefusesWhenNoDirectionIsSelectedAndKeepsTheOldResult) {
   testing::TempDir dir;
+  const std::string old = dir.Write("joined.txt", "old");
   testing::TestWindow window;
   window.vertical = window.horizontal = false;
   window.rows = {dir.Write("a.txt", "a")};
   window.output_folder = dir.path();
-  EXPECT_EQ(StartJoiningCommand().PushButton8_Click(window), JoinOutcome::kDone);
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
-  EXPECT_EQ(window.messages, std::vector<std::string>{"Done."});
+  StartJoiningCommand command;
+  EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kRefused);
+  EXPECT_EQ(window.messages, std::vector<std::string>{"No join direction is selected."});
+  EXPECT_TRUE(window.reports.empty());
+  EXPECT_TRUE(window.busy_changes.empty());
+  EXPECT_FALSE(command.joining());
+  EXPECT_EQ(testing::ReadBytes(old), "old");
+}
+
+TEST(StartJoining, RefusesARowThatIsTheOutputByAnySpellingAndDeletesNothing) {
+  for (bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    const std::string old = dir.Write("out/joined.txt", "old result");
+    ASSERT_EQ(::symlink(old.c_str(), (dir / "link.txt").c_str()), 0);
+    ASSERT_EQ(::link(old.c_str(), (dir / "hard.txt").c_str()), 0);
+    struct Case {
+      const char* name;
+      std::string row;
+    } cases[] = {
+        {"the same text", old},
+        {"a doubled separator", dir / "out//joined.txt"},
+        {"through ..", dir / "out/../out/joined.txt"},
+        {"a symbolic link", dir / "link.txt"},
+        {"a hard link", dir / "hard.txt"},
+    };
+    for (const auto& c : cases) {
+      testing::TestWindow window;
+      window.vertical = !horizontal;
+      window.horizontal = horizontal;
+      window.rows = {dir.Write("a.txt", "a"), c.row, dir.Write("b.txt", "b")};
+      window.output_folder = dir / "out";
+      StartJoiningCommand command;
+      EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kRefused) << c.name;
+      EXPECT_EQ(window.messages,
+                std::vector<std::string>{"Row 2 is the output file itself: " + c.row})
+          << c.name;
+      EXPECT_TRUE(window.reports.empty()) << c.name;
+      EXPECT_EQ(window.busy_changes.back(), false) << c.name;
+      EXPECT_FALSE(command.joining()) << c.name;
+      EXPECT_EQ(testing::ReadBytes(old), "old result") << c.name;
+    }
+  }
+}
+
+TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
+  const int kFiles = 50;
+  struct Case {
+    const char* name;
+    bool horizontal;
+    bool full_disk;  // else a folder stands where the output should be
+    std::string reason;
+  } cases[] = {
+      {"vertical, folder named joined.txt", false, false, "Is a directory"},
+      {"horizontal, folder named joined.txt", true, false, "Is a directory"},
+      {"vertical, full disk", false, true, "No space left on device"},
+      {"horizontal, full disk", true, true, "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const std::string output = dir / "joined.txt";
+    testing::TestWindow window;
+    window.vertical = !c.horizontal;
+    window.horizontal = c.horizontal;
+    for (int i = 1; i <= kFiles; ++i)
+      window.rows.push_back(dir.Write("f" + std::to_string(i) + ".txt", "line\n"));
+    window.output_folder = dir.path();
+    if (c.full_disk) {
+      // Once the old result is gone, the output becomes a device on which every write fails.
+      window.on_yield = [&] {
+        if (window.progress_texts.size() == 1) ::symlink("/dev/full", output.c_str());
+      };
+    } else {
+      ::mkdir(output.c_str(), 0755);
+    }
+    StartJoiningCommand command;
+    EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kOutputFailed) << c.name;
+    ASSERT_EQ(window.reports.size(), 1u) << c.name;
+    EXPECT_EQ(window.reports[0].rfind(c.reason + ": " + output + "\r\nin Braidmill", 0), 0u)
+        << c.name << ": " << window.reports[0];
+    EXPECT_TRUE(window.messages.empty()) << c.name;  // no "Done."
+    if (!c.horizontal) {
+      // No file after the failing one was joined.
+      EXPECT_EQ(window.progress_texts,
+                (std::vector<std::string>{"Processing: f1.txt", "Progress Bar"}))
+          << c.name;
+    }
+    EXPECT_EQ(window.busy_changes.back(), false) << c.name;
+    EXPECT_FALSE(command.joining()) << c.name;
+  }
+}
+
+TEST(StartJoining, AnOutputThatFailsMidwayKeepsWhatWasWritten) {
+  testing::TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::vector<std::string> rows = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b"),
+                                         dir.Write("c.txt", "c")};
+  // The output is locked after the first file. Root passes permission bits, so the run is
+  // unprivileged.
+  const std::optional<std::string> result = testing::RunUnprivileged([&] {
+    testing::TestWindow window;
+    window.rows = rows;
+    window.output_folder = dir.path();
+    window.on_yield = [&] {
+      if (window.progress_texts.size() == 2) ::chmod((dir / "joined.txt").c_str(), 0444);
+    };
+    const JoinOutcome outcome = StartJoiningCommand().PushButton8_Click(window);
+    return std::to_string(outcome == JoinOutcome::kOutputFailed) + " " +
+           std::to_string(window.reports.size()) + " " + std::to_string(window.messages.size()) +
+           "\n" + (window.reports.empty() ? "" : window.reports[0]);
+  });
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->rfind("1 1 0\nPermission denied: " + dir / "joined.txt" + "\r\n", 0), 0u)
+      << *result;
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
+}
+
+TEST(StartJoining, ReportsNameTheFileTheyConcern) {
+  for (bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    const std::string missing = dir / "missing.txt";
+    window.rows = {dir.Write("a.txt", "a"), missing};
+    window.output_folder = dir.path();
+    EXPECT_EQ(StartJoiningCommand().PushButton8_Click(window), JoinOutcome::kDone);
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
+              "No such file or directory: " + missing + "\r\n" +
+                  (horizontal ? "in Braidmill2021/08/31.Form1.PushButton8_Click at line 146\r\r"
+                              : "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r"));
+  }
 }
 
 }  // namespace

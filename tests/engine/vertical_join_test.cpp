@@ -96,14 +96,16 @@ TEST(JoinFilesFSO, MissingInputIsReportedOnceAndTheNextFileJoins) {
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
   Pacer pacer(window);
-  JoinFilesFSO(dir.Write("a", "a"), output, 1, false, false, window, pacer);
-  JoinFilesFSO(dir / "missing", output, 2, true, false, window, pacer);
-  JoinFilesFSO(dir.Write("c", "c"), output, 3, false, false, window, pacer);
+  EXPECT_TRUE(JoinFilesFSO(dir.Write("a", "a"), output, 1, false, false, window, pacer));
+  // A failed input ends only its own file: the caller goes on.
+  EXPECT_TRUE(JoinFilesFSO(dir / "missing", output, 2, true, false, window, pacer));
+  EXPECT_TRUE(JoinFilesFSO(dir.Write("c", "c"), output, 3, false, false, window, pacer));
   EXPECT_EQ(testing::ReadBytes(output), "a\r\nc\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
-            "No such file or directory\r\n"
-            "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r");
+            "No such file or directory: " + dir / "missing" +
+                "\r\n"
+                "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r");
 }
 
 TEST(JoinFilesFSO, RefusesToReadTheFileItWrites) {
@@ -113,11 +115,14 @@ TEST(JoinFilesFSO, RefusesToReadTheFileItWrites) {
   Pacer pacer(window);
   JoinFilesFSO(dir.Write("a", "a\n"), output, 1, false, false, window, pacer);
   // The same file named another way must not be read into itself.
-  JoinFilesFSO(dir.path() + "//joined.txt", output, 2, false, false, window, pacer);
+  EXPECT_TRUE(JoinFilesFSO(dir.path() + "//joined.txt", output, 2, false, false, window, pacer));
   EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
-  EXPECT_NE(window.reports[0].find("output file\r\nin Braidmill2021/08/31.Main.JoinFilesFSO"),
-            std::string::npos);
+  EXPECT_EQ(window.reports[0].rfind("The file to join is the output file: " + dir.path() +
+                                        "//joined.txt\r\nin Braidmill2021/08/31.Main.JoinFilesFSO",
+                                    0),
+            0u)
+      << window.reports[0];
 }
 
 TEST(JoinFilesFSO, OutputThatCannotBeOpenedIsReportedAtItsLine) {
@@ -125,10 +130,13 @@ TEST(JoinFilesFSO, OutputThatCannotBeOpenedIsReportedAtItsLine) {
   testing::TestWindow window;
   Pacer pacer(window);
   ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
-  JoinFilesFSO(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer);
+  // The output fails for every file alike: the caller is told to stop.
+  EXPECT_FALSE(
+      JoinFilesFSO(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
-            "Is a directory\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 100\r\r");
+            "Is a directory: " + dir / "joined.txt" +
+                "\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 100\r\r");
 }
 
 TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
@@ -145,7 +153,8 @@ TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
     return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
   ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(report->rfind("Permission denied\r\n", 0), 0u) << *report;
+  EXPECT_EQ(report->rfind("Permission denied: " + dir / "ro/joined.txt" + "\r\n", 0), 0u)
+      << *report;
   EXPECT_EQ(testing::ReadBytes(dir / "ro/joined.txt"), "<missing>");
 }
 
@@ -155,9 +164,10 @@ TEST(JoinFilesFSO, UnreadableInputIsReportedWhenItsReadFails) {
   Pacer pacer(window);
   // A folder opens for reading but fails on the first read.
   ::mkdir((dir / "folder").c_str(), 0755);
-  JoinFilesFSO(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer);
+  EXPECT_TRUE(JoinFilesFSO(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
-  EXPECT_EQ(window.reports[0].rfind("Is a directory\r\n", 0), 0u);
+  EXPECT_EQ(window.reports[0].rfind("Is a directory: " + dir / "folder" + "\r\n", 0), 0u)
+      << window.reports[0];
 }
 
 }  // namespace
