@@ -103,9 +103,13 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     if (!IsValidUtf8(name)) continue;
     if (CanOpenFile(prefix + entry->d_name)) names.emplace_back(name);
   }
-  // The directory's own order is a hash order on common file systems; people expect names.
-  std::sort(names.begin() + 1, names.end(),
-            [](const std::string& a, const std::string& b) { return NaturallyBefore(a, b); });
+  // The directory's own order is a hash order on common file systems; a folder's files are
+  // taken by name, as people number and name them. The sort yields too: one folder of 139,000
+  // names took 0.15 to 0.2 s to sort here. Nothing that runs meanwhile can reach `names`.
+  std::sort(names.begin() + 1, names.end(), [&](const std::string& a, const std::string& b) {
+    if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
+    return NaturallyBefore(a, b);
+  });
   return names;
 }
 
