@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         request.remove_blank = true;
         break;
       case 'x':
-        pattern = std::string("*.") + optarg;
+        pattern = weftline::ExtensionPattern(optarg);
         break;
       case 'h':
         std::fputs(kUsage, stdout);

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "folders/natural_order.h"
 
 namespace weftline {
 namespace {
@@ -76,7 +78,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return pi == p.size();
 }
 
-std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern) {
+std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
+                                           Pacer* pacer) {
   std::string prefix(folder);
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
 
@@ -91,6 +94,8 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
       if (errno != 0) throw SystemFailure(errno);
       break;
     }
+    // A folder of many thousand files takes a while to check (one open each).
+    if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
     const std::string_view name(entry->d_name);
     if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
     // A name outside the code page reaches the original file services damaged, so that file
@@ -98,6 +103,13 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     if (!IsValidUtf8(name)) continue;
     if (CanOpenFile(prefix + entry->d_name)) names.emplace_back(name);
   }
+  // The directory's own order is a hash order on common file systems; a folder's files are
+  // taken by name, as people number and name them. The sort yields too: one folder of 139,000
+  // names took 0.15 to 0.2 s to sort here. Nothing that runs meanwhile can reach `names`.
+  std::sort(names.begin() + 1, names.end(), [&](const std::string& a, const std::string& b) {
+    if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
+    return NaturallyBefore(a, b);
+  });
   return names;
 }
 

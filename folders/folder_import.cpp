@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "engine/error_report.h"
+#include "engine/pacer.h"
 #include "folders/attributes.h"
 #include "folders/file_listing.h"
 
@@ -18,13 +19,34 @@ void Skip(const FailureHandler& on_failure) {
 
 }  // namespace
 
+std::string ExtensionPattern(std::string_view extension) {
+  // Blanks typed or pasted around the answer, and the dot of ".txt", are not part of any file's
+  // extension; an answer that keeps them would match nothing.
+  constexpr std::string_view kBlanks = " \t";
+  const auto trim = [&](std::string_view& text) {
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    text = first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  };
+  trim(extension);
+  if (extension.starts_with('.')) {
+    extension.remove_prefix(1);
+    trim(extension);
+  }
+  std::string pattern = "*.";
+  pattern += extension;
+  return pattern;
+}
+
 void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
-                       const FailureHandler& on_failure) {
+                       EventPump& pump, const FailureHandler& on_failure) {
+  Pacer pacer(pump);
   for (const std::string& entry : folders) {
     const std::string folder = entry.empty() ? entry : entry.substr(0, entry.size() - 1);
     std::vector<std::string> names;
     try {
-      names = ListFilesInFolder(folder, pattern);
+      names = ListFilesInFolder(folder, pattern, &pacer);
     } catch (...) {
       Skip(on_failure);
       continue;
@@ -43,6 +65,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
         continue;
       }
       rows.AppendRow(CollapseSeparators(path));
+      if (pacer.DueInLoop()) pacer.Yield();
     }
   }
 }
@@ -65,7 +88,7 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
     if (start != "/") start += '/';
     FolderList folders{start};
     GetSubDirectories2016(folders, true, pump, reports);
-    ImportFolderFiles(folders, pattern, rows, on_failure);
+    ImportFolderFiles(folders, pattern, rows, pump, on_failure);
   }
 }
 
@@ -75,9 +98,7 @@ void AddAllFilesInFolder(const std::string& folder, std::string_view extension, 
   // The root "/" becomes "//" here; the collapsing of each path puts that right.
   FolderList folders{folder + "/"};
   GetSubDirectories2016(folders, true, pump, reports);
-  std::string pattern = "*.";
-  pattern += extension;
-  ImportFolderFiles(folders, pattern, rows, on_failure);
+  ImportFolderFiles(folders, ExtensionPattern(extension), rows, pump, on_failure);
 }
 
 }  // namespace weftline

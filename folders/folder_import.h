@@ -14,13 +14,17 @@ namespace weftline {
 // listed, a file that vanished while it was checked). Empty: skip silently.
 using FailureHandler = std::function<void(std::string_view description)>;
 
+// The listing pattern for an extension as the user typed it: "*." and the extension without
+// the blanks around it and without one leading "." (" .txt " gives "*.txt", "*" gives "*.*").
+std::string ExtensionPattern(std::string_view extension);
+
 // Appends to `rows` every file of every folder of `folders` (walk order, then listing order)
 // whose name matches `pattern`, does not start with "~", opens, and is not a writable hidden
 // file (attribute word exactly 34). Each path is the folder, "/" and the name with doubled
 // separators collapsed. A folder or file that fails is passed to `on_failure` and the pass goes
-// on with the next one.
+// on with the next one. Yields to `pump` as it goes, so the rows appear while it runs.
 void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
-                       const FailureHandler& on_failure = {});
+                       EventPump& pump, const FailureHandler& on_failure = {});
 
 // Adds dropped or named paths in their order: a folder brings in the files of its whole tree
 // through the walk and the import pass with `pattern` (a drop uses "*.*"); anything else is
@@ -30,7 +34,7 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
 
 // "Add All Text Files In Folder" after its dialogs: walks `folder` (as the folder browser gives
 // it: no trailing "/" except the root) and appends its tree's files with the extension
-// `extension` ("*" for every file).
+// `extension` as typed (ExtensionPattern).
 void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
                          EventPump& pump, ErrorReportSink& reports,
                          const FailureHandler& on_failure = {});

@@ -13,6 +13,7 @@
 #include "engine/error_report.h"
 #include "engine/pacer.h"
 #include "folders/attributes.h"
+#include "folders/natural_order.h"
 
 namespace weftline {
 namespace {
@@ -106,6 +107,18 @@ int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pace
   }
 }
 
+// Puts the sub-folders of `parent` from `begin` to `end` in natural name order: the directory's
+// own order is a hash order on common file systems.
+void SortByName(std::vector<Entry>::iterator begin, std::vector<Entry>::iterator end,
+                const std::string& parent) {
+  // Each entry is the parent's path, the name and "/".
+  const auto name = [&](const Entry& e) {
+    return std::string_view(e.path).substr(parent.size(), e.path.size() - parent.size() - 1);
+  };
+  std::sort(begin, end,
+            [&](const Entry& a, const Entry& b) { return NaturallyBefore(name(a), name(b)); });
+}
+
 void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSink& reports) {
   ErrorTrap trap(reports, procedure::kGetSubDirectories2016);
   std::vector<Entry> subs;
@@ -121,7 +134,9 @@ void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSi
     trap.Run(106, [&] { pacer.MaybeYield(); });
     if (trap.Test(108, [&] { return IsProtected(folder.path); })) continue;
     trap.Run(110, [&] {
+      const std::size_t first = subs.size();
       const int error = CollectSubFolders(folder, subs, pacer);
+      SortByName(subs.begin() + static_cast<std::ptrdiff_t>(first), subs.end(), folder.path);
       // Silent: a refused or vanished folder leaves the list, other failures only end its
       // listing.
       if (error != 0 && IsRefusedOrGone(error)) {

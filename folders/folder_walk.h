@@ -16,8 +16,8 @@ using FolderList = std::vector<std::string>;
 bool HasUnsafeCharacters(std::string_view name);
 
 // Extends `folders` with every folder below its entries, level by level: first every folder
-// one level down, in the order of the parents and the directory's own order within a parent,
-// then two levels down, and so on (deeper levels only when `recurse` is set). Protected,
+// one level down, in the order of the parents and natural name order (CompareNaturally) within a
+// parent, then two levels down, and so on (deeper levels only when `recurse` is set). Protected,
 // badly named or too long folders are left out with everything below them, and so is a folder
 // reached again through a link to one of its own ancestors. An entry whose listing is refused
 // or that has gone is removed silently; any other failure is reported through `reports` and the

@@ -40,10 +40,11 @@ void PushButton3_Click(const AddAllParts& p) {
     GetSubDirectories2016(folders, true, p.pump, p.report);
   });
   trap.Run(120, [&] {
-    // The extension exactly as typed: no trimming and no change of case ("*" gives "*.*").
-    const std::string pattern = "*." + answer.toStdString();
-    // A folder that cannot be listed is reported here and the pass goes on with the next.
-    ImportFolderFiles(folders, pattern, p.rows,
+    // Stored as typed, matched without blanks around it or a leading "." (no change of case).
+    const std::string pattern = ExtensionPattern(answer.toStdString());
+    // A folder that cannot be listed is reported here and the pass goes on with the next; the
+    // pass yields as it goes, with the pointer still busy.
+    ImportFolderFiles(folders, pattern, p.rows, p.pump,
                       [&](std::string_view description) { trap.Report(description); });
   });
   trap.Run(122, [&] { p.pointer.Set(WindowPointer::kDefault); });

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -197,6 +199,28 @@ TEST(WeftlineJoin, TakesAFolderLikeADroppedOne) {
   const RunResult logs = RunJoin({"-x", "LOG", "-o", dir.path(), dir / "tree"});
   EXPECT_EQ(logs.status, 0) << logs.err;
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "c\r\n");
+}
+
+TEST(WeftlineJoin, TakesAFoldersFilesAndSubFoldersInNaturalNameOrder) {
+  testing::TempDir dir;
+  // Each file holds its own name, so the output shows the order; made in an order of their own.
+  for (const char* name :
+       {"book/chapter10.txt", "book/chapter2.txt", "book/Chapter1.txt", "book/chapter12.txt",
+        "book/Appendix.txt", "book/part10/x.txt", "book/Part2/b.txt", "book/Part2/A.txt",
+        "book/part1/z.txt", "book/notes.log"}) {
+    const std::string relative = std::string(name).substr(5);
+    std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+    dir.Write(name, relative + "\n");
+  }
+  const std::string expected =
+      "Appendix.txt\r\nChapter1.txt\r\nchapter2.txt\r\nchapter10.txt\r\nchapter12.txt\r\n"
+      "part1/z.txt\r\nPart2/A.txt\r\nPart2/b.txt\r\npart10/x.txt\r\n";
+  // The extension is matched without blanks around it or a leading dot.
+  for (const char* extension : {"txt", ".txt", "txt ", " .TXT"}) {
+    const RunResult run = RunJoin({"-x", extension, "-o", dir.path(), dir / "book"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), expected) << "-x '" << extension << "'";
+  }
 }
 
 TEST(WeftlineJoin, ShowsOneProgressLineOnATerminalAndClearsIt) {

@@ -107,6 +107,38 @@ TEST(FoldersListing, ManyFilesAllListed) {
   EXPECT_EQ(SortedNames(listed), expected);
 }
 
+TEST(FoldersListing, NamesComeInNaturalOrder) {
+  TempDir tree;
+  const std::vector<std::string> expected = {
+      "",
+      "a.txt",
+      "B.TXT",
+      "chapter1.txt",
+      "Chapter2.txt",
+      "chapter10.txt",
+      "chapter12.txt",
+      "chapter100.txt",
+      "readme",
+  };
+  // Made in an order of their own, so the directory's order shows through if nothing sorts.
+  for (const char* name : {"chapter12.txt", "readme", "Chapter2.txt", "a.txt", "chapter100.txt",
+                           "B.TXT", "chapter10.txt", "chapter1.txt"}) {
+    tree.File(name);
+  }
+  tree.Dir("chapter3.txt");
+  EXPECT_EQ(ListFilesInFolder(tree.root(), "*.*"), expected);
+}
+
+TEST(FoldersListing, YieldsWhileReadingTheFolder) {
+  TempDir tree;
+  for (int i = 0; i < 20; ++i) tree.File("f" + std::to_string(i) + ".txt");
+  testing::TestPump pump;
+  Pacer pacer(pump);
+  EXPECT_EQ(ListFilesInFolder(tree.root(), "*.log", &pacer).size(), 1u);
+  // At least once for every entry, also those that do not match.
+  EXPECT_GE(pump.calls, 20);
+}
+
 TEST(FoldersListing, AFolderThatCannotBeListedFails) {
   TempDir tree;
   try {

@@ -46,7 +46,8 @@ TEST(FoldersImport, FiltersNamesAndHiddenWritableFiles) {
   };
   for (const auto& c : cases) {
     TestRows rows;
-    ImportFolderFiles({r}, c.pattern, rows);
+    TestPump pump;
+    ImportFolderFiles({r}, c.pattern, rows, pump);
     EXPECT_EQ(Sorted(rows.rows), c.rows) << c.pattern;
   }
 }
@@ -59,7 +60,8 @@ TEST(FoldersImport, FoldersInListOrderAndPathsCollapsed) {
   tree.File("Q/q.txt");
   tree.Dir("Empty");
   TestRows rows;
-  ImportFolderFiles({tree.Path("Q//"), tree.Path("Empty/"), tree.Path("P/")}, "*.txt", rows);
+  TestPump pump;
+  ImportFolderFiles({tree.Path("Q//"), tree.Path("Empty/"), tree.Path("P/")}, "*.txt", rows, pump);
   EXPECT_EQ(rows.rows, (Rows{tree.Path("Q/q.txt"), tree.Path("P/p.txt")}));
 }
 
@@ -68,7 +70,8 @@ TEST(FoldersImport, ManyFiles) {
   tree.Dir("R");
   for (int i = 0; i < 101; ++i) tree.File("R/f" + std::to_string(i) + ".txt");
   TestRows rows;
-  ImportFolderFiles({tree.Path("R/")}, "*.txt", rows);
+  TestPump pump;
+  ImportFolderFiles({tree.Path("R/")}, "*.txt", rows, pump);
   EXPECT_EQ(rows.rows.size(), 101u);
 }
 
@@ -78,14 +81,50 @@ TEST(FoldersImport, AFolderThatFailsIsPassedOnAndTheRestImported) {
   tree.File("P/p.txt");
   std::vector<std::string> failures;
   TestRows rows;
-  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", rows,
+  TestPump pump;
+  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", rows, pump,
                     [&](std::string_view d) { failures.emplace_back(d); });
   EXPECT_EQ(failures, Rows{"No such file or directory"});
   EXPECT_EQ(rows.rows, Rows{tree.Path("P/p.txt")});
   // Without a handler the failure is skipped silently.
   TestRows quiet;
-  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", quiet);
+  ImportFolderFiles({tree.Path("gone/"), tree.Path("P/")}, "*.*", quiet, pump);
   EXPECT_EQ(quiet.rows, Rows{tree.Path("P/p.txt")});
+}
+
+TEST(FoldersImport, YieldsAsTheRowsArrive) {
+  TempDir tree;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.log", "e.txt"})
+    tree.File("P/" + std::string(name));
+  tree.File("Q/f.txt");
+  TestRows rows;
+  TestPump pump;
+  std::vector<std::size_t> seen;
+  pump.on_events = [&] { seen.push_back(rows.rows.size()); };
+  ImportFolderFiles({tree.Path("P/"), tree.Path("Q/")}, "*.txt", rows, pump);
+  ASSERT_EQ(rows.rows.size(), 5u);
+  // With no interval the pass yields after every row, so each count is seen while it runs.
+  for (std::size_t n = 0; n <= 5; ++n) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), n), seen.end()) << n << " rows";
+  }
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST(FoldersImport, FilesInNaturalOrderFolderByFolder) {
+  TempDir tree;
+  for (const char* name :
+       {"R/chapter10.txt", "R/Chapter2.txt", "R/chapter1.txt", "R/Notes.txt", "R/appendix.txt",
+        "R/part10/b.txt", "R/part10/A.txt", "R/Part2/x12.txt", "R/Part2/x9.txt"}) {
+    tree.File(name);
+  }
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  DropPaths({tree.Path("R")}, "*.txt", rows, pump, reports);
+  const std::string r = tree.Path("R/");
+  EXPECT_EQ(rows.rows, (Rows{r + "appendix.txt", r + "chapter1.txt", r + "Chapter2.txt",
+                             r + "chapter10.txt", r + "Notes.txt", r + "Part2/x9.txt",
+                             r + "Part2/x12.txt", r + "part10/A.txt", r + "part10/b.txt"}));
 }
 
 TEST(FoldersDrop, FilesAreAddedUnchangedInDropOrder) {
@@ -178,6 +217,30 @@ TEST(FoldersAddAll, ExtensionPicksFilesThroughTheTree) {
     if (!rows.rows.empty()) {
       EXPECT_EQ(rows.rows.back(), r + "deeper/d.txt");
     }
+  }
+}
+
+TEST(FoldersAddAll, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
+  const struct {
+    const char* typed;
+    const char* pattern;
+  } cases[] = {
+      {"txt", "*.txt"},       {".txt", "*.txt"}, {"txt ", "*.txt"}, {" .txt\t", "*.txt"},
+      {". txt", "*.txt"},     {"TXT", "*.TXT"},  {"*", "*.*"},      {".*", "*.*"},
+      {"tar.gz", "*.tar.gz"}, {"t t", "*.t t"},  {"  ", "*."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtensionPattern(c.typed), c.pattern) << c.typed;
+
+  TempDir tree;
+  tree.File("R/a.txt");
+  tree.File("R/b.log");
+  tree.File("R/deeper/c.TXT");
+  for (const char* typed : {" .txt ", "txt\t", ".TXT"}) {
+    TestRows rows;
+    TestPump pump;
+    TestReports reports;
+    AddAllFilesInFolder(tree.Path("R"), typed, rows, pump, reports);
+    EXPECT_EQ(rows.rows, (Rows{tree.Path("R/a.txt"), tree.Path("R/deeper/c.TXT")})) << typed;
   }
 }
 

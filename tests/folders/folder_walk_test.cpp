@@ -92,6 +92,20 @@ TEST(FoldersWalk, LevelByLevel) {
   EXPECT_TRUE(walk.reports.empty());
 }
 
+TEST(FoldersWalk, EachFoldersSubFoldersInNaturalOrder) {
+  TempDir tree;
+  // Made in an order of their own, so the directory's order shows through if nothing sorts.
+  for (const char* d : {"R/vol10/part10", "R/b", "R/Vol2/part2", "R/vol1/Part10", "R/vol1/part9",
+                        "R/A", "R/Vol2/part1"}) {
+    tree.Dir(d);
+  }
+  const std::string root = tree.Path("R");
+  EXPECT_EQ(
+      Relative(WalkFrom(root + "/").folders, root),
+      (std::vector<std::string>{"", "A/", "b/", "vol1/", "Vol2/", "vol10/", "vol1/part9/",
+                                "vol1/Part10/", "Vol2/part1/", "Vol2/part2/", "vol10/part10/"}));
+}
+
 TEST(FoldersWalk, YieldsAtEachStatedPoint) {
   TempDir tree;
   for (const char* d : {"R/A/A1/X", "R/A/A2", "R/B/B1"}) tree.Dir(d);

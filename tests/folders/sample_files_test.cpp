@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "folders/codec.h"
 #include "folders/file_listing.h"
@@ -41,6 +42,25 @@ TEST(FoldersSamples, BuildListsTheSampleFolderInListingOrder) {
   EXPECT_EQ(Plain(snapshot), expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '|'), 2);
   EXPECT_GT(pump.calls, 0);
+}
+
+TEST(FoldersSamples, TheBundledNotesNameTheSamplesInTheOrderTheyAreAdded) {
+  const std::string folder = WEFTLINE_SAMPLES_DIR;
+  const std::vector<std::string> names = ListFilesInFolder(folder, "*.*");
+  const Rows listed(names.begin() + 1, names.end());
+  ASSERT_FALSE(listed.empty());
+  // The notes tell the user which file comes where; the first mention of each file follows the
+  // order in which the samples are added, and every sample is mentioned.
+  const std::string notes = testing::ReadBytes(folder + "/notes.txt");
+  const std::regex file_name(R"([A-Za-z0-9_-]+\.txt)");
+  Rows mentioned;
+  for (auto it = std::sregex_iterator(notes.begin(), notes.end(), file_name);
+       it != std::sregex_iterator(); ++it) {
+    if (std::find(mentioned.begin(), mentioned.end(), it->str()) == mentioned.end()) {
+      mentioned.push_back(it->str());
+    }
+  }
+  EXPECT_EQ(mentioned, listed);
 }
 
 TEST(FoldersSamples, MissingOrEmptyFolderGivesTheEmptyText) {

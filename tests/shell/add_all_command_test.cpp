@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/shell/gui_fixture.h"
@@ -76,6 +77,53 @@ TEST_F(AddAllCommandTest, AddsTheTreesFilesOfTheExtensionInWalkOrder) {
   }
   // Nothing is said at the end, not even when nothing was found.
   EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, AddsEachFoldersFilesAndSubFoldersInNaturalNameOrder) {
+  const std::string book = root_ / "book";
+  // Made in an order of their own, so the directory's order shows through if nothing sorts.
+  for (const char* name :
+       {"chapter10.txt", "chapter2.txt", "Chapter1.txt", "chapter12.txt", "Appendix.txt",
+        "part10/x.txt", "Part2/b.txt", "Part2/A.txt", "part1/z.txt", "notes.log"}) {
+    std::filesystem::create_directories(std::filesystem::path(book + "/" + name).parent_path());
+    root_.Write(std::string("book/") + name, "x\r\n");
+  }
+  // Typed with a dot and a blank: kept as typed, matched as "txt".
+  AddAll(" .txt", QString::fromStdString(book));
+  std::vector<std::string> expected;
+  for (const char* name :
+       {"Appendix.txt", "Chapter1.txt", "chapter2.txt", "chapter10.txt", "chapter12.txt",
+        "part1/z.txt", "Part2/A.txt", "Part2/b.txt", "part10/x.txt"}) {
+    expected.push_back(book + "/" + name);
+  }
+  EXPECT_EQ(Rows(form_->ListView1->rows()), expected);
+  EXPECT_EQ(Stored("Extension").toString(), " .txt");
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, TheImportYieldsWhileTheWindowStaysBusy) {
+  const std::string many = root_ / "many";
+  std::filesystem::create_directories(many);
+  for (int i = 0; i < 40; ++i) root_.Write("many/f" + std::to_string(i) + ".txt", "x\r\n");
+  // Rows seen while the command runs: some, not all, means the import itself let events run.
+  std::vector<int> busy_counts;
+  bool clicked = false;
+  EventProbe probe([&] {
+    const int n = form_->ListView1->rows().RowCount();
+    if (form_->MousePointer() != 11) return;
+    busy_counts.push_back(n);
+    if (n > 1 && !clicked) {
+      clicked = true;
+      form_->PushButton6->click();  // Clear List: does nothing while busy
+    }
+  });
+  AddAll("txt", QString::fromStdString(many));
+  ASSERT_TRUE(clicked) << "the import never let events run";
+  EXPECT_NE(
+      std::find_if(busy_counts.begin(), busy_counts.end(), [](int n) { return n > 0 && n < 40; }),
+      busy_counts.end());
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 40);
+  EXPECT_EQ(form_->MousePointer(), 0);
 }
 
 TEST_F(AddAllCommandTest, AsksForTheExtensionAndTheFolderWithTheirTextsAndLastAnswers) {
