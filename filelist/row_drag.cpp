@@ -34,10 +34,11 @@ void RowDrag::PointerMoved(const QPoint& point) {
 }
 
 void RowDrag::ScrollNeighbourIntoView(int row) {
-  const int y = screen_pointer_().y();
+  // The pointer is read anew rather than taken from the move, as it may have gone on since.
+  const int y = list_.mapFromGlobal(screen_pointer_()).y();
   if (y < kScrollUpAbove) {
     if (row > 1) list_.EnsureVisible(row - 1);
-  } else if (y > kScrollDownBelow) {
+  } else if (y > list_.height() - kScrollDownBelow) {
     if (row < list_.rows().RowCount()) list_.EnsureVisible(row + 1);
   }
 }

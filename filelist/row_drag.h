@@ -13,11 +13,13 @@ class FileListView;
 // row it passes one place back, a jump exchanges the two rows and leaves the rows between.
 class RowDrag {
  public:
-  // Screen rows (in pixels from the top of the screen) beyond which an exchange also scrolls the
-  // next row into view: above the first the row above, below the second the row below. They
-  // are absolute, wherever the window stands; a window at its usual place has its list there.
-  static constexpr int kScrollUpAbove = 305;
-  static constexpr int kScrollDownBelow = 364;
+  // The edge zones of a drag, in pixels from the list's own top and bottom (its frame and
+  // header included), so that a drag scrolls alike wherever the window stands. With the pointer
+  // fewer than kScrollUpAbove pixels below the list's top, an exchange also scrolls the row
+  // above into view; fewer than kScrollDownBelow pixels above its bottom, the row below. Tuned
+  // on the window's list of 169 pixels: a third at each edge scrolls, the middle 60 do not.
+  static constexpr int kScrollUpAbove = 55;
+  static constexpr int kScrollDownBelow = 55;
 
   explicit RowDrag(FileListView& list);
 
@@ -38,7 +40,8 @@ class RowDrag {
   // The number of the dragged row; 0 when there is none or it has been removed.
   int DraggedRow() const { return dragged_.isValid() ? dragged_.row() + 1 : 0; }
 
-  // Where the pointer is on the screen (QCursor::pos by default).
+  // Where the pointer is on the screen (QCursor::pos by default); the drag measures it against
+  // the list's place on the screen.
   void SetScreenPointerSource(std::function<QPoint()> source) {
     screen_pointer_ = std::move(source);
   }

@@ -16,6 +16,13 @@ QString FolderOf(const QString& path) {
   return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// True when `path` lies in `folder` or below it. `folder` is "/" or has no final "/".
+bool IsInFolder(const QString& path, const QString& folder) {
+  if (folder == QStringLiteral("/")) return path.startsWith(QLatin1Char('/'));
+  return path.size() > folder.size() && path.startsWith(folder) &&
+         path[folder.size()] == QLatin1Char('/');
+}
+
 qsizetype CharacterCount(const QString& text) {
   qsizetype count = 0;
   for (auto it = text.cbegin(); it != text.cend(); ++it) {
@@ -32,13 +39,20 @@ QString SelectionText(const QStringList& paths) {
   if (paths.size() == 1) {
     text = paths.front();
   } else if (paths.size() > 1) {
-    text = FolderOf(paths.front());
+    // Files from several folders (the dialog's recent files, typed paths) are named from the
+    // folder they all lie in, so that each row comes out as its full path again.
+    QString folder = FolderOf(paths.front());
     for (const QString& path : paths) {
-      if (FolderOf(path) != FolderOf(paths.front())) {
-        throw Failure("the chosen files do not lie in one folder");
+      while (!IsInFolder(path, folder)) {
+        if (folder == QStringLiteral("/")) throw Failure("a chosen file has no full path");
+        folder = FolderOf(folder);
       }
+    }
+    const qsizetype skip = folder == QStringLiteral("/") ? 1 : folder.size() + 1;
+    text = folder;
+    for (const QString& path : paths) {
       text += QChar(u'\0');
-      text += path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+      text += path.mid(skip);
     }
   }
   if (CharacterCount(text) > kMaxSelectionLength) throw SelectionTooLong();

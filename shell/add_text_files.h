@@ -32,9 +32,10 @@ class SelectionTooLong : public std::runtime_error {
 };
 
 // The open dialog's answer as one text, from the chosen files' full paths: the empty text for
-// none, the path itself for one file, and for several the folder (without its final "/", the
-// root excepted), a NUL and the names separated by NULs. Throws SelectionTooLong past
-// kMaxSelectionLength characters, and Failure when the files do not lie in one folder.
+// none, the path itself for one file, and for several the deepest folder they all lie in
+// (without its final "/", the root excepted), a NUL and each file's path below that folder,
+// separated by NULs, in the order given. Throws SelectionTooLong past kMaxSelectionLength
+// characters, and Failure when one of several paths does not start with "/".
 QString SelectionText(const QStringList& paths);
 
 // "Add Text Files" (PushButton2_Click): appends the files chosen in the open dialog, in the

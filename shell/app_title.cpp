@@ -1,8 +1,8 @@
 #include "shell/app_title.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
-
-#include "common/failure.h"
 
 namespace weftline {
 
@@ -21,9 +21,13 @@ QString SetApplicationTitle(const QString& product_name) {
 }
 
 QString GetDesktopFolder() {
+  // The desktop folder is named by the user's settings even where it was never made; an
+  // output folder that does not exist would only make the first join fail.
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  if (desktop.isEmpty()) throw Failure("cannot find the desktop folder");
-  return desktop + QLatin1Char('/');
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop + QLatin1Char('/');
+  // Never empty: without a home the root is the home.
+  const QString home = QDir::homePath();
+  return home.endsWith(QLatin1Char('/')) ? home : home + QLatin1Char('/');
 }
 
 }  // namespace weftline

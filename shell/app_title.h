@@ -12,7 +12,8 @@ inline constexpr char kProductName[] = "Weftline";
 // name without a blank has no word to remove and is its own title.
 QString SetApplicationTitle(const QString& product_name);
 
-// The user's desktop folder followed by "/". Throws Failure when there is none.
+// The user's desktop folder followed by "/" when that folder exists, otherwise the home folder
+// followed by "/" (the root stays "/").
 QString GetDesktopFolder();
 
 }  // namespace weftline

@@ -1,5 +1,6 @@
 #include "shell/form1.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QStylePainter>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
@@ -157,6 +159,19 @@ void Form1::CreateControls() {
   Option7 = Make<QRadioButton>(Frame2, "Option7", "Tab", Twips(240, 1350, 1035, 255));
   Option6 = Make<QRadioButton>(Frame2, "Option6", "Custom:", Twips(240, 1700, 1155, 255));
   Text1 = Make<QLineEdit>(Frame2, "Text1", "Text1", Twips(1440, 1680, 3735, 345));
+  // A separator of any length is kept whole, in the box and in the settings.
+  Text1->setMaxLength(std::numeric_limits<int>::max());
+  // The separators lie inside the direction's frame, and automatic exclusivity would take all
+  // seven options for one set: a click on the checked direction would then clear it. Two
+  // explicit groups keep one direction and one separator checked at all times.
+  direction_group_ = new QButtonGroup(this);
+  direction_group_->setObjectName(QStringLiteral("DirectionGroup"));
+  for (QRadioButton* option : {Option1, Option2}) direction_group_->addButton(option);
+  separator_group_ = new QButtonGroup(this);
+  separator_group_->setObjectName(QStringLiteral("SeparatorGroup"));
+  for (QRadioButton* option : {Option3, Option4, Option5, Option6, Option7}) {
+    separator_group_->addButton(option);
+  }
   // Both groups start as the layout has them: vertical, and no separator.
   Option1->setChecked(true);
   Option3->setChecked(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -124,6 +125,10 @@ class Form1 : public QWidget, public BusyState {
   SettingsStore settings_;
   SkinFramework skin_;
   WindowPointer pointer_;
+  // One checked option each: the join direction (Option1, Option2) and the separator
+  // (Option3 .. Option7).
+  QButtonGroup* direction_group_ = nullptr;
+  QButtonGroup* separator_group_ = nullptr;
   HoverPointer* hover_ = nullptr;
   ListDrop* list_drop_ = nullptr;
   StartJoiningCommand start_joining_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,19 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-// A list of a few rows with empty space below them, driven by simulated mouse events on its
-// viewport. The pointer's screen row is the test's to choose; by default it lies between the
-// scroll thresholds.
+// A list of a few rows with empty space below them, on a window as the main window has it,
+// driven by simulated mouse events on its viewport. The pointer on the screen is where the
+// last move put it, unless a test holds it at a row of the list's own.
 class RowDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    list_.resize(456, 169);
-    list_.SetScreenPointerSource([this] { return QPoint(100, screen_y_); });
+    list_.setParent(&window_);
+    list_.setGeometry(8, 8, 456, 169);
+    window_.resize(536, 300);
+    list_.SetScreenPointerSource(
+        [this] { return held_list_y_ ? list_.mapToGlobal(QPoint(100, *held_list_y_)) : pointer_; });
     Fill({"A", "B", "C", "D"});
-    list_.show();
+    window_.show();
   }
 
   void Fill(const Rows& rows) {
@@ -48,10 +52,15 @@ class RowDragTest : public ::testing::Test {
   void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseRelease(list_.viewport(), button, {}, at);
   }
-  void Move(QPoint to) { QTest::mouseMove(list_.viewport(), to); }
+  void Move(QPoint to) {
+    pointer_ = list_.viewport()->mapToGlobal(to);
+    QTest::mouseMove(list_.viewport(), to);
+  }
 
+  QWidget window_;
   FileListView list_;
-  int screen_y_ = 330;
+  QPoint pointer_;
+  std::optional<int> held_list_y_;
 };
 
 TEST_F(RowDragTest, ASlowDragCarriesThePathAlong) {
@@ -156,16 +165,30 @@ class RowDragScrollTest : public RowDragTest {
     Fill(rows);
   }
 
-  // Drags from row `from` onto row `to` with the pointer at screen row `y`; returns how far
-  // the list scrolled (negative: up).
-  int DragWithPointerAt(int y, int from, int to) {
-    screen_y_ = y;
+  // Drags from row `from` onto row `to`; returns how far the list scrolled (negative: up).
+  int Drag(int from, int to) {
     Press(Centre(from));
     const int before = list_.verticalScrollBar()->value();
     Move(Centre(to));
     const int after = list_.verticalScrollBar()->value();
     Release(Centre(to));
     return after - before;
+  }
+  // The same with the pointer held at `y` pixels below the list's top.
+  int DragWithPointerAt(int y, int from, int to) {
+    held_list_y_ = y;
+    const int moved = Drag(from, to);
+    held_list_y_.reset();
+    return moved;
+  }
+  // The row shown `y` pixels below the list's top.
+  int RowAtListY(int y) const {
+    return list_.HitTest(list_.viewport()->mapFrom(&list_, QPoint(10, y)));
+  }
+  void Refill() {
+    Rows rows;
+    for (int i = 1; i <= 60; ++i) rows.push_back("/r" + std::to_string(i));
+    Fill(rows);
   }
 
   void ShowAtTop(int row) {
@@ -176,16 +199,18 @@ class RowDragScrollTest : public RowDragTest {
   }
 };
 
-TEST_F(RowDragScrollTest, ThePointersScreenRowDecidesTheScroll) {
+TEST_F(RowDragScrollTest, ThePointersDistanceFromTheListsEdgesDecidesTheScroll) {
+  // The list is 169 pixels tall: rows 0 to 54 scroll up, 115 and below scroll down.
+  ASSERT_EQ(list_.height(), 169);
   struct Case {
-    int y;
+    int y;        // pixels below the list's top
     bool at_top;  // drag onto the top row shown, else onto the bottom row shown
     int scroll;   // -1 up, 0 none, 1 down
   };
   const Case cases[] = {
-      {0, true, -1},   {304, true, -1},  {305, true, 0},  {364, true, 0},
-      {365, true, 0},  {304, false, 0},  {305, false, 0}, {364, false, 0},
-      {365, false, 1}, {2000, false, 1}, {-50, true, -1},
+      {0, true, -1},   {54, true, -1},   {55, true, 0},   {114, true, 0},
+      {115, true, 0},  {54, false, 0},   {55, false, 0},  {114, false, 0},
+      {115, false, 1}, {1000, false, 1}, {-50, true, -1},
   };
   for (const Case& c : cases) {
     int moved = 0;
@@ -201,11 +226,37 @@ TEST_F(RowDragScrollTest, ThePointersScreenRowDecidesTheScroll) {
     EXPECT_EQ((moved > 0) - (moved < 0), c.scroll)
         << "y " << c.y << (c.at_top ? " top" : " bottom");
     // Put the two rows back for the next case.
-    Fill([] {
-      Rows rows;
-      for (int i = 1; i <= 60; ++i) rows.push_back("/r" + std::to_string(i));
-      return rows;
-    }());
+    Refill();
+  }
+}
+
+TEST_F(RowDragScrollTest, TheEdgesScrollWhereverTheWindowStands) {
+  // The pointer is where the drag's moves put it: near the list's top, its middle, its bottom.
+  for (const QPoint place : {QPoint(0, 0), QPoint(120, 380), QPoint(300, 40)}) {
+    window_.move(place);
+    QApplication::processEvents();
+    SCOPED_TRACE(::testing::Message() << "window at " << place.x() << "," << place.y()
+                                      << ", list top at " << list_.mapToGlobal(QPoint()).y());
+    // The window really stands there: the list's top is below the window's.
+    ASSERT_GE(list_.mapToGlobal(QPoint()).y(), place.y() + 8);
+
+    ShowAtTop(20);
+    const int top = list_.HitTest(QPoint(10, 1));
+    ASSERT_GT(top, 1);
+    EXPECT_LT(Drag(top + 1, top), 0) << "onto the top row shown";
+    Refill();
+
+    ShowAtBottom(40);
+    const int bottom = list_.HitTest(QPoint(10, list_.viewport()->height() - 2));
+    ASSERT_TRUE(bottom > 1 && bottom < 60);
+    EXPECT_GT(Drag(bottom - 1, bottom), 0) << "onto the bottom row shown";
+    Refill();
+
+    ShowAtTop(20);
+    const int middle = RowAtListY(84);
+    EXPECT_EQ(Drag(middle + 1, middle), 0) << "onto the middle row";
+    EXPECT_EQ(list_.rows().RowText(middle), "/r" + std::to_string(middle + 1));
+    Refill();
   }
 }
 

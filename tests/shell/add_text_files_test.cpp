@@ -109,13 +109,70 @@ TEST_F(AddTextFilesTest, TheLimitCountsTheAnswerOfOneFileToo) {
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
 }
 
-TEST_F(AddTextFilesTest, FilesFromTwoFoldersAreReportedAndNotAdded) {
-  // A real open dialog answers from one folder; anything else cannot be told apart safely.
-  Choose({"/srv/a/x.txt", "/srv/b/y.txt"});
+TEST_F(AddTextFilesTest, FilesFromSeveralFoldersAreAppendedInTheOrderGiven) {
+  // The dialog's recent files and typed paths can name files from any folders.
+  const ChoiceCase cases[] = {
+      {"two sibling folders",
+       {"/srv/b/y.txt", "/srv/a/x.txt", "/srv/b/w.txt"},
+       {"/srv/b/y.txt", "/srv/a/x.txt", "/srv/b/w.txt"}},
+      {"a folder and one inside it",
+       {"/srv/a/x.txt", "/srv/a/deep/er/z.txt", "/srv/a/v.txt"},
+       {"/srv/a/x.txt", "/srv/a/deep/er/z.txt", "/srv/a/v.txt"}},
+      // A common start of the names is no common folder.
+      {"folders sharing a name's start",
+       {"/srv/ab/x.txt", "/srv/a/y.txt", "/srv/abc.txt"},
+       {"/srv/ab/x.txt", "/srv/a/y.txt", "/srv/abc.txt"}},
+      {"nothing in common but the root",
+       {"/home/u/a.txt", "/tmp/b.txt", "/c.txt"},
+       {"/home/u/a.txt", "/tmp/b.txt", "/c.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_->ListView1->rows().Clear();
+    Choose(c.chosen);
+    EXPECT_EQ(Rows(form_->ListView1->rows()), c.rows);
+  }
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddTextFilesTest, RealFilesFromTwoFoldersAreJoinedInTheOrderChosen) {
+  const std::string second = root_.Write("notes/b.txt", "from b\n");
+  const std::string first = root_.Write("inbox/today/a.txt", "from a\n");
+  Choose({QString::fromStdString(second), QString::fromStdString(first)});
+  EXPECT_EQ(Rows(form_->ListView1->rows()), (std::vector<std::string>{second, first}));
+  form_->Text2->setText(QString::fromStdString(root_.root()) + "/");
+  EXPECT_EQ(form_->PushButton8_Click(), JoinOutcome::kDone);
+  QFile joined(QString::fromStdString(root_ / "joined.txt"));
+  ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+  const QByteArray text = joined.readAll();
+  ASSERT_TRUE(text.contains("from a"));
+  EXPECT_LT(text.indexOf("from b"), text.indexOf("from a"));
+}
+
+TEST_F(AddTextFilesTest, SeveralNamesWithoutAFullPathAreReportedAndNotAdded) {
+  Choose({"/srv/a/x.txt", "y.txt"});
   ASSERT_EQ(ErrorReports(), 1);
   EXPECT_TRUE(dialogs_.messages[0].text.contains(
       "in Braidmill2021/08/31.Form1.PushButton2_Click at line 100"));
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
+}
+
+TEST_F(AddTextFilesTest, TheLimitCountsFilesFromSeveralFoldersBelowTheirCommonFolder) {
+  // Each name is the path below the common folder, here "/srv": "a/" or "b/" and ten more.
+  const auto selection = [](int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+      paths << QStringLiteral("/srv/%1/f%2.txt").arg(i % 2 ? "b" : "a").arg(i, 5, 10, QChar('0'));
+    }
+    return paths;
+  };
+  // "/srv" and 2307 times a NUL and 12 characters: 29,995 characters.
+  Choose(selection(2307));
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 2307);
+  EXPECT_TRUE(dialogs_.messages.empty());
+  Choose(selection(2308));
+  EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 2307);
 }
 
 }  // namespace

@@ -137,6 +137,67 @@ TEST_F(FormLoadTest, FirstRunShowsDefaultsAndStoresOptionText1Text2) {
   EXPECT_FALSE(Stored("Snapshot").toString().isEmpty());
 }
 
+// Sets HOME for the life of the object and puts the previous value back after.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const QString& home)
+      : saved_(qgetenv("HOME")), had_(qEnvironmentVariableIsSet("HOME")) {
+    qputenv("HOME", home.toUtf8());
+  }
+  ~HomeFolder() {
+    if (had_) {
+      qputenv("HOME", saved_);
+    } else {
+      qunsetenv("HOME");
+    }
+  }
+
+ private:
+  QByteArray saved_;
+  bool had_;
+};
+
+TEST_F(FormLoadTest, FirstRunOffersTheDesktopWhenItExistsAndTheHomeFolderOtherwise) {
+  const QString home = QString::fromStdString(root_ / "home");
+  HomeFolder home_folder(home);
+  struct Case {
+    const char* name;
+    const char* desktop_named;  // XDG_DESKTOP_DIR below the home folder, or none
+    const char* made;           // the folder made below the home folder, or none
+    const char* offered;        // Text2, below the home folder
+  };
+  const Case cases[] = {
+      {"the named desktop exists", "Schreibtisch", "Schreibtisch", "/Schreibtisch/"},
+      {"the named desktop is missing", "Schreibtisch", nullptr, "/"},
+      {"no desktop named, the usual one exists", nullptr, "Desktop", "/Desktop/"},
+      {"no desktop named, none exists", nullptr, nullptr, "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QFile::remove(config_ + "/Tarnwick.ini");
+    QFile dirs(config_ + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (c.desktop_named)
+      dirs.write(QByteArray("XDG_DESKTOP_DIR=\"$HOME/") + c.desktop_named + "\"\n");
+    dirs.close();
+    if (c.made) QDir().mkpath(home + "/" + c.made);
+
+    auto form = LoadForm();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList());
+    EXPECT_EQ(form->Text2->text(), home + c.offered);
+    EXPECT_EQ(Stored("Text2").toString(), home + c.offered);
+
+    // The first join writes there.
+    const std::string input = root_.Write("in.txt", "line\n");
+    form->ListView1->rows().AppendRow(input);
+    EXPECT_EQ(form->PushButton8_Click(), JoinOutcome::kDone);
+    EXPECT_TRUE(QFileInfo::exists(home + c.offered + "joined.txt"));
+    dialogs_.messages.clear();
+  }
+}
+
 TEST_F(FormLoadTest, SecondRunRestoresEveryOptionAndKeepsTheSampleList) {
   Store("Option", "2");
   Store("Option2", "6");

@@ -82,6 +82,81 @@ TEST_F(OptionsTest, EachSeparatorOptionWritesItsNumber) {
   }
 }
 
+// The separators lie inside the direction's frame; neither set may clear the other's choice,
+// nor may a second click or Space on a checked option clear it.
+TEST_F(OptionsTest, AClickOrSpaceOnTheCheckedOptionKeepsItChecked) {
+  Store("Option", "2");
+  Store("Option2", "5");
+  auto form = LoadForm();
+  const QList<QRadioButton*> directions{form->Option1, form->Option2};
+  const QList<QRadioButton*> separators{form->Option3, form->Option4, form->Option5, form->Option6,
+                                        form->Option7};
+  const auto checked = [](const QList<QRadioButton*>& set) {
+    QStringList names;
+    for (QRadioButton* b : set) {
+      if (b->isChecked()) names << b->objectName();
+    }
+    return names.join(',');
+  };
+  struct Case {
+    const char* what;
+    QRadioButton* option;
+    bool by_key;
+    const char* direction;
+    const char* separator;
+    const char* stored_option;
+    const char* stored_option2;
+  };
+  const Case cases[] = {
+      {"click on the checked direction", form->Option2, false, "Option2", "Option5", "2", "5"},
+      {"Space on the checked direction", form->Option2, true, "Option2", "Option5", "2", "5"},
+      {"click on the checked separator", form->Option5, false, "Option2", "Option5", "2", "5"},
+      {"Space on the checked separator", form->Option5, true, "Option2", "Option5", "2", "5"},
+      {"click on another separator", form->Option7, false, "Option2", "Option7", "2", "7"},
+      {"and again on it", form->Option7, false, "Option2", "Option7", "2", "7"},
+      {"click on the other direction", form->Option1, false, "Option1", "Option7", "1", "7"},
+      {"and again on it", form->Option1, false, "Option1", "Option7", "1", "7"},
+      {"Space on it", form->Option1, true, "Option1", "Option7", "1", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.by_key) {
+      c.option->setFocus();
+      QTest::keyClick(c.option, Qt::Key_Space);
+    } else {
+      QTest::mouseClick(c.option, Qt::LeftButton);
+    }
+    EXPECT_EQ(checked(directions), c.direction);
+    EXPECT_EQ(checked(separators), c.separator);
+    EXPECT_EQ(Stored("Option").toString(), c.stored_option);
+    EXPECT_EQ(Stored("Option2").toString(), c.stored_option2);
+  }
+  // The controls still follow the direction that stayed checked.
+  EXPECT_TRUE(form->Check1->isEnabled());
+  EXPECT_FALSE(form->Option5->isEnabled());
+  EXPECT_FALSE(form->Text1->isEnabled());
+}
+
+TEST_F(OptionsTest, ASeparatorOfAnyLengthIsShownAndStoredWhole) {
+  // Past the 32,767 characters a line edit keeps by default.
+  QString separator;
+  for (int i = 0; i < 40000; ++i) separator += QChar(u'a' + i % 26);
+  Store("Option", "2");
+  Store("Text1", separator);
+  auto form = LoadForm();
+  EXPECT_EQ(form->Text1->text().size(), separator.size());
+  EXPECT_EQ(Stored("Text1").toString(), separator);
+
+  // Typing at its end stores the whole text too.
+  form->Text1->setFocus();
+  form->Text1->end(false);
+  QTest::keyClick(form->Text1, Qt::Key_Semicolon);
+  EXPECT_EQ(Stored("Text1").toString(), separator + ";");
+  form->Text1->insert(separator);
+  EXPECT_EQ(Stored("Text1").toString().size(), 2 * separator.size() + 1);
+  EXPECT_EQ(ErrorReports(), 0);
+}
+
 TEST_F(OptionsTest, CheckBoxClicksWriteTheirState) {
   auto form = LoadForm();
   QTest::mouseClick(form->Check1, Qt::LeftButton);
