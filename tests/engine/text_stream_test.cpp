@@ -51,6 +51,43 @@ TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
   EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected);
 }
 
+TEST(TextStreamReadLine, ReadsACrAtTheBufferEdgeWithWhatFollowsIt) {
+  // The stream reads 256 KiB at a time; the first line fills the buffer up to a CR that is its
+  // last byte, and what comes after the CR decides what it ends.
+  constexpr std::size_t kBuffer = 256 * 1024;
+  const std::string first(kBuffer - 1, 'a');
+  struct Case {
+    const char* name;
+    std::string after_cr;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"LF in the next read makes one CR LF", "\nb\rc", {first, "b", "c"}},
+      {"another character: the CR stood alone", "b\rc", {first, "b", "c"}},
+      {"another CR: an empty line", "\rb", {first, "", "b"}},
+      {"nothing more: the file's last terminator", "", {first}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadAllLines(dir.Write("in", first + "\r" + c.after_cr)), c.lines) << c.name;
+}
+
+TEST(TextStreamReadLine, ReadsCrOnlyAndMixedLinesAcrossManyRefills) {
+  // Lines of every length from 0 to 299, ending in CR alone, or in CR LF, LF and CR in turn:
+  // their ends fall on every position of the 256 KiB reads.
+  testing::TempDir dir;
+  for (const bool mixed : {false, true}) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; bytes.size() < 3 * 256 * 1024; ++i) {
+      expected.push_back(
+          std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26)));
+      bytes += expected.back() + (mixed ? ends[i % 3] : "\r");
+    }
+    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected) << (mixed ? "mixed" : "CR only");
+  }
+}
+
 TEST(TextStreamReadLine, ReadsALineLongerThanTheBuffer) {
   testing::TempDir dir;
   const std::string longer(700 * 1024, 'q');
