@@ -103,6 +103,66 @@ TEST(TextStreamReadLine, DecodesUnicodeModeByMark) {
             (std::vector<std::string>{"x"}));
 }
 
+TEST(TextStreamReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-16 LE",
+       "\xFF\xFE"
+       "a\0\r\0\xE9\0"s,
+       {"a", "\xC3\xA9"}},
+      {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, {"a", "b"}},
+      {"UTF-32 LE",
+       "\xFF\xFE\0\0"
+       "a\0\0\0\n\0\0\0"s,
+       {"a"}},
+      {"UTF-32 BE", "\0\0\xFE\xFF\0\0\0a"s, {"a"}},
+      {"an odd last byte kept as a character",
+       "\xFF\xFE"
+       "a\0b"s,
+       {"ab"}},
+      {"UTF-8 mark kept",
+       "\xEF\xBB\xBF"
+       "a\n",
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"unmarked bytes kept", "a\0\r\0"s, {"a\0"s, "\0"s}},
+      {"too short for a mark", "\xFF", {"\xFF"}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    TextStream stream = TextStream::OpenTextFileByMark(dir.Write("in", c.bytes));
+    std::vector<std::string> lines;
+    while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+TEST(TextStreamReadLine, DecodesASurrogatePairCutByARead) {
+  // Files of a little over one 256 KiB read, with a pair of UTF-16 surrogates at every even
+  // position around the read's end: the two halves meet wherever the read cuts them.
+  testing::TempDir dir;
+  constexpr std::size_t kBuffer = 256 * 1024;
+  for (std::size_t at = kBuffer - 16; at <= kBuffer + 16; at += 2) {
+    std::string bytes = "\xFF\xFE";
+    std::string expected;
+    while (bytes.size() < at) {
+      bytes += "a\0"s;
+      expected += 'a';
+    }
+    bytes +=
+        "\x3D\xD8\x00\xDE"
+        "b\0\n\0"s;  // U+1F600, b, LF
+    expected +=
+        "\xF0\x9F\x98\x80"
+        "b";
+    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes), true), std::vector<std::string>{expected})
+        << "pair at byte " << at;
+  }
+}
+
 TEST(TextStreamWrite, EndsLinesWithCrLf) {
   testing::TempDir dir;
   const std::string path = dir / "out";
