@@ -14,9 +14,9 @@ enum class IoMode { kForReading = 1, kForWriting = 2, kForAppending = 8 };
 
 // A text file opened for reading, writing or appending, in ASCII mode (bytes as they are) or
 // Unicode mode (UTF-16 little-endian on disk, UTF-8 in memory); a file read in Unicode mode
-// or by its mark is decoded as it is read. Lines end at CR LF, at LF
-// alone and at CR alone; written lines end with CR LF. Reads and writes go through one
-// reused buffer each, so a stream holds at most one line plus its buffer in memory.
+// or by its mark is decoded as it is read. Lines end at CR LF, at LF alone and at CR alone;
+// written lines end with CR LF. Reads and writes go through one reused buffer each, so a
+// stream holds at most one line plus its buffer in memory.
 class TextStream {
  public:
   // Opens `path`. ForWriting creates or empties the file and ForAppending appends, both
