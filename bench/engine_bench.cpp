@@ -1,6 +1,8 @@
 // Measures what the status texts and yields cost the joins: the same join with a host that
 // keeps every status text and yields at the window's pace, and with one that ignores both.
 //   weftline-bench-engine vertical|horizontal OUTPUT_FOLDER FILE...
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -53,6 +55,8 @@ class BenchWindow : public weftline::JoinWindow {
 double TimeJoin(const std::vector<std::string>& rows, const std::string& folder, bool horizontal,
                 bool quiet) {
   BenchWindow window(rows, folder, horizontal, quiet);
+  // Every run starts without an output, so none pays for deleting the one before.
+  ::unlink((folder + "/joined.txt").c_str());
   const auto start = std::chrono::steady_clock::now();
   weftline::StartJoiningCommand().PushButton8_Click(window);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

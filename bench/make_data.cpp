@@ -1,7 +1,8 @@
 // Writes deterministic benchmark inputs: text lines of pseudo-random words.
-//   weftline-bench-data FOLDER PREFIX COUNT SIZE_BYTES|LINESxN
+//   weftline-bench-data FOLDER PREFIX COUNT SIZE_BYTES|linesN [lf|cr|crlf|mixed]
 // SIZE_BYTES gives files of about that many bytes; "lines1000000" gives files of that many
-// lines of at most 40 characters.
+// lines of at most 40 characters. Lines end with LF unless the last argument says otherwise;
+// "mixed" takes CR LF, LF and CR in turn.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +34,18 @@ std::string Line(Random& random, std::size_t limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s FOLDER PREFIX COUNT SIZE_BYTES|linesN\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s FOLDER PREFIX COUNT SIZE_BYTES|linesN [lf|cr|crlf|mixed]\n",
+                 argv[0]);
     return 2;
   }
+  const std::string ends = argc == 6 ? argv[5] : "lf";
+  if (ends != "lf" && ends != "cr" && ends != "crlf" && ends != "mixed") {
+    std::fprintf(stderr, "%s: unknown line end: %s\n", argv[0], ends.c_str());
+    return 2;
+  }
+  const char* const mixed[] = {"\r\n", "\n", "\r"};
+  const char* const single = ends == "cr" ? "\r" : ends == "crlf" ? "\r\n" : "\n";
   const std::string folder = argv[1], prefix = argv[2], size = argv[4];
   const long count = std::atol(argv[3]);
   const bool by_lines = size.rfind("lines", 0) == 0;
@@ -49,7 +58,8 @@ int main(int argc, char** argv) {
     if (!file) return 1;
     long written = 0;
     for (long n = 0; by_lines ? n < target : written < target; ++n) {
-      const std::string line = Line(random, by_lines ? 40 : 200) + "\n";
+      const std::string line =
+          Line(random, by_lines ? 40 : 200) + (ends == "mixed" ? mixed[n % 3] : single);
       std::fwrite(line.data(), 1, line.size(), file);
       written += static_cast<long>(line.size());
     }

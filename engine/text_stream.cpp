@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/codepage.h"
@@ -36,26 +39,43 @@ void KeepBuffer(std::string&& buffer, std::size_t size) {
     spares.push_back(std::move(buffer));
 }
 
+struct Mark {
+  std::size_t size;
+  bool utf32;
+  bool big_endian;
+};
+
+// The UTF-32 or UTF-16 mark that `start` (a file's first bytes) begins with. The UTF-32
+// little-endian mark begins with the UTF-16 one, so it is tested first.
+std::optional<Mark> UnicodeMark(std::string_view start) {
+  using namespace std::string_view_literals;
+  auto starts = [&](std::string_view mark) { return start.substr(0, mark.size()) == mark; };
+  if (starts("\xFF\xFE\x00\x00"sv)) return Mark{4, true, false};
+  if (starts("\x00\x00\xFE\xFF"sv)) return Mark{4, true, true};
+  if (starts("\xFF\xFE"sv)) return Mark{2, false, false};
+  if (starts("\xFE\xFF"sv)) return Mark{2, false, true};
+  return std::nullopt;
+}
+
+// How many of the `size` bytes at `bytes` form whole UTF-32 or UTF-16 units; the rest waits for
+// the next read. A UTF-16 high surrogate waits for its partner too.
+std::size_t WholeUnits(const char* bytes, std::size_t size, bool utf32, bool big_endian) {
+  if (utf32) return size & ~std::size_t{3};
+  std::size_t whole = size & ~std::size_t{1};
+  if (whole >= 2) {
+    const auto high = static_cast<unsigned char>(bytes[whole - (big_endian ? 2 : 1)]);
+    if (high >= 0xD8 && high <= 0xDB) whole -= 2;
+  }
+  return whole;
+}
+
 }  // namespace
 
 TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool create,
                                     bool unicode) {
+  if (mode == IoMode::kForReading) return OpenForReading(path, unicode);
   TextStream stream;
   stream.unicode_ = unicode;
-  if (mode == IoMode::kForReading) {
-    stream.file_ = OpenInput(path);
-    if (unicode) {
-      const MappedVector<char> bytes = ReadToEnd(stream.file_.get());
-      stream.buffer_ = DecodeMarkedUnicode({bytes.data(), bytes.size()});
-      stream.end_ = stream.buffer_.size();
-      stream.eof_ = true;
-    } else {
-      ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-      stream.buffer_ = TakeBuffer();
-      stream.buffer_.resize(kBufferSize);
-    }
-    return stream;
-  }
   int flags = O_WRONLY | O_NOCTTY | (create ? O_CREAT : 0);
   flags |= mode == IoMode::kForWriting ? O_TRUNC : O_APPEND;
   stream.file_ = OpenFile(path, flags);
@@ -68,6 +88,21 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
     const bool empty = ::fstat(stream.file_.get(), &st) == 0 && st.st_size == 0;
     if (empty) stream.buffer_.append("\xFF\xFE");
   }
+  return stream;
+}
+
+TextStream TextStream::OpenTextFileByMark(const std::string& path) {
+  return OpenForReading(path, false);
+}
+
+TextStream TextStream::OpenForReading(const std::string& path, bool unicode) {
+  TextStream stream;
+  stream.unicode_ = unicode;
+  stream.file_ = OpenInput(path);
+  ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  stream.buffer_ = TakeBuffer();
+  stream.buffer_.resize(kBufferSize);
+  stream.mark_unread_ = true;
   return stream;
 }
 
@@ -89,6 +124,7 @@ bool TextStream::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
+  if (decoding_ != Decoding::kNone) return FillDecoded();
   // A line longer than the buffer makes it grow; it never shrinks for the rest of the file.
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   const std::size_t n = ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
@@ -97,8 +133,59 @@ bool TextStream::Fill() {
     return false;
   }
   end_ += n;
+  if (mark_unread_) {
+    mark_unread_ = false;
+    if (StartDecodingByMark()) return FillDecoded();
+  }
   buffer_has_cr_ = std::memchr(buffer_.data(), '\r', end_) != nullptr;
   return true;
+}
+
+bool TextStream::StartDecodingByMark() {
+  // A mark takes 4 bytes at most; the first read stops short of them only near the end.
+  while (end_ < 4) {
+    const std::size_t n = ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) break;
+    end_ += n;
+  }
+  const std::optional<Mark> mark = UnicodeMark({buffer_.data(), end_});
+  if (!mark && !unicode_) return false;
+  const Mark by = mark.value_or(Mark{0, false, false});
+  decoding_ = by.utf32 ? (by.big_endian ? Decoding::kUtf32Be : Decoding::kUtf32Le)
+                       : (by.big_endian ? Decoding::kUtf16Be : Decoding::kUtf16Le);
+  // What was read goes to the undecoded bytes, without the mark.
+  raw_.assign(buffer_.data() + by.size, end_ - by.size);
+  raw_kept_ = raw_.size();
+  raw_.resize(std::max(raw_kept_ + 4, kBufferSize));
+  end_ = 0;
+  return true;
+}
+
+bool TextStream::FillDecoded() {
+  const bool utf32 = decoding_ == Decoding::kUtf32Le || decoding_ == Decoding::kUtf32Be;
+  const bool big_endian = decoding_ == Decoding::kUtf16Be || decoding_ == Decoding::kUtf32Be;
+  for (;;) {
+    const std::size_t n = ReadSome(file_.get(), raw_.data() + raw_kept_, raw_.size() - raw_kept_);
+    const std::size_t have = raw_kept_ + n;
+    // At the end, a cut unit is decoded as it is, so that no byte is lost.
+    const std::size_t whole = n == 0 ? have : WholeUnits(raw_.data(), have, utf32, big_endian);
+    if (whole == 0) {
+      raw_kept_ = have;
+      if (n == 0) {
+        eof_ = true;
+        return false;
+      }
+      continue;
+    }
+    const std::string_view units(raw_.data(), whole);
+    buffer_.resize(end_);
+    buffer_ += utf32 ? Utf32ToUtf8(units, big_endian) : Utf16ToUtf8(units, big_endian);
+    end_ = buffer_.size();
+    std::memmove(raw_.data(), raw_.data() + whole, have - whole);
+    raw_kept_ = have - whole;
+    buffer_has_cr_ = std::memchr(buffer_.data(), '\r', end_) != nullptr;
+    return true;
+  }
 }
 
 std::string_view TextStream::ReadLineAnyEnd() {

@@ -13,9 +13,10 @@ namespace weftline {
 enum class IoMode { kForReading = 1, kForWriting = 2, kForAppending = 8 };
 
 // A text file opened for reading, writing or appending, in ASCII mode (bytes as they are) or
-// Unicode mode (UTF-16 little-endian on disk, UTF-8 in memory). Lines end at CR LF, at LF
-// alone and at CR alone; written lines end with CR LF. Reads and writes go through one
-// reused buffer each, so a stream holds at most one line plus its buffer in memory.
+// Unicode mode (UTF-16 little-endian on disk, UTF-8 in memory); a file read in Unicode mode
+// or by its mark is decoded as it is read. Lines end at CR LF, at LF alone and at CR alone;
+// written lines end with CR LF. Reads and writes go through one reused buffer each, so a
+// stream holds at most one line plus its buffer in memory.
 class TextStream {
  public:
   // Opens `path`. ForWriting creates or empties the file and ForAppending appends, both
@@ -24,6 +25,11 @@ class TextStream {
   // Throws a Failure with the system's text when the file cannot be opened.
   static TextStream OpenTextFile(const std::string& path, IoMode mode, bool create = false,
                                  bool unicode = false);
+  // Opens `path` for reading its lines as text of the code page (UTF-8): a file that starts
+  // with a UTF-16 or UTF-32 mark (either byte order) is decoded by it, the mark left out; any
+  // other file, one with the UTF-8 mark included, gives its bytes as they are. Throws a
+  // Failure with the system's text when the file cannot be opened.
+  static TextStream OpenTextFileByMark(const std::string& path);
 
   TextStream(TextStream&&) noexcept = default;
   TextStream& operator=(TextStream&&) noexcept = default;
@@ -74,8 +80,20 @@ class TextStream {
   // machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
+  // How the bytes on disk become the text in memory.
+  enum class Decoding { kNone, kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be };
+
   TextStream() = default;
+  // Opens `path` for reading; `unicode` decodes an unmarked file as UTF-16 little-endian,
+  // otherwise only a UTF-16 or UTF-32 mark turns decoding on.
+  static TextStream OpenForReading(const std::string& path, bool unicode);
+  // Reads more text after what is left in the buffer; false at the end. Throws on failure.
   bool Fill();
+  // Fill for a decoded file.
+  bool FillDecoded();
+  // After the first read: turns decoding on when the file's mark (or Unicode mode) asks for
+  // it, moving what was read to the undecoded bytes. False for a file read as it is.
+  bool StartDecodingByMark();
   std::string_view ReadLineAnyEnd();
   void Append(std::string_view bytes);
 
@@ -88,6 +106,10 @@ class TextStream {
   std::size_t end_ = 0;      // end of the read bytes in buffer_
   std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no terminator
   bool buffer_has_cr_ = true;
+  bool mark_unread_ = false;  // the first read has yet to tell the file's mark
+  Decoding decoding_ = Decoding::kNone;
+  std::string raw_;           // bytes read but not yet decoded, at its start
+  std::size_t raw_kept_ = 0;  // how many: a unit cut by the end of the last read
 };
 
 // Deletes `path`; with `force`, a read-only file is made writable first. Throws on failure.

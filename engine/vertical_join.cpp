@@ -42,7 +42,8 @@ bool JoinFilesFSO(const std::string& input, const std::string& output, long file
         output, file_position <= 1 ? IoMode::kForWriting : IoMode::kForAppending, true);
     trap.At(kOpenInput);
     concerned = &input;
-    TextStream in = TextStream::OpenTextFile(input, IoMode::kForReading);
+    // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
+    TextStream in = TextStream::OpenTextFileByMark(input);
     // Reading the file being written would grow it without end.
     if (SameFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
     const std::string name = FileNameFromPath(input);

@@ -7,6 +7,7 @@
 // Settings go to a temporary configuration folder, never the user's.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
@@ -102,8 +103,10 @@ class TimedWindow : public weftline::JoinWindow {
   Clock::duration spent_{};
 };
 
-// One join through the window's own button; the scripted box answers "Done." at once.
+// One join through the window's own button; the scripted box answers "Done." at once. The
+// run starts without an output, so it does not pay for deleting the one before.
 double TimedJoin(weftline::Form1& form) {
+  QFile::remove(form.Text2->text() + "/joined.txt");
   const auto start = Clock::now();
   form.PushButton8->click();
   return SecondsSince(start);

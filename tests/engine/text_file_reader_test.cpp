@@ -78,6 +78,24 @@ TEST(ReadFileLines, CutsLikeTheStreamReader) {
             (std::vector<std::string>{"a", "", "b", "", "", "", "c"}));
 }
 
+TEST(ReadFileLines, CutsLongCrOnlyAndMixedFiles) {
+  // Lines of every length from 0 to 99 put the line ends at every offset of the search's steps.
+  testing::TempDir dir;
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (const bool mixed : {false, true}) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+      expected.push_back(
+          std::string(static_cast<std::size_t>(i % 100), static_cast<char>('a' + i % 26)));
+      bytes += expected.back() + (mixed ? ends[i % 3] : "\r");
+    }
+    TextFileReader reader;
+    EXPECT_EQ(Lines(reader.ReadFileLines(dir.Write("in", bytes))), expected)
+        << (mixed ? "mixed" : "CR only");
+  }
+}
+
 TEST(ReadFileLines, KeepsEveryLineOfALongFile) {
   // Enough lines that the bookkeeping outgrows the heap and moves into its own mapping.
   testing::TempDir dir;

@@ -51,6 +51,43 @@ TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
   EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected);
 }
 
+TEST(TextStreamReadLine, ReadsACrAtTheBufferEdgeWithWhatFollowsIt) {
+  // The stream reads 256 KiB at a time; the first line fills the buffer up to a CR that is its
+  // last byte, and what comes after the CR decides what it ends.
+  constexpr std::size_t kBuffer = 256 * 1024;
+  const std::string first(kBuffer - 1, 'a');
+  struct Case {
+    const char* name;
+    std::string after_cr;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"LF in the next read makes one CR LF", "\nb\rc", {first, "b", "c"}},
+      {"another character: the CR stood alone", "b\rc", {first, "b", "c"}},
+      {"another CR: an empty line", "\rb", {first, "", "b"}},
+      {"nothing more: the file's last terminator", "", {first}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadAllLines(dir.Write("in", first + "\r" + c.after_cr)), c.lines) << c.name;
+}
+
+TEST(TextStreamReadLine, ReadsCrOnlyAndMixedLinesAcrossManyRefills) {
+  // Lines of every length from 0 to 299, ending in CR alone, or in CR LF, LF and CR in turn:
+  // their ends fall on every position of the 256 KiB reads.
+  testing::TempDir dir;
+  for (const bool mixed : {false, true}) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; bytes.size() < 3 * 256 * 1024; ++i) {
+      expected.push_back(
+          std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26)));
+      bytes += expected.back() + (mixed ? ends[i % 3] : "\r");
+    }
+    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected) << (mixed ? "mixed" : "CR only");
+  }
+}
+
 TEST(TextStreamReadLine, ReadsALineLongerThanTheBuffer) {
   testing::TempDir dir;
   const std::string longer(700 * 1024, 'q');
@@ -64,6 +101,66 @@ TEST(TextStreamReadLine, DecodesUnicodeModeByMark) {
             (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(ReadAllLines(dir.Write("be", "\xFE\xFF\0x\0\n"s), true),
             (std::vector<std::string>{"x"}));
+}
+
+TEST(TextStreamReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-16 LE",
+       "\xFF\xFE"
+       "a\0\r\0\xE9\0"s,
+       {"a", "\xC3\xA9"}},
+      {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, {"a", "b"}},
+      {"UTF-32 LE",
+       "\xFF\xFE\0\0"
+       "a\0\0\0\n\0\0\0"s,
+       {"a"}},
+      {"UTF-32 BE", "\0\0\xFE\xFF\0\0\0a"s, {"a"}},
+      {"an odd last byte kept as a character",
+       "\xFF\xFE"
+       "a\0b"s,
+       {"ab"}},
+      {"UTF-8 mark kept",
+       "\xEF\xBB\xBF"
+       "a\n",
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"unmarked bytes kept", "a\0\r\0"s, {"a\0"s, "\0"s}},
+      {"too short for a mark", "\xFF", {"\xFF"}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    TextStream stream = TextStream::OpenTextFileByMark(dir.Write("in", c.bytes));
+    std::vector<std::string> lines;
+    while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+TEST(TextStreamReadLine, DecodesASurrogatePairCutByARead) {
+  // Files of a little over one 256 KiB read, with a pair of UTF-16 surrogates at every even
+  // position around the read's end: the two halves meet wherever the read cuts them.
+  testing::TempDir dir;
+  constexpr std::size_t kBuffer = 256 * 1024;
+  for (std::size_t at = kBuffer - 16; at <= kBuffer + 16; at += 2) {
+    std::string bytes = "\xFF\xFE";
+    std::string expected;
+    while (bytes.size() < at) {
+      bytes += "a\0"s;
+      expected += 'a';
+    }
+    bytes +=
+        "\x3D\xD8\x00\xDE"
+        "b\0\n\0"s;  // U+1F600, b, LF
+    expected +=
+        "\xF0\x9F\x98\x80"
+        "b";
+    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes), true), std::vector<std::string>{expected})
+        << "pair at byte " << at;
+  }
 }
 
 TEST(TextStreamWrite, EndsLinesWithCrLf) {

@@ -48,7 +48,64 @@ TEST(JoinFilesFSO, WritesFilesOneAfterAnotherWithTheEnterOptions) {
        false,
        "\xEF\xBB\xBFhi\r\n\xEF\xBB\xBFyo\r\n"},
       {"NUL and invalid UTF-8 copied", {"a\0\xFF\xC3\n"s}, false, false, "a\0\xFF\xC3\r\n"s},
-      {"UTF-16 bytes copied unchanged", {"\xFF\xFEh\0"s}, false, false, "\xFF\xFEh\0\r\n"s},
+      {"unmarked UTF-16 bytes copied unchanged", {"h\0\n\0"s}, false, false, "h\0\r\n\0\r\n"s},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    EXPECT_EQ(JoinAll(dir, c.inputs, c.add_enter, c.remove_blank, window), c.expected) << c.name;
+    EXPECT_TRUE(window.reports.empty()) << c.name;
+  }
+}
+
+// `text` as UTF-16 little-endian bytes after its mark.
+std::string MarkedUtf16Le(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// `text` as UTF-32 big-endian bytes after its mark.
+std::string MarkedUtf32Be(std::u32string_view text) {
+  std::string bytes = "\0\0\xFE\xFF"s;
+  for (const char32_t unit : text) {
+    for (const int shift : {24, 16, 8, 0}) bytes += static_cast<char>((unit >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(JoinFilesFSO, WritesUtf16AndUtf32FilesAsUtf8Lines) {
+  // A blank line, an all-spaces line, each line end, a character beyond U+FFFF (a surrogate
+  // pair in UTF-16) and a last line without a terminator.
+  const std::string utf16 = MarkedUtf16Le(u"h\u00E9\r\n\r\n  \n\u20AC\rx\U0001F600");
+  const std::string utf32 = MarkedUtf32Be(U"z\n\u00E9\r\n");
+  const JoinCase cases[] = {
+      {"lines as they are",
+       {utf16, utf32},
+       false,
+       false,
+       "h\xC3\xA9\r\n\r\n  \r\n\xE2\x82\xAC\r\nx\xF0\x9F\x98\x80\r\nz\r\n\xC3\xA9\r\n"},
+      {"blank lines removed, an enter after each file",
+       {utf16, utf32},
+       true,
+       true,
+       "h\xC3\xA9\r\n\xE2\x82\xAC\r\nx\xF0\x9F\x98\x80\r\n\r\nz\r\n\xC3\xA9\r\n\r\n"},
+      {"between files that keep their bytes",
+       {"\xEF\xBB\xBF"
+        "a\xFF\n",
+        MarkedUtf16Le(u"b"), "c\0"s},
+       false,
+       false,
+       "\xEF\xBB\xBF"
+       "a\xFF\r\nb\r\nc\0\r\n"s},
+      {"only a mark gives no line",
+       {MarkedUtf16Le(u""), MarkedUtf32Be(U"")},
+       true,
+       false,
+       "\r\n\r\n"},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
