@@ -73,7 +73,7 @@ std::size_t WholeUnits(const char* bytes, std::size_t size, bool utf32, bool big
 
 TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool create,
                                     bool unicode) {
-  if (mode == IoMode::kForReading) return OpenForReading(path, unicode);
+  if (mode == IoMode::kForReading) return OpenForReading(path, unicode, unicode);
   TextStream stream;
   stream.unicode_ = unicode;
   int flags = O_WRONLY | O_NOCTTY | (create ? O_CREAT : 0);
@@ -92,17 +92,17 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
 }
 
 TextStream TextStream::OpenTextFileByMark(const std::string& path) {
-  return OpenForReading(path, false);
+  return OpenForReading(path, false, true);
 }
 
-TextStream TextStream::OpenForReading(const std::string& path, bool unicode) {
+TextStream TextStream::OpenForReading(const std::string& path, bool unicode, bool by_mark) {
   TextStream stream;
   stream.unicode_ = unicode;
   stream.file_ = OpenInput(path);
   ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   stream.buffer_ = TakeBuffer();
   stream.buffer_.resize(kBufferSize);
-  stream.mark_unread_ = true;
+  stream.mark_unread_ = by_mark;
   return stream;
 }
 
