@@ -238,7 +238,11 @@ TEST(JoinFilesHorizontal, RaisesTheOpenFileLimitAndHoldsWhatStillDoesNotFit) {
       if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
       const bool joined = JoinSideBySide(files.inputs, ",") == files.joined;
       const OpenFiles after = CurrentOpenFiles();
-      const bool raised = after.limit.rlim_cur == low.rlim_max;
+      // Raised to the hard limit, or to what the list needs when the hard one is unlimited.
+      const bool raised =
+          hard_too ? after.limit.rlim_cur == low.rlim_cur
+                   : after.limit.rlim_cur == low.rlim_max ||
+                         (low.rlim_max == RLIM_INFINITY && after.limit.rlim_cur > low.rlim_cur);
       const bool all_closed = after.open == before.open;
       ::_exit(joined ? (raised ? (all_closed ? 0 : 5) : 4) : 3);
     }
