@@ -61,12 +61,13 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   // Greedy match that backtracks to the last "*" only: linear in practice, never exponential.
   std::size_t si = 0, pi = 0, star = std::u32string::npos, mark = 0;
   while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
-      ++si;
-      ++pi;
-    } else if (pi < p.size() && p[pi] == U'*') {
+    // A star in the pattern is always a wildcard, also where the name holds a star itself.
+    if (pi < p.size() && p[pi] == U'*') {
       star = pi++;
       mark = si;
+    } else if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+      ++si;
+      ++pi;
     } else if (star != std::u32string::npos) {
       pi = star + 1;
       si = ++mark;

@@ -53,6 +53,12 @@ TEST(FoldersPattern, Wildcards) {
       {"notes", "n*t*s", true},
       {"notes", "n*x*s", false},
       {"a.txt", "a.txt", true},
+      {"*x", "*", true},
+      {"*x", "*x", true},
+      {"*.txt", "*.txt", true},
+      {"a*b", "a*", true},
+      {"ab", "a*b", true},
+      {"*", "?", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " / " << c.pattern;
