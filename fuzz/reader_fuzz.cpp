@@ -1,5 +1,6 @@
-// The text file reader, the line splitter and the text stream's ReadLine against plain
-// references: the input is written to a real file and read back every way the joins read it.
+// The text file reader, the line splitter, the line counter, the line stream and the text
+// stream's ReadLine against plain references: the input is written to a real file and read back
+// every way the joins read it.
 // Input: the file's bytes; when the first byte is odd, the file starts with filler that puts
 // the end of the stream's first buffer inside the input, so lines and CR LF pairs are cut
 // between two reads.
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(read == AtLeastOne(StreamLines(f)));
   }
+
+  // The horizontal join counts a file's lines first and then reads them one at a time: both
+  // agree with the whole-file reader, through buffers small enough to cut lines and pairs.
+  TextFileReader counting;
+  const LineCut cut = counting.DetectLineCut(path);
+  MappedVector<char> scratch;
+  scratch.resize(1 + (size > 0 ? data[size - 1] % 64 : 0));
+  FUZZ_CHECK(counting.CountFileLines(path, cut, scratch) == read.size());
+  LineStream stream = LineStream::Open(path, cut, 16);
+  Lines streamed;
+  while (const std::optional<std::string_view> line = stream.Next()) streamed.emplace_back(*line);
+  FUZZ_CHECK(streamed == read);
 
   FUZZ_CHECK(ReadStream(path, false) == StreamLines(f));
   if (!filled) FUZZ_CHECK(ReadStream(path, true) == StreamLines(DecodeMarkedUnicode(f)));
