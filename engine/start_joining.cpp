@@ -67,7 +67,7 @@ int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pace
 
 // Statements added after the numbering was settled take the numbers after the last one, so the
 // line quoted by any report keeps naming the same step.
-JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
+JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   if (joining_) return JoinOutcome::kAlreadyRunning;  // 100
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.Run(102, [&] { joining_ = true; });
@@ -115,8 +115,8 @@ JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
           trap.Run(136, [&] { pacer.MaybeYield(); });
           trap.Run(138, [&] { window.SetBusyPointer(true); });
           trap.Run(140, [&] {
-            output_written = JoinFilesFSO(path, output_path, i, window.IsAddEnterOn(),
-                                          window.IsRemoveBlankOn(), window, pacer);
+            output_written = AppendFileToOutput(path, output_path, i, window.IsAddEnterOn(),
+                                                window.IsRemoveBlankOn(), window, pacer);
           });
         }
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {

@@ -30,8 +30,8 @@ bool IsAllSpaces(std::string_view line) {
 
 }  // namespace
 
-bool JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
-                  bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
+bool AppendFileToOutput(const std::string& input, const std::string& output, long file_position,
+                        bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
   // The file that the step under way works on (none while the window is updated): a failure
   // names it, and one of the output ends the whole run.

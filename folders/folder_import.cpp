@@ -87,7 +87,7 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
     while (start.size() > 1 && start.back() == '/') start.pop_back();
     if (start != "/") start += '/';
     FolderList folders{start};
-    GetSubDirectories2016(folders, true, pump, reports);
+    AddSubFolders(folders, true, pump, reports);
     ImportFolderFiles(folders, pattern, rows, pump, on_failure);
   }
 }
@@ -97,7 +97,7 @@ void AddAllFilesInFolder(const std::string& folder, std::string_view extension, 
                          const FailureHandler& on_failure) {
   // The root "/" becomes "//" here; the collapsing of each path puts that right.
   FolderList folders{folder + "/"};
-  GetSubDirectories2016(folders, true, pump, reports);
+  AddSubFolders(folders, true, pump, reports);
   ImportFolderFiles(folders, ExtensionPattern(extension), rows, pump, on_failure);
 }
 

@@ -177,8 +177,7 @@ bool HasUnsafeCharacters(std::string_view name) {
   return false;
 }
 
-void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
-                           ErrorReportSink& reports) {
+void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports) {
   std::vector<Entry> entries;
   entries.reserve(folders.size());
   for (const std::string& path : folders) entries.push_back(Entry{path, nullptr});

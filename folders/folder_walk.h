@@ -20,9 +20,8 @@ bool HasUnsafeCharacters(std::string_view name);
 // parent, then two levels down, and so on (deeper levels only when `recurse` is set). Protected,
 // badly named or too long folders are left out with everything below them, and so is a folder
 // reached again through a link to one of its own ancestors. An entry whose listing is refused
-// or that has gone is removed silently; any other failure is reported through `reports` and the
-// walk goes on. Yields to `pump` as it goes.
-void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
-                           ErrorReportSink& reports);
+// or that has gone is removed silently; any other failure is reported through `reports` (as
+// AddFolder.GetSubDirectories2016) and the walk goes on. Yields to `pump` as it goes.
+void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports);
 
 }  // namespace weftline

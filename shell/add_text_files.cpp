@@ -59,8 +59,8 @@ QString SelectionText(const QStringList& paths) {
   return text;
 }
 
-void PushButton2_Click(Dialogs& dialogs, QWidget* owner, const QString& application_title,
-                       RowSink& rows, ErrorReportSink& report) {
+void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title, RowSink& rows,
+                  ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton2Click);
   QString chosen;
   trap.At(100);

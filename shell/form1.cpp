@@ -79,11 +79,11 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
       application_title_(QString::fromLatin1(kProductName)),
       pointer_(*this) {
   CreateControls();
-  join_window_ = std::make_unique<FormJoinWindow>(
-      FormJoinWindow::Parts{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
-                            &dialogs_, [this] { return application_title_; }});
+  window_host_ = std::make_unique<WindowHost>(
+      WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
+                          &dialogs_, [this] { return application_title_; }});
   build_sample_list_ = [this] {
-    return BuildSampleList(program_folder_.toStdString(), *join_window_);
+    return BuildSampleList(program_folder_.toStdString(), *window_host_);
   };
   exit_program_ = [this] {
     // A join or a folder walk in the middle of its run cannot be unwound from here; every
@@ -214,14 +214,12 @@ void Form1::ConnectEvents() {
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
-  connect(PushButton4, &QPushButton::clicked, this,
-          [this] { weftline::PushButton4_Click(*ListView1, *this, *join_window_); });
-  connect(PushButton5, &QPushButton::clicked, this,
-          [this] { weftline::PushButton5_Click(*ListView1, *this, *join_window_); });
+  connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+  connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
   connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
-  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *join_window_, *join_window_);
+  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -258,30 +256,34 @@ void Form1::WatchPointerMoves() {
 
 void Form1::PushButton1_Click() {
   ++trapped_depth_;
-  weftline::PushButton1_Click(dialogs_, this, settings_, *Text2, *join_window_);
+  ChooseOutputFolder(dialogs_, this, settings_, *Text2, *window_host_);
   --trapped_depth_;
 }
 
 // These commands change no option control, and the walk and the codec let events run: an
 // option clicked meanwhile must handle its own failures, so trapped_depth_ stays as it is.
 void Form1::PushButton2_Click() {
-  weftline::PushButton2_Click(dialogs_, this, application_title_, ListView1->rows(), *join_window_);
+  AddTextFiles(dialogs_, this, application_title_, ListView1->rows(), *window_host_);
 }
 
 void Form1::PushButton3_Click() {
-  weftline::PushButton3_Click({dialogs_, this, application_title_, settings_, pointer_,
-                               ListView1->rows(), *join_window_, *join_window_});
+  AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
+                           ListView1->rows(), *window_host_, *window_host_});
 }
 
 void Form1::PushButton7_Click() {
-  weftline::PushButton7_Click({dialogs_, this, application_title_, program_folder_, settings_,
-                               ListView1->rows(), *join_window_},
-                              *join_window_);
+  LoadSampleFiles({dialogs_, this, application_title_, program_folder_, settings_,
+                   ListView1->rows(), *window_host_},
+                  *window_host_);
 }
 
-void Form1::PushButton6_Click() { weftline::PushButton6_Click(*ListView1, *this, *join_window_); }
+void Form1::PushButton4_Click() { MoveSelectedRowUp(*ListView1, *this, *window_host_); }
 
-JoinOutcome Form1::PushButton8_Click() { return start_joining_.PushButton8_Click(*join_window_); }
+void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *window_host_); }
+
+void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
+
+JoinOutcome Form1::PushButton8_Click() { return start_joining_.Run(*window_host_); }
 
 void Form1::closeEvent(QCloseEvent* event) {
   // Closing cannot be refused and asks nothing; everything was saved as it changed.

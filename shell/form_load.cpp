@@ -22,7 +22,7 @@ constexpr int kColumnWidthPixels = 6500 / 15;
 
 void Form1::Form_Load() {
   ++trapped_depth_;
-  ErrorTrap trap(*join_window_, procedure::kFormLoad);
+  ErrorTrap trap(*window_host_, procedure::kFormLoad);
   trap.Run(100, [&] { ApplySkin(*this, program_folder_, skin_); });
   trap.Run(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
   trap.Run(104, [&] {
@@ -31,28 +31,28 @@ void Form1::Form_Load() {
     setWindowIcon(icon);
   });
   trap.Run(106,
-           [&] { application_title_ = SetApplicationTitle(QString::fromLatin1(kProductName)); });
+           [&] { application_title_ = ApplicationTitleFor(QString::fromLatin1(kProductName)); });
   const QString hand = program_folder_ + QStringLiteral("/HAND-M.CUR");
   if (trap.Test(108, [&] { return PathExists(hand.toStdString()); })) {
     trap.Run(110, [&] { pointer_.SetCustomImage(LoadCursorFile(hand)); });
   }
-  if (trap.Test(112, [&] { return settings_.ReadSnapshot().empty(); })) {
+  if (trap.Test(112, [&] { return settings_.ReadSampleList().empty(); })) {
     trap.Run(114, [&] {
-      if (build_sample_list_) settings_.WriteSnapshot(build_sample_list_());
+      if (build_sample_list_) settings_.WriteSampleList(build_sample_list_());
     });
   }
   trap.Run(116, [&] { ListView1->rows().SetHeaderText(QStringLiteral("Text File(s)")); });
   trap.Run(118, [&] { ListView1->header()->resizeSection(0, kColumnWidthPixels); });
 
   std::int16_t option = 0;
-  trap.Run(120, [&] { option = settings_.ReadOption(); });
+  trap.Run(120, [&] { option = settings_.ReadJoinDirection(); });
   if (trap.Test(122, [&] { return option == 1; })) {
     trap.Run(124, [&] { Option1->setChecked(true); });
   } else {
     trap.Run(126, [&] { Option2->setChecked(true); });
   }
   std::int16_t option2 = 0;
-  trap.Run(128, [&] { option2 = settings_.ReadOption2(); });
+  trap.Run(128, [&] { option2 = settings_.ReadSeparatorChoice(); });
   trap.Run(130, [&] {
     switch (option2) {
       case 3:
@@ -74,14 +74,14 @@ void Form1::Form_Load() {
         break;  // the layout's "None" stays
     }
   });
-  trap.Run(132, [&] { Text1->setText(settings_.ReadText1()); });
-  trap.Run(134, [&] { Text2->setText(settings_.ReadText2(GetDesktopFolder)); });
-  trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadCheck1()); });
-  trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadCheck2()); });
+  trap.Run(132, [&] { Text1->setText(settings_.ReadCustomSeparator()); });
+  trap.Run(134, [&] { Text2->setText(settings_.ReadOutputFolder(GetDesktopFolder)); });
+  trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadAddEnter()); });
+  trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadRemoveBlank()); });
   if (trap.Test(140, [&] { return Option1->isChecked(); })) {
-    trap.Run(142, [&] { Option1_Click(option_controls(), settings_); });
+    trap.Run(142, [&] { SelectVertical(option_controls(), settings_); });
   } else {
-    trap.Run(144, [&] { Option2_Click(option_controls(), settings_); });
+    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_); });
   }
   --trapped_depth_;
 }

@@ -26,22 +26,22 @@ void LeaveDimmedState(QCheckBox& box) {
 
 }  // namespace
 
-void Option1_Click(const OptionControls& c, SettingsStore& store) {
-  store.WriteOption(1);
+void SelectVertical(const OptionControls& c, SettingsStore& store) {
+  store.WriteJoinDirection(1);
   EnableSeparatorControls(c, false);
   c.frame3->SetInputBlocked(false);
   c.check1->setEnabled(true);
 }
 
-void Option2_Click(const OptionControls& c, SettingsStore& store) {
-  store.WriteOption(2);
+void SelectHorizontal(const OptionControls& c, SettingsStore& store) {
+  store.WriteJoinDirection(2);
   EnableSeparatorControls(c, true);
   c.frame3->SetInputBlocked(true);
   c.check1->setEnabled(false);
 }
 
-void SeparatorOption_Click(int n, SettingsStore& store) {
-  store.WriteOption2(static_cast<std::int16_t>(n));
+void SelectSeparator(int n, SettingsStore& store) {
+  store.WriteSeparatorChoice(static_cast<std::int16_t>(n));
 }
 
 std::int16_t CheckValue(const QCheckBox& box) {
@@ -90,29 +90,31 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
     }
   };
   QObject::connect(c.option[1], &QRadioButton::toggled, [c, &store, run](bool on) {
-    if (on) run([&] { Option1_Click(c, store); });
+    if (on) run([&] { SelectVertical(c, store); });
   });
   QObject::connect(c.option[2], &QRadioButton::toggled, [c, &store, run](bool on) {
-    if (on) run([&] { Option2_Click(c, store); });
+    if (on) run([&] { SelectHorizontal(c, store); });
   });
   for (int n = 3; n <= 7; ++n) {
     QObject::connect(c.option[static_cast<std::size_t>(n)], &QRadioButton::toggled,
                      [n, &store, run](bool on) {
-                       if (on) run([&] { SeparatorOption_Click(n, store); });
+                       if (on) run([&] { SelectSeparator(n, store); });
                      });
   }
   QObject::connect(c.check1, &QCheckBox::stateChanged, [c, &store, run](int) {
     LeaveDimmedState(*c.check1);
-    run([&] { store.WriteCheck1(CheckValue(*c.check1)); });
+    run([&] { store.WriteAddEnter(CheckValue(*c.check1)); });
   });
   QObject::connect(c.check2, &QCheckBox::stateChanged, [c, &store, run](int) {
     LeaveDimmedState(*c.check2);
-    run([&] { store.WriteCheck2(CheckValue(*c.check2)); });
+    run([&] { store.WriteRemoveBlank(CheckValue(*c.check2)); });
   });
-  QObject::connect(c.text1, &QLineEdit::textChanged,
-                   [&store, run](const QString& text) { run([&] { store.WriteText1(text); }); });
-  QObject::connect(c.text2, &QLineEdit::textChanged,
-                   [&store, run](const QString& text) { run([&] { store.WriteText2(text); }); });
+  QObject::connect(c.text1, &QLineEdit::textChanged, [&store, run](const QString& text) {
+    run([&] { store.WriteCustomSeparator(text); });
+  });
+  QObject::connect(c.text2, &QLineEdit::textChanged, [&store, run](const QString& text) {
+    run([&] { store.WriteOutputFolder(text); });
+  });
 }
 
 }  // namespace weftline

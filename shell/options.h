@@ -26,12 +26,12 @@ struct OptionControls {
 
 // Click on Option1 (vertical): writes "Option" = 1, disables the separator options and Text1,
 // enables Frame3 and Check1.
-void Option1_Click(const OptionControls& c, SettingsStore& store);
+void SelectVertical(const OptionControls& c, SettingsStore& store);
 // Click on Option2 (horizontal): writes "Option" = 2, enables the separator options and
 // Text1, disables Frame3 (Check2 keeps its look) and Check1.
-void Option2_Click(const OptionControls& c, SettingsStore& store);
+void SelectHorizontal(const OptionControls& c, SettingsStore& store);
 // Click on Option3 .. Option7: writes "Option2" = n.
-void SeparatorOption_Click(int n, SettingsStore& store);
+void SelectSeparator(int n, SettingsStore& store);
 
 // The check box value: 0 cleared, 1 ticked, 2 dimmed.
 std::int16_t CheckValue(const QCheckBox& box);

@@ -15,20 +15,20 @@ QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
   return folder;
 }
 
-void PushButton1_Click(Dialogs& dialogs, QWidget* owner, SettingsStore& store, QLineEdit& text2,
-                       ErrorReportSink& report) {
+void ChooseOutputFolder(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
+                        QLineEdit& output_folder, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton1Click);
   QString start;
   // The chooser reopens where the user last chose; a folder gone since then is skipped.
-  trap.Run(100, [&] { start = store.ReadLastFolderDot(); });
+  trap.Run(100, [&] { start = store.ReadLastChosenOutputFolder(); });
   QString folder;
   trap.Run(102, [&] { folder = BrowseForFolder(dialogs, owner, "Save To This Folder", start); });
   if (trap.Test(104, [&] { return folder.isEmpty(); })) return;
-  trap.Run(106, [&] { store.WriteLastFolderDot(folder); });
+  trap.Run(106, [&] { store.WriteLastChosenOutputFolder(folder); });
   if (trap.Test(108, [&] { return !folder.endsWith(QLatin1Char('/')); })) {
-    trap.Run(110, [&] { text2.setText(folder + QLatin1Char('/')); });
+    trap.Run(110, [&] { output_folder.setText(folder + QLatin1Char('/')); });
   } else {
-    trap.Run(112, [&] { text2.setText(folder); });
+    trap.Run(112, [&] { output_folder.setText(folder); });
   }
 }
 

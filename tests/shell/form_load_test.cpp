@@ -34,7 +34,7 @@ TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
       {QString(30, 'a') + " " + QString(15, 'b') + " c", QString(30, 'a')},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SetApplicationTitle(c.product), c.title) << c.product.toStdString();
+    EXPECT_EQ(ApplicationTitleFor(c.product), c.title) << c.product.toStdString();
   }
 }
 

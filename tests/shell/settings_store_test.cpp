@@ -54,26 +54,26 @@ using SettingsStoreTest = GuiTest;
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
   SettingsStore store;
-  EXPECT_EQ(store.ReadOption(), 1);
-  EXPECT_EQ(store.ReadOption2(), 3);
-  EXPECT_EQ(store.ReadText1(), "");
-  EXPECT_EQ(store.ReadText2([] { return QString("/desk/"); }), "/desk/");
-  EXPECT_EQ(store.ReadCheck1(), 0);
-  EXPECT_EQ(store.ReadCheck2(), 0);
-  EXPECT_EQ(store.ReadLastFolder(), "");
-  EXPECT_EQ(store.ReadExtension(), "txt");
-  EXPECT_EQ(store.ReadSnapshot(), "");
+  EXPECT_EQ(store.ReadJoinDirection(), 1);
+  EXPECT_EQ(store.ReadSeparatorChoice(), 3);
+  EXPECT_EQ(store.ReadCustomSeparator(), "");
+  EXPECT_EQ(store.ReadOutputFolder([] { return QString("/desk/"); }), "/desk/");
+  EXPECT_EQ(store.ReadAddEnter(), 0);
+  EXPECT_EQ(store.ReadRemoveBlank(), 0);
+  EXPECT_EQ(store.ReadLastImportFolder(), "");
+  EXPECT_EQ(store.ReadImportExtension(), "txt");
+  EXPECT_EQ(store.ReadSampleList(), "");
   EXPECT_FALSE(QFile::exists(store.FileName()));
 }
 
 TEST_F(SettingsStoreTest, WritesLandInTarnwickIniUnderWeftlineAtOnce) {
   SettingsStore writer;
   SettingsStore other_copy;
-  writer.WriteOption(2);
-  writer.WriteText2("/out/");
+  writer.WriteJoinDirection(2);
+  writer.WriteOutputFolder("/out/");
   // Another running copy sees each write immediately.
-  EXPECT_EQ(other_copy.ReadOption(), 2);
-  EXPECT_EQ(other_copy.ReadText2([] { return QString("unused"); }), "/out/");
+  EXPECT_EQ(other_copy.ReadJoinDirection(), 2);
+  EXPECT_EQ(other_copy.ReadOutputFolder([] { return QString("unused"); }), "/out/");
   EXPECT_EQ(writer.FileName(), config_ + "/Tarnwick.ini");
   QFile file(writer.FileName());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -84,8 +84,8 @@ TEST_F(SettingsStoreTest, WritesLandInTarnwickIniUnderWeftlineAtOnce) {
 
 TEST_F(SettingsStoreTest, NumbersAreWrittenAsShortestDecimalText) {
   SettingsStore store;
-  store.WriteCheck1(-7);
-  store.WriteCheck2(0);
+  store.WriteAddEnter(-7);
+  store.WriteRemoveBlank(0);
   EXPECT_EQ(Stored("Check1").toString(), "-7");
   EXPECT_EQ(Stored("Check2").toString(), "0");
 }
@@ -93,28 +93,28 @@ TEST_F(SettingsStoreTest, NumbersAreWrittenAsShortestDecimalText) {
 TEST_F(SettingsStoreTest, AStoredTextThatIsNoNumberFailsToRead) {
   Store("Option", "two");
   SettingsStore store;
-  EXPECT_THROW(store.ReadOption(), Failure);
+  EXPECT_THROW(store.ReadJoinDirection(), Failure);
 }
 
 TEST_F(SettingsStoreTest, DesktopDefaultIsNotAskedWhenText2IsStored) {
   Store("Text2", "/stored/");
   SettingsStore store;
-  EXPECT_EQ(store.ReadText2([]() -> QString { throw Failure("no desktop"); }), "/stored/");
+  EXPECT_EQ(store.ReadOutputFolder([]() -> QString { throw Failure("no desktop"); }), "/stored/");
 }
 
 TEST_F(SettingsStoreTest, SnapshotCodesOneTo255SurviveTheFile) {
   std::string utf8;
   for (char32_t c = 1; c <= 255; ++c) utf8 += QString(QChar(c)).toStdString();
-  SettingsStore().WriteSnapshot(utf8);
-  EXPECT_EQ(SettingsStore().ReadSnapshot(), utf8);
+  SettingsStore().WriteSampleList(utf8);
+  EXPECT_EQ(SettingsStore().ReadSampleList(), utf8);
 }
 
 TEST_F(SettingsStoreTest, VerbatimTextsKeepBlanksAndSeparators) {
   SettingsStore store;
   for (const QString& text :
        {QString(" ; "), QString("a=b"), QString("\t"), QString("ü|x"), QString("")}) {
-    store.WriteText1(text);
-    EXPECT_EQ(SettingsStore().ReadText1(), text);
+    store.WriteCustomSeparator(text);
+    EXPECT_EQ(SettingsStore().ReadCustomSeparator(), text);
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(SettingsStoreTest, AWriteThatCannotReachTheFileFails) {
   // A folder where the file should be: the store cannot be written, even by root.
   ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   SettingsStore store;
-  EXPECT_THROW(store.WriteOption(1), Failure);
+  EXPECT_THROW(store.WriteJoinDirection(1), Failure);
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ class Dialogs;
 class FileListModel;
 class WindowPointer;
 
-// What the Start Joining command reads from and shows on the main window: the list's rows,
-// the option controls read live, the progress bar, the pointer and the modal boxes.
-class FormJoinWindow : public JoinWindow {
+// The main window as every command below it sees it: the event pump and the error reports of
+// them all, and what Start Joining reads and shows (the list's rows, the option controls
+// read live, the progress bar, the pointer and the modal boxes).
+class WindowHost : public JoinWindow {
  public:
-  struct Parts {
+  struct Context {
     QWidget* window = nullptr;
     FileListModel* rows = nullptr;
     OptionControls options;
@@ -31,7 +32,7 @@ class FormJoinWindow : public JoinWindow {
     std::function<QString()> application_title;
   };
 
-  explicit FormJoinWindow(Parts parts) : p_(std::move(parts)) {}
+  explicit WindowHost(Context context) : c_(std::move(context)) {}
 
   // The pause between yields of a join; 0 yields at every point (tests use that).
   void SetYieldInterval(std::chrono::nanoseconds interval) { yield_interval_ = interval; }
@@ -57,7 +58,7 @@ class FormJoinWindow : public JoinWindow {
   void ShowMessage(std::string_view text) override;
 
  private:
-  Parts p_;
+  Context c_;
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
 };
 
