@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/error_report.h"
-#include "engine/host.h"
-#include "engine/pacer.h"
+#include "host/error_report.h"
+#include "host/host.h"
+#include "host/pacer.h"
 #include "engine/text_stream.h"
 
 namespace weftline {

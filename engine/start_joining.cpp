@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "common/paths.h"
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
 #include "engine/text_stream.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
-#include "engine/pacer.h"
+#include "host/host.h"
+#include "host/pacer.h"
 
 namespace weftline {
 

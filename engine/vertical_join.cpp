@@ -4,7 +4,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "engine/text_stream.h"
 
 namespace weftline {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/host.h"
-#include "engine/pacer.h"
+#include "host/host.h"
+#include "host/pacer.h"
 
 namespace weftline {
 

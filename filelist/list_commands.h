@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/host.h"
+#include "host/host.h"
 #include "filelist/file_list_view.h"
 
 namespace weftline {

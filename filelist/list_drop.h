@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 class QAbstractItemView;
 class QDragMoveEvent;

@@ -1,6 +1,6 @@
 #include "filelist/reorder.h"
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 
 namespace weftline {
 

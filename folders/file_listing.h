@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pacer.h"
+#include "host/pacer.h"
 
 namespace weftline {
 

@@ -1,8 +1,8 @@
 #include "folders/folder_import.h"
 
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/pacer.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 #include "folders/attributes.h"
 #include "folders/file_listing.h"
 

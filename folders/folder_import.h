@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 #include "folders/folder_walk.h"
 
 namespace weftline {

@@ -10,8 +10,8 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/pacer.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 #include "folders/attributes.h"
 #include "folders/natural_order.h"
 

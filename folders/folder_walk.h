@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "folders/folder_import.h"
 #include "folders/folder_walk.h"
 #include "shell/dialogs.h"

@@ -2,8 +2,8 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/host.h"
+#include "host/error_report.h"
+#include "host/host.h"
 #include "shell/dialogs.h"
 
 namespace weftline {

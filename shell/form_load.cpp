@@ -7,7 +7,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/app_title.h"
 #include "shell/form1.h"
 

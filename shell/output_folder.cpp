@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
 

@@ -1,6 +1,6 @@
 #include "shell/sample_files_command.h"
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "folders/sample_files.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"

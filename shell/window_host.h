@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/host.h"
+#include "host/host.h"
 #include "shell/options.h"
 
 class QWidget;

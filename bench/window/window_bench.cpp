@@ -19,7 +19,7 @@
 
 #include "engine/start_joining.h"
 #include "shell/form1.h"
-#include "shell/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "tests/filelist/busy.h"
 #include "tests/support/recorders.h"
 

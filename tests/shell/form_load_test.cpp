@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/app_title.h"
 #include "tests/shell/gui_fixture.h"
 
