@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/error_report.h"
 #include "folders/folder_import.h"
 #include "folders/folder_walk.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/output_folder.h"
 #include "shell/settings_store.h"

@@ -200,12 +200,14 @@ void Form1::CreateControls() {
 
 OptionControls Form1::option_controls() const {
   OptionControls c;
-  c.option = {nullptr, Option1, Option2, Option3, Option4, Option5, Option6, Option7};
-  c.check1 = Check1;
-  c.check2 = Check2;
-  c.text1 = Text1;
-  c.text2 = Text2;
-  c.frame3 = Frame3;
+  c.vertical = Option1;
+  c.horizontal = Option2;
+  c.separators = {Option3, Option4, Option5, Option6, Option7};
+  c.add_enter = Check1;
+  c.remove_blank = Check2;
+  c.custom_separator = Text1;
+  c.output_folder = Text2;
+  c.enter_options = Frame3;
   return c;
 }
 

@@ -44,34 +44,19 @@ void Form1::Form_Load() {
   trap.Run(116, [&] { ListView1->rows().SetHeaderText(QStringLiteral("Text File(s)")); });
   trap.Run(118, [&] { ListView1->header()->resizeSection(0, kColumnWidthPixels); });
 
-  std::int16_t option = 0;
-  trap.Run(120, [&] { option = settings_.ReadJoinDirection(); });
-  if (trap.Test(122, [&] { return option == 1; })) {
+  std::int16_t direction = 0;
+  trap.Run(120, [&] { direction = settings_.ReadJoinDirection(); });
+  if (trap.Test(122, [&] { return direction == 1; })) {
     trap.Run(124, [&] { Option1->setChecked(true); });
   } else {
     trap.Run(126, [&] { Option2->setChecked(true); });
   }
-  std::int16_t option2 = 0;
-  trap.Run(128, [&] { option2 = settings_.ReadSeparatorChoice(); });
+  std::int16_t separator = 0;
+  trap.Run(128, [&] { separator = settings_.ReadSeparatorChoice(); });
   trap.Run(130, [&] {
-    switch (option2) {
-      case 3:
-        Option3->setChecked(true);
-        break;
-      case 4:
-        Option4->setChecked(true);
-        break;
-      case 5:
-        Option5->setChecked(true);
-        break;
-      case 6:
-        Option6->setChecked(true);
-        break;
-      case 7:
-        Option7->setChecked(true);
-        break;
-      default:
-        break;  // the layout's "None" stays
+    // A number of no separator leaves the layout's "None".
+    if (QRadioButton* button = option_controls().SeparatorButton(separator)) {
+      button->setChecked(true);
     }
   });
   trap.Run(132, [&] { Text1->setText(settings_.ReadCustomSeparator()); });

@@ -15,8 +15,8 @@ namespace weftline {
 namespace {
 
 void EnableSeparatorControls(const OptionControls& c, bool on) {
-  for (int i = 3; i <= 7; ++i) c.option[static_cast<std::size_t>(i)]->setEnabled(on);
-  c.text1->setEnabled(on);
+  for (QRadioButton* button : c.separators) button->setEnabled(on);
+  c.custom_separator->setEnabled(on);
 }
 
 // Once a box has left the dimmed state, a click only ticks and clears it again.
@@ -26,22 +26,38 @@ void LeaveDimmedState(QCheckBox& box) {
 
 }  // namespace
 
+QRadioButton* OptionControls::SeparatorButton(int stored) const {
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    if (kSeparatorOptions[i].stored == stored) return separators[i];
+  }
+  return nullptr;
+}
+
+std::optional<std::string> OptionControls::SelectedSeparator() const {
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    if (!separators[i]->isChecked()) continue;
+    const SeparatorOption& option = kSeparatorOptions[i];
+    return option.custom ? custom_separator->text().toStdString() : std::string(option.text);
+  }
+  return std::nullopt;
+}
+
 void SelectVertical(const OptionControls& c, SettingsStore& store) {
   store.WriteJoinDirection(1);
   EnableSeparatorControls(c, false);
-  c.frame3->SetInputBlocked(false);
-  c.check1->setEnabled(true);
+  c.enter_options->SetInputBlocked(false);
+  c.add_enter->setEnabled(true);
 }
 
 void SelectHorizontal(const OptionControls& c, SettingsStore& store) {
   store.WriteJoinDirection(2);
   EnableSeparatorControls(c, true);
-  c.frame3->SetInputBlocked(true);
-  c.check1->setEnabled(false);
+  c.enter_options->SetInputBlocked(true);
+  c.add_enter->setEnabled(false);
 }
 
-void SelectSeparator(int n, SettingsStore& store) {
-  store.WriteSeparatorChoice(static_cast<std::int16_t>(n));
+void SelectSeparator(int stored, SettingsStore& store) {
+  store.WriteSeparatorChoice(static_cast<std::int16_t>(stored));
 }
 
 std::int16_t CheckValue(const QCheckBox& box) {
@@ -89,30 +105,30 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
       RunUserHandler(handler);
     }
   };
-  QObject::connect(c.option[1], &QRadioButton::toggled, [c, &store, run](bool on) {
+  QObject::connect(c.vertical, &QRadioButton::toggled, [c, &store, run](bool on) {
     if (on) run([&] { SelectVertical(c, store); });
   });
-  QObject::connect(c.option[2], &QRadioButton::toggled, [c, &store, run](bool on) {
+  QObject::connect(c.horizontal, &QRadioButton::toggled, [c, &store, run](bool on) {
     if (on) run([&] { SelectHorizontal(c, store); });
   });
-  for (int n = 3; n <= 7; ++n) {
-    QObject::connect(c.option[static_cast<std::size_t>(n)], &QRadioButton::toggled,
-                     [n, &store, run](bool on) {
-                       if (on) run([&] { SelectSeparator(n, store); });
-                     });
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    const int stored = kSeparatorOptions[i].stored;
+    QObject::connect(c.separators[i], &QRadioButton::toggled, [stored, &store, run](bool on) {
+      if (on) run([&] { SelectSeparator(stored, store); });
+    });
   }
-  QObject::connect(c.check1, &QCheckBox::stateChanged, [c, &store, run](int) {
-    LeaveDimmedState(*c.check1);
-    run([&] { store.WriteAddEnter(CheckValue(*c.check1)); });
+  QObject::connect(c.add_enter, &QCheckBox::stateChanged, [c, &store, run](int) {
+    LeaveDimmedState(*c.add_enter);
+    run([&] { store.WriteAddEnter(CheckValue(*c.add_enter)); });
   });
-  QObject::connect(c.check2, &QCheckBox::stateChanged, [c, &store, run](int) {
-    LeaveDimmedState(*c.check2);
-    run([&] { store.WriteRemoveBlank(CheckValue(*c.check2)); });
+  QObject::connect(c.remove_blank, &QCheckBox::stateChanged, [c, &store, run](int) {
+    LeaveDimmedState(*c.remove_blank);
+    run([&] { store.WriteRemoveBlank(CheckValue(*c.remove_blank)); });
   });
-  QObject::connect(c.text1, &QLineEdit::textChanged, [&store, run](const QString& text) {
+  QObject::connect(c.custom_separator, &QLineEdit::textChanged, [&store, run](const QString& text) {
     run([&] { store.WriteCustomSeparator(text); });
   });
-  QObject::connect(c.text2, &QLineEdit::textChanged, [&store, run](const QString& text) {
+  QObject::connect(c.output_folder, &QLineEdit::textChanged, [&store, run](const QString& text) {
     run([&] { store.WriteOutputFolder(text); });
   });
 }

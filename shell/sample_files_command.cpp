@@ -1,7 +1,7 @@
 #include "shell/sample_files_command.h"
 
-#include "host/error_report.h"
 #include "folders/sample_files.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
 

@@ -36,24 +36,22 @@ int WindowHost::RowCount() { return c_.rows->RowCount(); }
 
 std::string WindowHost::RowText(int row) { return c_.rows->RowText(row); }
 
-std::string WindowHost::OutputFolderText() { return c_.options.text2->text().toStdString(); }
+std::string WindowHost::OutputFolderText() {
+  return c_.options.output_folder->text().toStdString();
+}
 
-bool WindowHost::IsVerticalSelected() { return c_.options.option[1]->isChecked(); }
+bool WindowHost::IsVerticalSelected() { return c_.options.vertical->isChecked(); }
 
-bool WindowHost::IsHorizontalSelected() { return c_.options.option[2]->isChecked(); }
+bool WindowHost::IsHorizontalSelected() { return c_.options.horizontal->isChecked(); }
 
-bool WindowHost::IsAddEnterOn() { return c_.options.check1->checkState() != Qt::Unchecked; }
+bool WindowHost::IsAddEnterOn() { return c_.options.add_enter->checkState() != Qt::Unchecked; }
 
-bool WindowHost::IsRemoveBlankOn() { return c_.options.check2->checkState() != Qt::Unchecked; }
+bool WindowHost::IsRemoveBlankOn() {
+  return c_.options.remove_blank->checkState() != Qt::Unchecked;
+}
 
 std::optional<std::string> WindowHost::SelectedSeparator() {
-  const auto& o = c_.options.option;
-  if (o[3]->isChecked()) return std::string();
-  if (o[4]->isChecked()) return std::string(" ");
-  if (o[5]->isChecked()) return std::string(",");
-  if (o[6]->isChecked()) return c_.options.text1->text().toStdString();
-  if (o[7]->isChecked()) return std::string("\t");
-  return std::nullopt;
+  return c_.options.SelectedSeparator();
 }
 
 void WindowHost::SetProgressValue(double percent) {
