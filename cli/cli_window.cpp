@@ -81,7 +81,7 @@ CliWindow::CliWindow(CliRequest request)
 CliWindow::~CliWindow() { ClearProgressLine(); }
 
 void CliWindow::SetProgressText(std::string_view text) {
-  if (!terminal_ || text == "Progress Bar") {
+  if (!terminal_ || text == kProgressRestingText) {
     ClearProgressLine();
     return;
   }
@@ -106,10 +106,7 @@ void CliWindow::ClearProgressLine() {
   progress_shown_ = false;
 }
 
-void CliWindow::ShowMessage(std::string_view text) {
-  if (text == "Done.") return;  // silent on success
-  ShowLine(text);
-}
+void CliWindow::ShowMessage(std::string_view text) { ShowLine(text); }
 
 void CliWindow::ShowLine(std::string_view text) {
   ClearProgressLine();

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include "common/paths.h"
-#include "host/error_report.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
 #include "engine/text_stream.h"
 #include "engine/vertical_join.h"
+#include "host/error_report.h"
 
 namespace weftline {
 namespace {
@@ -126,14 +126,14 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     }
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
-    trap.Run(154, [&] { window.SetProgressText("Progress Bar"); });
+    trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });
     if (!refusal.empty()) {
       trap.Run(166, [&] { window.ShowMessage(refusal); });
     } else if (!output_written) {
       // The output's report was the run's last word: "Done." would claim a whole result.
       outcome = JoinOutcome::kOutputFailed;
     } else {
-      trap.Run(156, [&] { window.ShowMessage("Done."); });
+      trap.Run(156, [&] { window.ShowDone(); });
       outcome = JoinOutcome::kDone;
     }
   }

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/paths.h"
 #include "folders/folder_import.h"
 
 namespace weftline {
@@ -16,8 +17,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
   for (const QUrl& url : data->urls()) {
     // Links to other places (a web page, a remote share) are no file of this machine.
     if (!url.isLocalFile()) continue;
-    std::string path = url.toLocalFile().toStdString();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string path = WithoutTrailingSeparators(url.toLocalFile().toStdString());
     if (!path.empty()) paths.push_back(std::move(path));
   }
   return paths;

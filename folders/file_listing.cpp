@@ -7,18 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/system_calls.h"
 #include "folders/natural_order.h"
 
 namespace weftline {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // The characters of `text`, letters folded to lower case. A byte that is not valid UTF-8 stays
 // a character of its own, kept apart from every code point.
@@ -43,10 +39,8 @@ std::u32string FoldedCharacters(std::string_view text) {
 
 bool CanOpenFile(const std::string& path) {
   // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return false;
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -83,7 +77,7 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
   std::string prefix(folder);
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
 
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.c_str()));
+  DirHandle dir(::opendir(prefix.c_str()));
   if (!dir) throw SystemFailure(errno);
 
   std::vector<std::string> names(1);

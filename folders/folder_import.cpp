@@ -1,10 +1,10 @@
 #include "folders/folder_import.h"
 
 #include "common/paths.h"
-#include "host/error_report.h"
-#include "host/pacer.h"
 #include "folders/attributes.h"
 #include "folders/file_listing.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 
 namespace weftline {
 namespace {
@@ -83,8 +83,7 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
       rows.AppendRow(path);
       continue;
     }
-    std::string start = path;
-    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    std::string start = WithoutTrailingSeparators(path);
     if (start != "/") start += '/';
     FolderList folders{start};
     AddSubFolders(folders, true, pump, reports);

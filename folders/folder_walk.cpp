@@ -10,10 +10,11 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
-#include "host/error_report.h"
-#include "host/pacer.h"
+#include "common/system_calls.h"
 #include "folders/attributes.h"
 #include "folders/natural_order.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 
 namespace weftline {
 namespace {
@@ -36,10 +37,6 @@ struct Entry {
   std::string path;
   // The folders above this one on its own path, nearest first; empty for a starting entry.
   Ancestry above;
-};
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 std::size_t CharacterCount(std::string_view text) {
@@ -79,7 +76,7 @@ bool IsRefusedOrGone(int error) {
 // Appends the sub-folders of `folder` that pass the name rules to `subs`. Returns 0, or the
 // error that stopped the listing part way (what was collected stays collected).
 int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pacer) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
+  DirHandle dir(::opendir(folder.path.c_str()));
   if (!dir) return errno;
   struct stat self {};
   if (::fstat(::dirfd(dir.get()), &self) != 0) return errno;

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "common/paths.h"
 #include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
@@ -10,9 +11,8 @@ namespace weftline {
 
 QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
                         const QString& start_folder) {
-  QString folder = dialogs.BrowseFolder(owner, title, start_folder);
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return folder;
+  const QString folder = dialogs.BrowseFolder(owner, title, start_folder);
+  return QString::fromStdString(WithoutTrailingSeparators(folder.toStdString()));
 }
 
 void ChooseOutputFolder(Dialogs& dialogs, QWidget* owner, SettingsStore& store,

@@ -62,9 +62,6 @@ class WindowHost : public JoinWindow {
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
 };
 
-// The resting text of the progress bar.
-inline constexpr char kProgressRestingText[] = "Progress Bar";
-
 // A progress bar that shows its format verbatim: a file name such as "50%p.txt" is not taken
 // for a placeholder.
 class VerbatimProgressBar : public QProgressBar {
