@@ -91,13 +91,4 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
   }
 }
 
-void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
-                         EventPump& pump, ErrorReportSink& reports,
-                         const FailureHandler& on_failure) {
-  // The root "/" becomes "//" here; the collapsing of each path puts that right.
-  FolderList folders{folder + "/"};
-  AddSubFolders(folders, true, pump, reports);
-  ImportFolderFiles(folders, ExtensionPattern(extension), rows, pump, on_failure);
-}
-
 }  // namespace weftline
