@@ -92,8 +92,8 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
     const std::string_view name(entry->d_name);
     if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
-    // A name outside the code page reaches the original file services damaged, so that file
-    // could never be opened there; it is not offered here either.
+    // A name that is not UTF-8 cannot be shown in the list or typed back by the user: its row
+    // would name a file nobody can recognise.
     if (!IsValidUtf8(name)) continue;
     if (CanOpenFile(prefix + entry->d_name)) names.emplace_back(name);
   }

@@ -166,7 +166,7 @@ bool HasUnsafeCharacters(std::string_view name) {
   while (!name.empty()) {
     char32_t cp = 0;
     const std::size_t n = DecodeUtf8(name, cp);
-    // Bytes outside UTF-8 reach the original file services as "?".
+    // A name that is not UTF-8 cannot be shown or typed back.
     if (n == 0) return true;
     if (cp < 32 || (cp >= 127 && cp <= 159) || cp == U'?') return true;
     name.remove_prefix(n);

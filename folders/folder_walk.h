@@ -11,8 +11,8 @@ namespace weftline {
 // Folder paths in walk order; every entry ends with "/". Compared as exact texts.
 using FolderList = std::vector<std::string>;
 
-// True when a folder name holds a character the file services cannot carry: a code point below
-// 32 or from 127 to 159, "?", or a byte that is not valid UTF-8.
+// True when a folder name holds a character that a path in the list cannot carry: a control
+// code (below 32 or from 127 to 159), "?", or a byte that is not valid UTF-8.
 bool HasUnsafeCharacters(std::string_view name);
 
 // Extends `folders` with every folder below its entries, level by level: first every folder
