@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text_stream.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
-#include "engine/text_stream.h"
 
 namespace weftline {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/host.h"
 #include "filelist/file_list_view.h"
+#include "host/host.h"
 
 namespace weftline {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/host.h"
 #include "filelist/file_list_view.h"
 #include "filelist/list_commands.h"
+#include "host/host.h"
 
 namespace weftline {
 
