@@ -36,27 +36,33 @@ class SettingsStore {
 
   SettingsStore();
 
+  // "Option": the join direction.
   std::int16_t ReadJoinDirection() const;
   void WriteJoinDirection(std::int16_t value);
+  // "Option2": the separator choice, a stored number of kSeparatorOptions.
   std::int16_t ReadSeparatorChoice() const;
   void WriteSeparatorChoice(std::int16_t value);
+  // "Text1": the custom separator.
   QString ReadCustomSeparator() const;
   void WriteCustomSeparator(const QString& value);
-  // `desktop_default` is asked only when "Text2" was never written.
+  // "Text2": the output folder; `desktop_default` is asked only when it was never written.
   QString ReadOutputFolder(const std::function<QString()>& desktop_default) const;
   void WriteOutputFolder(const QString& value);
+  // "Check1" and "Check2": the two enter options as check box values (0, 1 or 2).
   std::int16_t ReadAddEnter() const;
   void WriteAddEnter(std::int16_t value);
   std::int16_t ReadRemoveBlank() const;
   void WriteRemoveBlank(std::int16_t value);
+  // "LastFolderDot": where the output folder chooser opens.
   QString ReadLastChosenOutputFolder() const;
   void WriteLastChosenOutputFolder(const QString& value);
+  // "LastFolder" and "Extension": the folder import's last answers.
   QString ReadLastImportFolder() const;
   void WriteLastImportFolder(const QString& value);
   QString ReadImportExtension() const;
   void WriteImportExtension(const QString& value);
-  // The scrambled sample list, as UTF-8 text whose characters are the codec's codes 1 to 255
-  // (stored as U+0001 to U+00FF, so every code comes back unchanged).
+  // "Snapshot": the scrambled sample list, as UTF-8 text whose characters are the codec's codes 1
+  // to 255 (stored as U+0001 to U+00FF, so every code comes back unchanged).
   std::string ReadSampleList() const;
   void WriteSampleList(const std::string& utf8);
 
