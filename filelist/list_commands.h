@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/host.h"
 #include "filelist/file_list_view.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -17,8 +17,7 @@ class BusyState {
 // empty or no row is selected. Selects no other row.
 void RemoveSelectedRow(FileListView& list, const BusyState& window);
 
-// Clear List (PushButton6_Click): removes every row unless the window is busy. A failure is
-// reported under the command's procedure id.
-void PushButton6_Click(FileListView& list, const BusyState& window, ErrorReportSink& report);
+// Clear List: removes every row unless the window is busy. Reports as Form1.PushButton6_Click.
+void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report);
 
 }  // namespace weftline

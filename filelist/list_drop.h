@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 class QAbstractItemView;
 class QDragMoveEvent;
@@ -27,9 +27,9 @@ class ListDrop : public QObject {
   ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump, ErrorReportSink& reports);
 
   // A drag enters or passes over the list: refused (no drop action) unless it carries files.
-  void ListView1_OLEDragOver(QDragMoveEvent& event);
+  void AnswerDrag(QDragMoveEvent& event);
   // Something is dropped on the list: its files and folders are added in the drop's order.
-  void ListView1_OLEDragDrop(const QMimeData* data);
+  void AddDroppedPaths(const QMimeData* data);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -81,11 +81,11 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
       settings_warning_(
           dialogs_, this, [this] { return application_title_; }, settings_) {
   CreateControls();
-  join_window_ = std::make_unique<FormJoinWindow>(
-      FormJoinWindow::Parts{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
-                            &dialogs_, [this] { return application_title_; }});
+  window_host_ = std::make_unique<WindowHost>(
+      WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
+                          &dialogs_, [this] { return application_title_; }});
   build_sample_list_ = [this] {
-    return BuildSampleList(program_folder_.toStdString(), *join_window_);
+    return BuildSampleList(program_folder_.toStdString(), *window_host_);
   };
   exit_program_ = [this] {
     // A join or a folder walk in the middle of its run cannot be unwound from here; every
@@ -202,12 +202,14 @@ void Form1::CreateControls() {
 
 OptionControls Form1::option_controls() const {
   OptionControls c;
-  c.option = {nullptr, Option1, Option2, Option3, Option4, Option5, Option6, Option7};
-  c.check1 = Check1;
-  c.check2 = Check2;
-  c.text1 = Text1;
-  c.text2 = Text2;
-  c.frame3 = Frame3;
+  c.vertical = Option1;
+  c.horizontal = Option2;
+  c.separators = {Option3, Option4, Option5, Option6, Option7};
+  c.add_enter = Check1;
+  c.remove_blank = Check2;
+  c.custom_separator = Text1;
+  c.output_folder = Text2;
+  c.enter_options = Frame3;
   return c;
 }
 
@@ -216,14 +218,12 @@ void Form1::ConnectEvents() {
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
-  connect(PushButton4, &QPushButton::clicked, this,
-          [this] { weftline::PushButton4_Click(*ListView1, *this, *join_window_); });
-  connect(PushButton5, &QPushButton::clicked, this,
-          [this] { weftline::PushButton5_Click(*ListView1, *this, *join_window_); });
+  connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+  connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
   connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
-  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *join_window_, *join_window_);
+  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -259,29 +259,33 @@ void Form1::WatchPointerMoves() {
 }
 
 void Form1::PushButton1_Click() {
-  weftline::PushButton1_Click(dialogs_, this, settings_, *Text2, *join_window_);
+  ChooseOutputFolder(dialogs_, this, settings_, *Text2, *window_host_);
 }
 
 // These commands change no option control, and the walk and the codec let events run: an
 // option clicked meanwhile is the user's change, with the warning as its only report.
 void Form1::PushButton2_Click() {
-  weftline::PushButton2_Click(dialogs_, this, application_title_, ListView1->rows(), *join_window_);
+  AddTextFiles(dialogs_, this, application_title_, ListView1->rows(), *window_host_);
 }
 
 void Form1::PushButton3_Click() {
-  weftline::PushButton3_Click({dialogs_, this, application_title_, settings_, pointer_,
-                               ListView1->rows(), *join_window_, *join_window_});
+  AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
+                           ListView1->rows(), *window_host_, *window_host_});
 }
 
 void Form1::PushButton7_Click() {
-  weftline::PushButton7_Click({dialogs_, this, application_title_, program_folder_, settings_,
-                               ListView1->rows(), *join_window_},
-                              *join_window_);
+  LoadSampleFiles({dialogs_, this, application_title_, program_folder_, settings_,
+                   ListView1->rows(), *window_host_},
+                  *window_host_);
 }
 
-void Form1::PushButton6_Click() { weftline::PushButton6_Click(*ListView1, *this, *join_window_); }
+void Form1::PushButton4_Click() { MoveSelectedRowUp(*ListView1, *this, *window_host_); }
 
-JoinOutcome Form1::PushButton8_Click() { return start_joining_.PushButton8_Click(*join_window_); }
+void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *window_host_); }
+
+void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
+
+JoinOutcome Form1::PushButton8_Click() { return start_joining_.Run(*window_host_); }
 
 void Form1::closeEvent(QCloseEvent* event) {
   // Closing cannot be refused and asks nothing; everything was saved as it changed.
