@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -82,63 +83,119 @@ struct BlockPass {
   std::size_t resume_at = 0;  // where the line-by-line search goes on
 };
 
+#if defined(__SSE2__)
+// Where the CRs and the LFs are among the 64 bytes at `block`: bit i for byte i.
+struct CrLfMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+inline CrLfMasks MasksOf64(const char* block) {
+  const __m128i cr_bytes = _mm_set1_epi8('\r');
+  const __m128i lf_bytes = _mm_set1_epi8('\n');
+  CrLfMasks masks{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    const auto shift = static_cast<unsigned>(16 * k);
+    masks.cr |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr_bytes)))}
+                << shift;
+    masks.lf |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf_bytes)))}
+                << shift;
+  }
+  return masks;
+}
+
+// The same with 32-byte compares, on processors that have them.
+[[gnu::target("avx2")]] inline CrLfMasks MasksOf64Avx2(const char* block) {
+  const __m256i cr_bytes = _mm256_set1_epi8('\r');
+  const __m256i lf_bytes = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+  const auto cr_low =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr_bytes)));
+  const auto cr_high =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr_bytes)));
+  const auto lf_low =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf_bytes)));
+  const auto lf_high =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf_bytes)));
+  return {cr_low | std::uint64_t{cr_high} << 32, lf_low | std::uint64_t{lf_high} << 32};
+}
+
 // The number of bits set in `bits`, without the library call that a processor without its own
 // instruction for it takes.
 inline int BitCount(std::uint64_t bits) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(bits);
-#else
   bits -= (bits >> 1) & 0x5555555555555555ULL;
   bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
-#endif
+}
+
+[[gnu::target("popcnt")]] inline int BitCountPopcnt(std::uint64_t bits) {
+  return __builtin_popcountll(bits);
 }
 
 // Passes the 64-byte blocks from `at` (where no line end is pending) to `end` in which every
 // CR is followed by LF and every LF follows a CR, counting their lines, until a block would
 // reach `wanted` lines or breaks the rule. Most of a file of CR LF lines is passed so, without
 // a search a line; what is left goes line by line.
-BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
+template <CrLfMasks (*Masks)(const char*), int (*Count)(std::uint64_t)>
+[[gnu::always_inline]] inline BlockPass PassCrLfBlocksWith(const char* text, std::size_t at,
+                                                           std::size_t end, long wanted) {
   BlockPass pass;
-  pass.resume_at = at;
-#if defined(__SSE2__)
-  const __m128i cr_bytes = _mm_set1_epi8('\r');
-  const __m128i lf_bytes = _mm_set1_epi8('\n');
-  // Bit i is set where byte i of the 64 at `block` equals `bytes`.
-  auto mask = [](const char* block, __m128i bytes) {
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
-      bits |= static_cast<std::uint64_t>(
-                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bytes))))
-              << (16 * k);
-    }
-    return bits;
-  };
   std::uint64_t carry = 0;  // 1 when the block before ended in CR
   std::size_t i = at;
   while (end - i >= 64) {
-    const std::uint64_t cr = mask(text + i, cr_bytes);
-    const std::uint64_t lf = mask(text + i, lf_bytes);
-    if (lf != ((cr << 1) | carry)) break;
-    if (lf != 0) {
-      const int lines = BitCount(lf);
+    const CrLfMasks masks = Masks(text + i);
+    if (masks.lf != ((masks.cr << 1) | carry)) break;
+    if (masks.lf != 0) {
+      const int lines = Count(masks.lf);
       if (pass.lines + lines >= wanted) break;
       pass.lines += lines;
-      pass.line_end = i + static_cast<std::size_t>(64 - __builtin_clzll(lf));
+      pass.line_end = i + static_cast<std::size_t>(64 - __builtin_clzll(masks.lf));
     }
-    carry = cr >> 63;
+    carry = masks.cr >> 63;
     i += 64;
   }
   // A CR that ended the last block passed is searched again with what follows it.
   pass.resume_at = i - carry;
-#else
-  (void)text;
-  (void)end;
-  (void)wanted;
-#endif
   return pass;
+}
+
+BlockPass PassCrLfBlocksSse2(const char* text, std::size_t at, std::size_t end, long wanted) {
+  return PassCrLfBlocksWith<MasksOf64, BitCount>(text, at, end, wanted);
+}
+
+[[gnu::target("avx2,popcnt"), gnu::flatten]] BlockPass PassCrLfBlocksAvx2(const char* text,
+                                                                          std::size_t at,
+                                                                          std::size_t end,
+                                                                          long wanted) {
+  return PassCrLfBlocksWith<MasksOf64Avx2, BitCountPopcnt>(text, at, end, wanted);
+}
+
+BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return avx2 ? PassCrLfBlocksAvx2(text, at, end, wanted)
+              : PassCrLfBlocksSse2(text, at, end, wanted);
+}
+#else
+BlockPass PassCrLfBlocks(const char*, std::size_t at, std::size_t, long) {
+  BlockPass pass;
+  pass.resume_at = at;
+  return pass;
+}
+#endif
+
+// True when `fd` lies on a network file system whose server copies a range of a file for the
+// kernel's copy (NFS 4.2, SMB 3).
+bool IsOnServerCopyingFileSystem(int fd) {
+  constexpr long kNfs = 0x6969, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42;
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const long type = static_cast<long>(fs.f_type);
+  return type == kNfs || type == kSmb2 || type == kCifs;
 }
 
 }  // namespace
@@ -183,6 +240,7 @@ TextStream TextStream::OpenTextFileByMark(const std::string& path) {
 TextStream TextStream::WriteTo(FileHandle file) {
   TextStream stream;
   stream.file_ = std::move(file);
+  stream.server_copies_ = IsOnServerCopyingFileSystem(stream.file_.get());
   stream.writing_ = true;
   stream.buffer_ = TakeBuffer();
   stream.buffer_.clear();
@@ -360,6 +418,10 @@ TextStream::PassedBytes TextStream::TakePassed() {
   return passed;
 }
 
+bool TextStream::PrefersKernelCopy() const {
+  return server_copies_ || kernel_copy != static_cast<KernelCopy>(::copy_file_range);
+}
+
 std::size_t TextStream::CopyFromFile(int from_fd, std::uint64_t offset, std::size_t size) {
   Flush();
   auto from = static_cast<off64_t>(offset);
@@ -382,7 +444,8 @@ std::size_t TextStream::CopyFromFile(int from_fd, std::uint64_t offset, std::siz
 void TextStream::Append(std::string_view bytes) {
   if (unicode_) {
     AppendUtf16Le(buffer_, bytes);
-  } else if (bytes.size() >= kBufferSize) {
+  } else if (bytes.size() >= kBufferSize / 4) {
+    // Big pieces, such as lines copied a read at a time, go to the file as they are.
     Flush();
     WriteAll(file_.get(), bytes.data(), bytes.size());
     return;

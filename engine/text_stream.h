@@ -99,6 +99,11 @@ class TextStream {
   // between these two files (another file system, a file system without the copy) or the
   // input ended early. The caller writes the rest. Throws only when the flush fails.
   std::size_t CopyFromFile(int from_fd, std::uint64_t offset, std::size_t size);
+  // True when bytes already in memory are better copied by the kernel than written: on a
+  // network file system, where the server copies them without their crossing the network
+  // again. Elsewhere the kernel's copy reads the page cache a second time, which cost a
+  // vertical join of CR LF files 40% more than writing the bytes read (ext4).
+  bool PrefersKernelCopy() const;
   // Flushes and closes; throws when the last writes fail.
   void Close();
 
@@ -131,6 +136,7 @@ class TextStream {
 
   FileHandle file_;
   FileId id_;
+  bool server_copies_ = false;  // written on a network file system that copies on its side
   bool unicode_ = false;
   bool writing_ = false;
   bool eof_ = false;
@@ -148,8 +154,9 @@ class TextStream {
   std::size_t raw_kept_ = 0;  // how many: a unit cut by the end of the last read
 };
 
-// The kernel's copy between two files (copy_file_range). A test puts a failing one in its
-// place, to see a join fall back; returns the one it replaces.
+// The kernel's copy between two files (copy_file_range). A test puts another in its place,
+// which streams then prefer on any file system, to see a join copy and fall back; returns the
+// one it replaces.
 using KernelCopy = ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned);
 KernelCopy ReplaceKernelCopy(KernelCopy copy);
 

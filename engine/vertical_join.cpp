@@ -68,16 +68,18 @@ bool JoinFilesFSO(const std::string& input, JoinOutput& output, bool add_enter, 
   // names it, and one of the output ends the whole run.
   const std::string* concerned = &output_path;
   std::optional<TextStream> in;
-  // Lines that end in CR LF are written as they are: they are passed over and copied from
-  // the file a read at a time, by the kernel where it can, until a line that ends otherwise,
-  // from which on the file is read line by line.
+  // Lines that end in CR LF are written as they are: they are passed over and written a read
+  // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
+  // file is read line by line.
   bool passing = !remove_blank;
   auto write_passed = [&] {
     const TextStream::PassedBytes passed = in->TakePassed();
     if (passed.size == 0) return;
     concerned = &output_path;
-    // A few lines cost less to write from memory than a flush and a copy.
-    if (passed.at_hand && passed.size < kLeastKernelCopy) {
+    // Bytes in memory are written from there, unless the file system copies them on its own
+    // side; a few lines always, as they cost less than a flush and a copy.
+    if (passed.at_hand &&
+        (passed.size < kLeastKernelCopy || !output.stream().PrefersKernelCopy())) {
       output.stream().Write({passed.at_hand, passed.size});
       return;
     }
@@ -94,8 +96,7 @@ bool JoinFilesFSO(const std::string& input, JoinOutput& output, bool add_enter, 
       done += bytes.size();
     }
   };
-  // Copies the lines passed over while they are still in the caches: the kernel's copy reads
-  // them faster then than from memory at the end of the file.
+  // Writes the lines passed over while they are still in the buffer, and in the caches.
   const std::function<void()> before_read = [&] {
     write_passed();
     concerned = &input;
