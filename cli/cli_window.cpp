@@ -5,66 +5,36 @@
 
 #include <cstdio>
 
-#include "common/codepage.h"
+#include "common/shell_quote.h"
 
 namespace weftline {
 namespace {
 
-// `text` with the characters that would steer a terminal written as escapes (\n, \033, ...),
-// and the backslash doubled so that the escapes stay unambiguous. A file name may hold any of
-// them.
-std::string EscapedForTerminal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  auto octal = [&](unsigned char byte) {
-    const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                           static_cast<char>('0' + ((byte >> 3) & 7)),
-                           static_cast<char>('0' + (byte & 7))};
-    out.append(digits, sizeof digits);
-  };
-  while (!text.empty()) {
-    char32_t cp = 0;
-    const std::size_t n = DecodeUtf8(text, cp);
-    if (n == 0) {
-      octal(static_cast<unsigned char>(text[0]));  // not UTF-8: the byte itself
-      text.remove_prefix(1);
-      continue;
+// `text`, a message or progress text that may end in a file's name, as it may be shown: the
+// name after the first ": " or " in file " (the engine's texts put it last) in $'...' quoting
+// when it needs that. A text without either lead that needs quoting is quoted whole.
+std::string ShownText(std::string_view text) {
+  if (!NeedsShellQuoting(text)) return std::string(text);
+  std::size_t lead = std::string_view::npos, lead_size = 0;
+  for (std::string_view candidate : {std::string_view(": "), std::string_view(" in file ")}) {
+    const std::size_t at = text.find(candidate);
+    if (at < lead) {
+      lead = at;
+      lead_size = candidate.size();
     }
-    switch (cp) {
-      case U'\\':
-        out += "\\\\";
-        break;
-      case U'\a':
-        out += "\\a";
-        break;
-      case U'\b':
-        out += "\\b";
-        break;
-      case U'\t':
-        out += "\\t";
-        break;
-      case U'\n':
-        out += "\\n";
-        break;
-      case U'\v':
-        out += "\\v";
-        break;
-      case U'\f':
-        out += "\\f";
-        break;
-      case U'\r':
-        out += "\\r";
-        break;
-      default:
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-          for (std::size_t i = 0; i < n; ++i) octal(static_cast<unsigned char>(text[i]));
-        } else {
-          out.append(text.substr(0, n));
-        }
-    }
-    text.remove_prefix(n);
   }
-  return out;
+  if (lead == std::string_view::npos || NeedsShellQuoting(text.substr(0, lead)))
+    return ShellQuoted(text);
+  const std::size_t name = lead + lead_size;
+  return std::string(text.substr(0, name)) + ShellQuoted(text.substr(name));
+}
+
+// `line` cut to at most `width` bytes, never inside a UTF-8 sequence.
+void CutToWidth(std::string& line, std::size_t width) {
+  if (line.size() <= width) return;
+  std::size_t end = width;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  line.resize(end);
 }
 
 int TerminalWidth() {
@@ -91,9 +61,8 @@ void CliWindow::SetProgressText(std::string_view text) {
   last_draw_ = now;
   char percent[16];
   std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(percent_));
-  std::string line = percent + EscapedForTerminal(text);
-  const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
-  if (line.size() > width) line.resize(width);
+  std::string line = percent + ShownText(text);
+  CutToWidth(line, static_cast<std::size_t>(TerminalWidth() - 1));
   std::fprintf(stderr, "\r\033[K%s", line.c_str());
   std::fflush(stderr);
   progress_shown_ = true;
@@ -108,13 +77,17 @@ void CliWindow::ClearProgressLine() {
 
 void CliWindow::ShowMessage(std::string_view text) {
   if (text == "Done.") return;  // silent on success
-  ShowLine(text);
+  ShowLine(ShownText(text));
 }
 
-void CliWindow::ShowLine(std::string_view text) {
+void CliWindow::ShowNameAndReason(std::string_view path, std::string_view reason) {
+  ShowLine(path.empty() ? ShownText(reason) : ShellQuoted(path) + ": " + ShownText(reason));
+}
+
+void CliWindow::ShowLine(std::string_view shown) {
   ClearProgressLine();
   std::string line = "weftline-join: ";
-  line += terminal_ ? EscapedForTerminal(text) : std::string(text);
+  line += shown;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -124,13 +97,13 @@ void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string
   // The procedure and line are for a screenshot of the window's report; here the file and the
   // reason say it all.
   ++reports_;
-  ShowLine(path.empty() ? std::string(reason) : std::string(path) + ": " + std::string(reason));
+  ShowNameAndReason(path, reason);
 }
 
 void CliWindow::ShowErrorReport(std::string_view text) {
   // Only the description, the report's first line.
   ++reports_;
-  ShowLine(text.substr(0, text.find('\r')));
+  ShowLine(ShownText(text.substr(0, text.find('\r'))));
 }
 
 }  // namespace weftline

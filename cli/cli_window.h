@@ -22,7 +22,9 @@ struct CliRequest {
 // The command-line front's stand-in for the main window: rows and options come from the
 // request, messages and failures go to standard error one line each ("weftline-join: PATH:
 // REASON", as other command-line tools word them), progress to a one-line display when
-// standard error is a terminal.
+// standard error is a terminal. A name that holds controls or bytes that are not UTF-8 is shown
+// in $'...' quoting, on a terminal or not, so that it can neither steer the terminal nor garble
+// a log, and can be pasted back into a shell.
 class CliWindow : public JoinWindow, public RowSink {
  public:
   explicit CliWindow(CliRequest request);
@@ -49,10 +51,13 @@ class CliWindow : public JoinWindow, public RowSink {
   // How many failures were reported.
   int reports() const { return reports_; }
 
-  // Shows "weftline-join: " and `text` on a line of its own.
-  void ShowLine(std::string_view text);
+  // Shows "weftline-join: PATH: REASON" on a line of its own, or the reason alone when `path`
+  // is empty.
+  void ShowNameAndReason(std::string_view path, std::string_view reason);
 
  private:
+  // Shows "weftline-join: " and `shown`, already quoted where needed, on a line of its own.
+  void ShowLine(std::string_view shown);
   void ClearProgressLine();
 
   CliRequest request_;

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
   if (!rows.refused.empty()) {
     for (const std::string& path : rows.refused)
-      window.ShowLine(path + ": input file is output file");
+      window.ShowNameAndReason(path, "input file is output file");
     return 2;
   }
   weftline::StartJoiningCommand command;

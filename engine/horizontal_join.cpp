@@ -1,5 +1,9 @@
 #include "engine/horizontal_join.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "common/failure.h"
@@ -10,11 +14,64 @@
 namespace weftline {
 namespace {
 
-// One input file's lines and the separator in force when they were added to the rows.
+// Each file's share of the budget lies between these. Past 256 KiB a larger buffer reads no
+// faster; below 16 KiB the reads cost more than the copying.
+constexpr std::size_t kMinShare = 16 * 1024;
+constexpr std::size_t kMaxShare = 64 * 1024;
+// A file decoded by its mark reads through a text stream, whose read and decoding buffers and
+// decoded text take about this much.
+constexpr std::size_t kDecodedShare = 1024 * 1024;
+// The counting pass reads every file through one buffer of this size.
+constexpr std::size_t kCountBuffer = 256 * 1024;
+// Descriptors left for everything else: the output, the one file being counted, and what the
+// window opens while the join yields.
+constexpr std::size_t kSpareDescriptors = 32;
+
+// One input file: its lines counted, or held whole when there was no room to read it in step
+// with the others.
 struct Column {
-  LineArray lines;
-  std::string separator;
+  std::string path;
+  std::string separator;  // the separator in force when its lines were added to the rows
+  std::size_t lines = 0;
+  LineCut cut = LineCut::kStream;
+  std::size_t share = 0;
+  std::optional<LineArray> held;
+  std::optional<LineStream> stream;
 };
+
+// How many descriptors the process has open now; a guess when the system does not say.
+std::size_t OpenDescriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return 64;
+  std::size_t count = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+// How many of `files` may be open at once, raising the soft open-file limit to the hard one
+// when the current one leaves too little room.
+std::size_t RoomForOpenFiles(std::size_t files) {
+  const std::size_t in_use = OpenDescriptors() + kSpareDescriptors;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < in_use + files &&
+      limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    // An unlimited hard limit is refused as a soft one: ask for what the files need then.
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+      raised.rlim_cur = static_cast<rlim_t>(in_use + files);
+      ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return files;
+  const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+  return soft > in_use ? soft - in_use : 0;
+}
 
 }  // namespace
 
@@ -29,52 +86,110 @@ void WriteFileFSO(std::string_view text, const std::string& path, long row, bool
 }
 
 bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
-                         Pacer& pacer) {
+                         Pacer& pacer, const SideBySideLimits& limits) {
   TextFileReader reader;
   std::vector<Column> columns;
   std::string separator;
 
-  // Gathering: read every file whole, remembering its separator.
+  // Counting: every file's lines, remembering its separator. Files read in step later share
+  // the budget; once it or the room for open files is spent, the rest are read whole now.
   const int count = window.RowCount();
+  const std::size_t files = count > 0 ? static_cast<std::size_t>(count) : 0;
+  const std::size_t share =
+      std::clamp(limits.buffer_budget / std::max<std::size_t>(files, 1), kMinShare, kMaxShare);
+  std::size_t budget_left = limits.buffer_budget;
+  std::size_t open_left = limits.open_files ? *limits.open_files : RoomForOpenFiles(files);
+  MappedVector<char> scratch;
   for (int i = 1; i <= count; ++i) {
     try {
-      const std::string path = window.RowText(i);
+      Column column;
+      column.path = window.RowText(i);
+      const std::string& path = column.path;
       ShowFileShare(window, i);
       window.SetProgressText(ProcessingText(path));
       pacer.MaybeYield();
       window.SetBusyPointer(true);
       if (SameFile(path, output_path)) throw Failure("The file to join is the output file", path);
-      LineArray lines = AboutPath(path, [&] { return reader.ReadFileLines(path); });
+      AboutPath(path, [&] {
+        column.cut = reader.DetectLineCut(path);
+        column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
+        if (open_left > 0 && column.share <= budget_left) {
+          if (scratch.size() == 0) scratch.resize(kCountBuffer);
+          column.lines = reader.CountFileLines(path, column.cut, scratch);
+          --open_left;
+          budget_left -= column.share;
+        } else {
+          column.held = reader.ReadFileLines(path);
+          column.lines = column.held->size();
+        }
+      });
       // Lines after the first file's go onto existing rows: the separator is read then.
       if (!columns.empty()) {
         if (std::optional<std::string> chosen = window.SelectedSeparator()) separator = *chosen;
       }
-      columns.push_back({std::move(lines), separator});
+      column.separator = separator;
+      columns.push_back(std::move(column));
     } catch (...) {
       trap.ReportCurrentFailure();
     }
   }
+  scratch = MappedVector<char>();
 
-  // Writing: row j holds line j of every file that still has one.
+  // Writing: row j holds line j of every file that still has one. A file that no longer
+  // opens, fails to read or ends before its count contributes nothing from there on.
+  std::size_t rows = 0;
   std::vector<std::size_t> active;
-  for (std::size_t k = 0; k < columns.size(); ++k) active.push_back(k);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    Column& column = columns[k];
+    rows = std::max(rows, column.lines);
+    if (!column.held) {
+      try {
+        column.stream = AboutPath(
+            column.path, [&] { return LineStream::Open(column.path, column.cut, column.share); });
+      } catch (...) {
+        trap.ReportCurrentFailure();
+        continue;
+      }
+    }
+    active.push_back(k);
+  }
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   std::optional<TextStream> out;
   std::string row;
   try {
-    for (std::size_t j = 0; !active.empty(); ++j) {
+    for (std::size_t j = 0; j < rows; ++j) {
       if (pacer.DueInLoop()) {
         if (out) out->Flush();
         pacer.Yield();
       }
       row.clear();
+      bool first = true;
       std::size_t keep = 0;
-      for (std::size_t a = 0; a < active.size(); ++a) {
-        const Column& column = columns[active[a]];
-        if (a > 0) row += column.separator;
-        row += column.lines[j];
-        if (column.lines.size() > j + 1) active[keep++] = active[a];
+      for (const std::size_t k : active) {
+        Column& column = columns[k];
+        std::optional<std::string_view> line;
+        if (column.held) {
+          line = (*column.held)[j];
+        } else {
+          try {
+            line = column.stream->Next();
+          } catch (...) {
+            trap.ReportCurrentFailure(column.path);
+          }
+        }
+        if (line) {
+          if (!first) row += column.separator;
+          row += *line;
+          first = false;
+        }
+        if (line && column.lines > j + 1) {
+          active[keep++] = k;
+        } else {
+          // Done with this file: its memory and descriptor are not needed for later rows.
+          column.held.reset();
+          column.stream.reset();
+        }
       }
       active.resize(keep);
       row += "\r\n";

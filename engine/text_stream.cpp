@@ -208,7 +208,7 @@ KernelCopy ReplaceKernelCopy(KernelCopy copy) {
 
 TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool create,
                                     bool unicode) {
-  if (mode == IoMode::kForReading) return OpenForReading(path, unicode);
+  if (mode == IoMode::kForReading) return OpenForReading(path, unicode, unicode);
   TextStream stream;
   stream.unicode_ = unicode;
   // Never through a link at the name: the file written is the one that the name names.
@@ -234,7 +234,7 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
 }
 
 TextStream TextStream::OpenTextFileByMark(const std::string& path) {
-  return OpenForReading(path, false);
+  return OpenForReading(path, false, true);
 }
 
 TextStream TextStream::WriteTo(FileHandle file) {
@@ -248,7 +248,7 @@ TextStream TextStream::WriteTo(FileHandle file) {
   return stream;
 }
 
-TextStream TextStream::OpenForReading(const std::string& path, bool unicode) {
+TextStream TextStream::OpenForReading(const std::string& path, bool unicode, bool by_mark) {
   TextStream stream;
   stream.unicode_ = unicode;
   struct stat st {};
@@ -259,7 +259,7 @@ TextStream TextStream::OpenForReading(const std::string& path, bool unicode) {
     ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   stream.buffer_ = TakeBuffer();
   stream.buffer_.resize(kBufferSize);
-  stream.mark_unread_ = true;
+  stream.mark_unread_ = by_mark;
   return stream;
 }
 

@@ -121,9 +121,10 @@ class TextStream {
   enum class Decoding { kNone, kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be };
 
   TextStream() = default;
-  // Opens `path` for reading; `unicode` decodes an unmarked file as UTF-16 little-endian,
-  // otherwise only a UTF-16 or UTF-32 mark turns decoding on.
-  static TextStream OpenForReading(const std::string& path, bool unicode);
+  // Opens `path` for reading. With `by_mark` a UTF-16 or UTF-32 mark at the start turns
+  // decoding on, and `unicode` also decodes an unmarked file as UTF-16 little-endian; without
+  // it (ASCII mode) the bytes come as they are, marks included.
+  static TextStream OpenForReading(const std::string& path, bool unicode, bool by_mark);
   // Reads more text after what is left in the buffer; false at the end. Throws on failure.
   bool Fill();
   // Fill for a decoded file.

@@ -39,19 +39,39 @@ std::u32string FoldedCharacters(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-bool CanOpenFile(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
+// Opens `name` (relative to `dir`) for reading, non-blocking, and tells whether that worked and
+// the opened object is a regular file. Only called for an entry already known to be a regular
+// file; the second look at the open object catches one replaced in between.
+bool OpensAsRegularFile(int dir, const char* name) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
   return regular;
+}
+
+// True when the entry `item` of the open folder `dir` is a regular file, a link to one
+// included. The listing's own type is taken where it says; a link, or a file system that does
+// not say, costs one look at the entry, following links. Nothing is opened.
+bool IsRegularEntry(int dir, const dirent& item) {
+  if (item.d_type == DT_REG) return true;
+  if (item.d_type != DT_LNK && item.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::fstatat(dir, item.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool CanOpenFile(const std::string& path) {
+  // The type is decided before anything is opened: opening a FIFO, even without waiting, would
+  // let a writer blocked on it go on and lose what it writes; opening a device can act on it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return OpensAsRegularFile(AT_FDCWD, path.c_str());
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
@@ -61,12 +81,13 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   // Greedy match that backtracks to the last "*" only: linear in practice, never exponential.
   std::size_t si = 0, pi = 0, star = std::u32string::npos, mark = 0;
   while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
-      ++si;
-      ++pi;
-    } else if (pi < p.size() && p[pi] == U'*') {
+    // A star in the pattern is always a wildcard, also where the name holds a star itself.
+    if (pi < p.size() && p[pi] == U'*') {
       star = pi++;
       mark = si;
+    } else if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+      ++si;
+      ++pi;
     } else if (star != std::u32string::npos) {
       pi = star + 1;
       si = ++mark;
@@ -85,6 +106,7 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
 
   std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.c_str()));
   if (!dir) throw SystemFailure(errno);
+  const int fd = ::dirfd(dir.get());
 
   std::vector<std::string> names(1);
   for (;;) {
@@ -101,7 +123,10 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     // A name outside the code page reaches the original file services damaged, so that file
     // could never be opened there; it is not offered here either.
     if (!IsValidUtf8(name)) continue;
-    if (CanOpenFile(prefix + entry->d_name)) names.emplace_back(name);
+    // Relative to the open folder: no path to build and look up again for every file.
+    if (IsRegularEntry(fd, *entry) && OpensAsRegularFile(fd, entry->d_name)) {
+      names.emplace_back(name);
+    }
   }
   // The directory's own order is a hash order on common file systems; a folder's files are
   // taken by name, as people number and name them. The sort yields too: one folder of 139,000

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "common/codepage.h"
 #include "common/paths.h"
@@ -24,18 +27,26 @@ constexpr std::size_t kMaxPathCharacters = 260;
 constexpr int kProtectedFolder = 22;
 constexpr int kProtectedFolderLink = 1046;
 
-// One folder on the way down from a starting entry, by its real identity.
-struct Ancestor {
+// A folder by its real identity, whatever path or link reaches it.
+struct FolderId {
   dev_t device;
   ino_t inode;
-  std::shared_ptr<const Ancestor> parent;
+  bool operator==(const FolderId&) const = default;
 };
-using Ancestry = std::shared_ptr<const Ancestor>;
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15u ^
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+// The folders reached so far in one walk. Links can reach one folder by many paths: two links
+// from each folder to the next make the number of paths double at every level, so a folder is
+// walked only where the walk first reaches it.
+using Reached = std::unordered_set<FolderId, FolderIdHash>;
 
 struct Entry {
   std::string path;
-  // The folders above this one on its own path, nearest first; empty for a starting entry.
-  Ancestry above;
+  FolderId id;
 };
 
 struct DirCloser {
@@ -65,13 +76,6 @@ bool IsProtected(const std::string& path) {
   return (word == kProtectedFolder || word == kProtectedFolderLink) && !IsRootFolder(path);
 }
 
-bool IsAncestor(const Ancestry& chain, const struct stat& st) {
-  for (const Ancestor* a = chain.get(); a != nullptr; a = a->parent.get()) {
-    if (a->device == st.st_dev && a->inode == st.st_ino) return true;
-  }
-  return false;
-}
-
 bool IsRefusedOrGone(int error) {
   return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
 }
@@ -81,11 +85,6 @@ bool IsRefusedOrGone(int error) {
 int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pacer) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
   if (!dir) return errno;
-  struct stat self {};
-  if (::fstat(::dirfd(dir.get()), &self) != 0) return errno;
-  const Ancestry chain =
-      std::make_shared<const Ancestor>(Ancestor{self.st_dev, self.st_ino, folder.above});
-
   for (;;) {
     errno = 0;
     const dirent* item = ::readdir(dir.get());
@@ -101,10 +100,20 @@ int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pace
     }
     pacer.MaybeYield();
     if (CharacterCount(name) >= kMaxPathCharacters || HasUnsafeCharacters(name)) continue;
-    // A link back up the tree would make the walk endless.
-    if (IsAncestor(chain, st)) continue;
-    subs.push_back(Entry{folder.path + item->d_name + "/", chain});
+    subs.push_back(Entry{folder.path + item->d_name + "/", FolderId{st.st_dev, st.st_ino}});
   }
+}
+
+// Drops the entries from `first` on whose folder the walk has reached before, and marks the
+// others reached, in list order: the first path to a folder is the one that stays.
+void DropReached(std::vector<Entry>& subs, std::size_t first, Reached& reached) {
+  std::size_t kept = first;
+  for (std::size_t i = first; i < subs.size(); ++i) {
+    if (!reached.insert(subs[i].id).second) continue;
+    if (kept != i) subs[kept] = std::move(subs[i]);
+    ++kept;
+  }
+  subs.resize(kept);
 }
 
 // Puts the sub-folders of `parent` from `begin` to `end` in natural name order: the directory's
@@ -119,7 +128,8 @@ void SortByName(std::vector<Entry>::iterator begin, std::vector<Entry>::iterator
             [&](const Entry& a, const Entry& b) { return NaturallyBefore(name(a), name(b)); });
 }
 
-void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSink& reports) {
+void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pacer,
+          ErrorReportSink& reports) {
   ErrorTrap trap(reports, procedure::kGetSubDirectories2016);
   std::vector<Entry> subs;
   trap.At(100);
@@ -137,6 +147,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSi
       const std::size_t first = subs.size();
       const int error = CollectSubFolders(folder, subs, pacer);
       SortByName(subs.begin() + static_cast<std::ptrdiff_t>(first), subs.end(), folder.path);
+      DropReached(subs, first, reached);
       // Silent: a refused or vanished folder leaves the list, other failures only end its
       // listing.
       if (error != 0 && IsRefusedOrGone(error)) {
@@ -150,7 +161,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Pacer& pacer, ErrorReportSi
     });
   }
   if (trap.Test(112, [&] { return recurse && !subs.empty(); })) {
-    trap.Run(114, [&] { Walk(subs, true, pacer, reports); });
+    trap.Run(114, [&] { Walk(subs, true, reached, pacer, reports); });
   }
   for (const Entry& sub : subs) {
     trap.At(116);
@@ -181,9 +192,18 @@ void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
                            ErrorReportSink& reports) {
   std::vector<Entry> entries;
   entries.reserve(folders.size());
-  for (const std::string& path : folders) entries.push_back(Entry{path, nullptr});
+  Reached reached;
+  for (const std::string& path : folders) {
+    struct stat st {};
+    // The starting folders count as reached before anything below them: a link to one of them
+    // is not walked again.
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      reached.insert(FolderId{st.st_dev, st.st_ino});
+    }
+    entries.push_back(Entry{path, FolderId{}});
+  }
   Pacer pacer(pump);
-  Walk(entries, recurse, pacer, reports);
+  Walk(entries, recurse, reached, pacer, reports);
   folders.clear();
   folders.reserve(entries.size());
   for (Entry& e : entries) folders.push_back(std::move(e.path));

@@ -18,8 +18,9 @@ bool HasUnsafeCharacters(std::string_view name);
 // Extends `folders` with every folder below its entries, level by level: first every folder
 // one level down, in the order of the parents and natural name order (CompareNaturally) within a
 // parent, then two levels down, and so on (deeper levels only when `recurse` is set). Protected,
-// badly named or too long folders are left out with everything below them, and so is a folder
-// reached again through a link to one of its own ancestors. An entry whose listing is refused
+// badly named or too long folders are left out with everything below them. A folder is walked
+// once: reached again (same device and inode, through links) it is left out, so links to an
+// ancestor or several links to one folder cost nothing more. An entry whose listing is refused
 // or that has gone is removed silently; any other failure is reported through `reports` and the
 // walk goes on. Yields to `pump` as it goes.
 void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,

@@ -77,7 +77,9 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
       dialogs_(dialogs),
       program_folder_(std::move(program_folder)),
       application_title_(QString::fromLatin1(kProductName)),
-      pointer_(*this) {
+      pointer_(*this),
+      settings_warning_(
+          dialogs_, this, [this] { return application_title_; }, settings_) {
   CreateControls();
   join_window_ = std::make_unique<FormJoinWindow>(
       FormJoinWindow::Parts{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
@@ -210,7 +212,7 @@ OptionControls Form1::option_controls() const {
 }
 
 void Form1::ConnectEvents() {
-  ConnectOptionHandlers(option_controls(), settings_, [this] { return trapped_depth_ > 0; });
+  ConnectOptionHandlers(option_controls(), settings_, settings_warning_);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
@@ -257,13 +259,11 @@ void Form1::WatchPointerMoves() {
 }
 
 void Form1::PushButton1_Click() {
-  ++trapped_depth_;
   weftline::PushButton1_Click(dialogs_, this, settings_, *Text2, *join_window_);
-  --trapped_depth_;
 }
 
 // These commands change no option control, and the walk and the codec let events run: an
-// option clicked meanwhile must handle its own failures, so trapped_depth_ stays as it is.
+// option clicked meanwhile is the user's change, with the warning as its only report.
 void Form1::PushButton2_Click() {
   weftline::PushButton2_Click(dialogs_, this, application_title_, ListView1->rows(), *join_window_);
 }

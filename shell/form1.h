@@ -135,8 +135,8 @@ class Form1 : public QWidget, public BusyState {
   std::unique_ptr<FormJoinWindow> join_window_;
   std::function<std::string()> build_sample_list_;
   std::function<void()> exit_program_;
-  // Above zero while a trapped operation runs: option handlers let failures pass to its trap.
-  int trapped_depth_ = 0;
+  // Shown when a user's change of an option cannot be saved.
+  SettingsWriteWarning settings_warning_;
 };
 
 }  // namespace weftline

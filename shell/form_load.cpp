@@ -21,8 +21,9 @@ constexpr int kColumnWidthPixels = 6500 / 15;
 }  // namespace
 
 void Form1::Form_Load() {
-  ++trapped_depth_;
   ErrorTrap trap(*join_window_, procedure::kFormLoad);
+  // Restoring a control runs its handler, whose failed write is this operation's to report.
+  const HandlerFailuresReportedBy handler_failures(trap);
   trap.Run(100, [&] { ApplySkin(*this, program_folder_, skin_); });
   trap.Run(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
   trap.Run(104, [&] {
@@ -83,7 +84,6 @@ void Form1::Form_Load() {
   } else {
     trap.Run(144, [&] { Option2_Click(option_controls(), settings_); });
   }
-  --trapped_depth_;
 }
 
 }  // namespace weftline

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
+class QWidget;
 
 namespace weftline {
 
+class Dialogs;
+class ErrorTrap;
 class GateFrame;
 class SettingsStore;
 
@@ -30,6 +35,8 @@ void Option1_Click(const OptionControls& c, SettingsStore& store);
 // Click on Option2 (horizontal): writes "Option" = 2, enables the separator options and
 // Text1, disables Frame3 (Check2 keeps its look) and Check1.
 void Option2_Click(const OptionControls& c, SettingsStore& store);
+// Enables the controls that apply to the direction, as the clicks above do after writing.
+void EnableDirectionControls(const OptionControls& c, bool vertical);
 // Click on Option3 .. Option7: writes "Option2" = n.
 void SeparatorOption_Click(int n, SettingsStore& store);
 
@@ -39,13 +46,50 @@ std::int16_t CheckValue(const QCheckBox& box);
 // than 0, 1 or 2 and leaves the box unchanged then.
 void SetCheckValue(QCheckBox& box, std::int16_t value);
 
-// Runs a handler for a user's event. A settings write that fails there cannot reach an error
-// report; the control keeps the user's state and the failure is logged.
-void RunUserHandler(const std::function<void()>& handler);
+// While it lives, a failure that an option handler meets is reported by `trap`, under the
+// operation's id and the line of the statement that changed the control. The handlers run
+// inside Qt's signal emission, which no exception may cross, so the trapped operation that
+// changes a control (start-up restoring the options, the "..." button setting Text2) hands its
+// trap down this way. One operation at a time runs on the one thread; an inner one wins.
+class HandlerFailuresReportedBy {
+ public:
+  explicit HandlerFailuresReportedBy(ErrorTrap& trap);
+  ~HandlerFailuresReportedBy();
+  HandlerFailuresReportedBy(const HandlerFailuresReportedBy&) = delete;
+  HandlerFailuresReportedBy& operator=(const HandlerFailuresReportedBy&) = delete;
 
-// Connects every option handler. While `failures_pass_up()` is true (start-up) a handler's
-// failure passes to the caller that changed the control; otherwise RunUserHandler runs it.
+  // The trap that reports handler failures now; nullptr outside every trapped operation.
+  static ErrorTrap* Current();
+
+ private:
+  ErrorTrap* previous_;
+};
+
+// The warning for a user's change that could not be saved, outside every trapped operation:
+// "Settings could not be saved: PATH: MESSAGE" in a warning box, shown once and again only
+// after some write of the store has succeeded since. A user who types a folder name would
+// otherwise close one box for every key.
+class SettingsWriteWarning {
+ public:
+  SettingsWriteWarning(Dialogs& dialogs, QWidget* owner, std::function<QString()> title,
+                       const SettingsStore& store);
+
+  // Shows the warning for a write that failed with `reason`, unless it is already shown.
+  void Show(const std::string& reason);
+
+ private:
+  Dialogs& dialogs_;
+  QWidget* owner_;
+  std::function<QString()> title_;
+  const SettingsStore& store_;
+  bool shown_ = false;
+  std::uint64_t writes_when_shown_ = 0;
+};
+
+// Connects every option handler. A handler whose settings write fails catches the failure
+// itself: the running trap reports it (HandlerFailuresReportedBy), or else `warning` is shown;
+// the control keeps the state it was given, and a direction's controls still follow it.
 void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
-                           std::function<bool()> failures_pass_up);
+                           SettingsWriteWarning& warning);
 
 }  // namespace weftline

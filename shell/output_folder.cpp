@@ -4,6 +4,7 @@
 
 #include "engine/error_report.h"
 #include "shell/dialogs.h"
+#include "shell/options.h"
 #include "shell/settings_store.h"
 
 namespace weftline {
@@ -18,6 +19,8 @@ QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
 void PushButton1_Click(Dialogs& dialogs, QWidget* owner, SettingsStore& store, QLineEdit& text2,
                        ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton1Click);
+  // Text2's handler writes the folder set below; its failure is this command's to report.
+  const HandlerFailuresReportedBy handler_failures(trap);
   QString start;
   // The chooser reopens where the user last chose; a folder gone since then is skipped.
   trap.Run(100, [&] { start = store.ReadLastFolderDot(); });

@@ -1,10 +1,36 @@
 #include "shell/settings_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "common/failure.h"
+#include "common/paths.h"
 
 namespace weftline {
 
 namespace {
+
+// Why the file at `path` cannot be written, in the system's words. The file is replaced whole
+// through a new file beside it, so its folder must exist and take new files, and the path must
+// not be a folder. The store reports only that the write failed; this asks the system the same
+// questions again.
+std::string WhyNotWritable(const std::string& path) {
+  if (FolderExists(path)) return std::strerror(EISDIR);
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::strerror(error.value());
+  std::string probe = (folder / ".weftline-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "The file could not be written";
+}
 
 QString FullKey(const char* key) {
   return QString::fromLatin1(SettingsStore::kSection) + QLatin1Char('/') + QLatin1String(key);
@@ -13,24 +39,36 @@ QString FullKey(const char* key) {
 }  // namespace
 
 SettingsStore::SettingsStore()
-    : settings_(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganization)) {}
+    : settings_(std::in_place, QSettings::IniFormat, QSettings::UserScope,
+                QString::fromLatin1(kOrganization)) {}
 
-QString SettingsStore::FileName() const { return settings_.fileName(); }
+void SettingsStore::Reopen() {
+  settings_.reset();
+  settings_.emplace(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganization));
+}
+
+QString SettingsStore::FileName() const { return settings_->fileName(); }
 
 QString SettingsStore::ReadText(const char* key, const QString& fallback) const {
   // Picks up what another running copy wrote since the last look.
-  settings_.sync();
-  const QVariant value = settings_.value(FullKey(key));
+  settings_->sync();
+  const QVariant value = settings_->value(FullKey(key));
   return value.isValid() ? value.toString() : fallback;
 }
 
 void SettingsStore::WriteText(const char* key, const QString& value) {
-  settings_.setValue(FullKey(key), value);
-  settings_.sync();
-  if (settings_.status() != QSettings::NoError) {
-    throw Failure("cannot write setting " + std::string(key) + " to " +
-                  settings_.fileName().toStdString() + ": permission denied or disk full");
+  // QSettings keeps the first failure it met for good: a store that failed once, in a read
+  // or a write, starts afresh, so that each write is judged on its own.
+  if (settings_->status() != QSettings::NoError) Reopen();
+  settings_->setValue(FullKey(key), value);
+  settings_->sync();
+  if (settings_->status() != QSettings::NoError) {
+    const std::string path = settings_->fileName().toStdString();
+    // The value did not reach the file: a later write must not carry it in after all.
+    Reopen();
+    throw Failure(WhyNotWritable(path), path);
   }
+  ++successful_writes_;
 }
 
 std::int16_t SettingsStore::ToInt16(const QString& text) {
@@ -73,8 +111,8 @@ QString SettingsStore::ReadText1() const { return ReadText(kText1, QString()); }
 void SettingsStore::WriteText1(const QString& value) { WriteText(kText1, value); }
 
 QString SettingsStore::ReadText2(const std::function<QString()>& desktop_default) const {
-  settings_.sync();
-  const QVariant value = settings_.value(FullKey(kText2));
+  settings_->sync();
+  const QVariant value = settings_->value(FullKey(kText2));
   return value.isValid() ? value.toString() : desktop_default();
 }
 

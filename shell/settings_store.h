@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace weftline {
@@ -61,7 +62,8 @@ class SettingsStore {
 
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;
-  // Stores `value` under `key` and syncs the file; throws Failure when it cannot be written.
+  // Stores `value` under `key` and syncs the file. Throws Failure when it cannot be written:
+  // the system's reason ("Permission denied", "Is a directory") about the settings file's path.
   void WriteText(const char* key, const QString& value);
   // `key` read as a 16-bit number; throws Failure on a text that is not one.
   std::int16_t ReadNumber(const char* key, std::int16_t fallback) const;
@@ -74,8 +76,16 @@ class SettingsStore {
   // The path of the settings file.
   QString FileName() const;
 
+  // How many writes have reached the file since the store was made.
+  std::uint64_t successful_writes() const { return successful_writes_; }
+
  private:
-  mutable QSettings settings_;
+  // Opens the file afresh, dropping what was not written and any failure remembered.
+  void Reopen();
+
+  // Always holds a value; made anew by Reopen.
+  mutable std::optional<QSettings> settings_;
+  std::uint64_t successful_writes_ = 0;
 };
 
 }  // namespace weftline

@@ -3,7 +3,8 @@
 //   weftline-bench-window rows COUNT OUTPUT_FOLDER         -> window_rows_append_seconds,
 //                                                             window_rows_join_seconds,
 //                                                             window_rows_clear_seconds
-//   weftline-bench-window import TREE EXT                  -> window_import_seconds
+//   weftline-bench-window import TREE EXT                  -> window_import_seconds,
+//                                                             window_import_cpu_seconds
 // Settings go to a temporary configuration folder, never the user's.
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of the whole process so far (all its threads, user and system).
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 int Usage() {
@@ -167,10 +176,14 @@ int main(int argc, char* argv[]) {
     // the time runs from the click until the last row is on the list.
     dialogs.input_answers = {QString::fromLocal8Bit(argv[3])};
     dialogs.browse_answers = {QString::fromLocal8Bit(argv[2])};
+    // The processor time as well: on a machine shared with other work, the wall time says more
+    // about the others than about the walk.
+    const double cpu_start = CpuSeconds();
     const auto start = Clock::now();
     form.PushButton3->click();
     QCoreApplication::processEvents();
     std::printf("window_import_seconds %.3f\n", SecondsSince(start));
+    std::printf("window_import_cpu_seconds %.3f\n", CpuSeconds() - cpu_start);
     std::fprintf(stderr, "window_import_rows %d\n", form.ListView1->rows().RowCount());
   } else {
     return Usage();

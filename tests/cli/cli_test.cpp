@@ -37,6 +37,36 @@ RunResult RunJoin(const std::vector<std::string>& args) {
   return {WEXITSTATUS(status), testing::ReadBytes(out), testing::ReadBytes(err)};
 }
 
+struct TerminalRun {
+  int status;
+  std::string shown;  // everything the terminal received, as bytes
+};
+
+// Runs weftline-join with its standard output and error on a new pseudo-terminal and collects
+// what the terminal shows until the program ends.
+TerminalRun RunJoinOnTerminal(const std::vector<std::string>& args) {
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return {-1, ""};
+  std::string shown;
+  char buffer[256];
+  ssize_t n;
+  // Ends with EIO once the program has closed its side.
+  while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WEXITSTATUS(status), shown};
+}
+
 TEST(WeftlineJoin, JoinsSilentlyAndExitsZero) {
   testing::TempDir dir;
   const RunResult run = RunJoin({"-o", dir.path(), dir.Write("a", "1\n2"), dir.Write("b", "3\n")});
@@ -244,52 +274,64 @@ TEST(WeftlineJoin, TakesAFoldersFilesAndSubFoldersInNaturalNameOrder) {
 TEST(WeftlineJoin, ShowsOneProgressLineOnATerminalAndClearsIt) {
   testing::TempDir dir;
   const std::string input = dir.Write("first.txt", "a");
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", dir.path().c_str(), input.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string shown;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
-    shown.append(buffer, static_cast<std::size_t>(n));
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(shown.find("[100%] Processing: first.txt"), std::string::npos) << shown;
+  const TerminalRun run = RunJoinOnTerminal({"-o", dir.path(), input});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.shown.find("[100%] Processing: first.txt"), std::string::npos) << run.shown;
   // The line is wiped at the end, so the prompt comes back on a clean line.
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+  ASSERT_GE(run.shown.size(), 4u);
+  EXPECT_EQ(run.shown.substr(run.shown.size() - 4), "\r\033[K");
 }
 
-TEST(WeftlineJoin, EscapesControlCharactersOfNamesShownOnATerminal) {
+// What reached the terminal without the program's own line clearing: any escape or bell left
+// came from a name.
+std::string WithoutLineClearing(std::string shown) {
+  for (std::size_t at; (at = shown.find("\r\033[K")) != std::string::npos;) shown.erase(at, 4);
+  return shown;
+}
+
+TEST(WeftlineJoin, NamesThatWouldSteerATerminalArriveInShellQuoting) {
   testing::TempDir dir;
+  // Sets the window title, turns the text red, and starts a new line.
+  const std::string title = dir.Write("title\033]0;pwned\a.txt", "x\033[31m\n");
   const std::string missing = dir / "red\033[31m\nname\\";
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", dir.path().c_str(), missing.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string shown;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(terminal, buffer, sizeof buffer)) > 0)
-    shown.append(buffer, static_cast<std::size_t>(n));
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(shown.find("weftline-join: " + dir.path() +
-                       "/red\\033[31m\\nname\\\\: No such file or directory\r\n"),
+  const TerminalRun run = RunJoinOnTerminal({"-o", dir.path(), title, missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.shown.find("[ 50%] Processing: $'title\\033]0;pwned\\a.txt'"), std::string::npos)
+      << run.shown;
+  EXPECT_NE(run.shown.find("weftline-join: $'" + dir.path() +
+                           "/red\\033[31m\\nname\\\\': No such file or directory\r\n"),
             std::string::npos)
-      << shown;
+      << run.shown;
+  const std::string rest = WithoutLineClearing(run.shown);
+  EXPECT_EQ(rest.find('\033'), std::string::npos) << rest;
+  EXPECT_EQ(rest.find('\a'), std::string::npos) << rest;
+  // The output is the user's bytes, never quoted.
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "x\033[31m\r\n");
+}
+
+TEST(WeftlineJoin, NamesAreQuotedOnStandardErrorAlsoWhenItIsNoTerminal) {
+  testing::TempDir dir;
+  const std::string fifo = dir / "pipe\x7f";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const RunResult run =
+      RunJoin({"-o", dir.path(), dir / "gone\xe9", dir / "it's ü", dir.Write("p", "p"), fifo});
+  EXPECT_EQ(run.status, 1);
+  // A name without controls and in UTF-8 stays exactly as it is, quote and all.
+  EXPECT_EQ(run.err, "weftline-join: $'" + dir.path() +
+                         "/gone\\351': No such file or directory\n"
+                         "weftline-join: " +
+                         dir.path() +
+                         "/it's ü: No such file or directory\n"
+                         "weftline-join: $'" +
+                         dir.path() + "/pipe\\177': Not a regular file\n");
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "p\r\n");
+
+  // The refusal of an argument that is the output names it the same way.
+  const std::string output = dir.Write("out\n/joined.txt", "old");
+  const RunResult refused = RunJoin({"-o", dir / "out\n", output});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "weftline-join: $'" + dir.path() + "/out\\n/joined.txt': input file is output file\n");
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 #include "engine/horizontal_join.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "common/codepage.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -13,7 +22,8 @@ using namespace std::string_literals;
 // Runs the horizontal join over `inputs` (written to files in order) and returns the output.
 std::string JoinSideBySide(const std::vector<std::string>& inputs,
                            std::optional<std::string> separator,
-                           testing::TestWindow* seen = nullptr) {
+                           testing::TestWindow* seen = nullptr,
+                           const SideBySideLimits& limits = {}) {
   testing::TempDir dir;
   testing::TestWindow own;
   testing::TestWindow& window = seen ? *seen : own;
@@ -23,9 +33,21 @@ std::string JoinSideBySide(const std::vector<std::string>& inputs,
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer);
+  JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, limits);
   return testing::ReadBytes(dir / "joined.txt");
 }
+
+// The ways of reading the files that must give the same bytes: every file read in step with
+// the others, every file held whole, and a budget that reads the first in step and holds the
+// rest.
+const struct Way {
+  const char* name;
+  SideBySideLimits limits;
+} kWays[] = {
+    {"read in step", {}},
+    {"held whole", {.open_files = 0}},
+    {"mixed", {.buffer_budget = 16 * 1024}},
+};
 
 TEST(JoinFilesHorizontal, PutsLinesSideBySide) {
   struct Case {
@@ -59,23 +81,36 @@ TEST(JoinFilesHorizontal, PutsLinesSideBySide) {
       {"no option selected keeps the separator it had", {"a\n", "b\n"}, std::nullopt, "ab\r\n"},
       {"bytes of unmarked files kept", {"\xFF\0x\n"s, "\xC3\xA9\n"}, ",", "\xFF\0x,\xC3\xA9\r\n"s},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(JoinSideBySide(c.inputs, c.separator), c.expected) << c.name;
+  for (const Way& way : kWays) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(JoinSideBySide(c.inputs, c.separator, nullptr, way.limits), c.expected)
+          << c.name << ", " << way.name;
+    }
+  }
 }
 
 TEST(JoinFilesHorizontal, OutputEncodingFollowsTheLastFile) {
   const std::string utf16 = "\xFF\xFEu\0\r\0\n\0"s;
   const std::string plain = "p\r\n";
-  EXPECT_EQ(JoinSideBySide({plain, utf16}, ","), "\xFF\xFEp\0,\0u\0\r\0\n\0"s);
-  EXPECT_EQ(JoinSideBySide({utf16, plain}, ","), "u,p\r\n");
-  // A UTF-8 file with its mark last gives the system code page, that is UTF-8 bytes.
-  EXPECT_EQ(JoinSideBySide({utf16, "\xEF\xBB\xBF\xC3\xA9"}, ","), "u,\xC3\xA9\r\n");
+  for (const Way& way : kWays) {
+    EXPECT_EQ(JoinSideBySide({plain, utf16}, ",", nullptr, way.limits),
+              "\xFF\xFEp\0,\0u\0\r\0\n\0"s)
+        << way.name;
+    EXPECT_EQ(JoinSideBySide({utf16, plain}, ",", nullptr, way.limits), "u,p\r\n") << way.name;
+    // A UTF-8 file with its mark last gives the system code page, that is UTF-8 bytes.
+    EXPECT_EQ(JoinSideBySide({utf16, "\xEF\xBB\xBF\xC3\xA9"}, ",", nullptr, way.limits),
+              "u,\xC3\xA9\r\n")
+        << way.name;
+  }
 }
 
 TEST(JoinFilesHorizontal, UnicodeOutputLosesNoByte) {
   // Stray bytes of an unmarked file come out as their Windows-1252 characters.
-  const std::string out = JoinSideBySide({"\x80\xE9\xC3\xA9\n", "\xFF\xFEz\0"s}, ",");
-  EXPECT_EQ(out, "\xFF\xFE\xAC\x20\xE9\0\xE9\0,\0z\0\r\0\n\0"s);
+  for (const Way& way : kWays) {
+    const std::string out =
+        JoinSideBySide({"\x80\xE9\xC3\xA9\n", "\xFF\xFEz\0"s}, ",", nullptr, way.limits);
+    EXPECT_EQ(out, "\xFF\xFE\xAC\x20\xE9\0\xE9\0,\0z\0\r\0\n\0"s) << way.name;
+  }
 }
 
 TEST(JoinFilesHorizontal, ShowsProgressPerFileAndEveryThousandRows) {
@@ -112,6 +147,231 @@ TEST(JoinFilesHorizontal, JoinsAFiftyMegabyteLine) {
   const std::string out = JoinSideBySide({line, "b"}, ",");
   EXPECT_EQ(out.size(), line.size() + 4);
   EXPECT_EQ(out.substr(out.size() - 5), "w,b\r\n");
+}
+
+// Files whose line counts run from 1 to 7 and back, each line naming its file and row, with
+// every kind of line end; and the rows that joining them with commas gives.
+struct RaggedFiles {
+  std::vector<std::string> inputs;
+  std::string joined;
+};
+RaggedFiles MakeRaggedFiles(int count) {
+  RaggedFiles files;
+  std::vector<std::vector<std::string>> lines(static_cast<std::size_t>(count));
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::size_t rows = 0;
+  for (int f = 0; f < count; ++f) {
+    std::string bytes;
+    const int n = 1 + (f * 5) % 7;
+    for (int r = 0; r < n; ++r) {
+      lines[f].push_back("f" + std::to_string(f) + "r" + std::to_string(r));
+      bytes += lines[f].back() + ends[(f + r) % 3];
+    }
+    files.inputs.push_back(bytes);
+    rows = std::max(rows, lines[f].size());
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::string row;
+    for (const auto& file : lines) {
+      if (r >= file.size()) continue;
+      if (!row.empty()) row += ",";
+      row += file[r];
+    }
+    files.joined += row + "\r\n";
+  }
+  return files;
+}
+
+// The soft and hard open-file limits, and how many descriptors are open.
+struct OpenFiles {
+  rlimit limit{};
+  int open = 0;
+};
+OpenFiles CurrentOpenFiles() {
+  OpenFiles now;
+  ::getrlimit(RLIMIT_NOFILE, &now.limit);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++now.open;
+  }
+  return now;
+}
+
+TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
+  // The same rows whichever files are read in step, and as many files open at once as the
+  // limits allow (the output may add one).
+  const RaggedFiles files = MakeRaggedFiles(60);
+  const struct {
+    const char* name;
+    SideBySideLimits limits;
+    int open_at_most;
+  } cases[] = {
+      {"room for all", {}, 60},
+      {"five open files", {.open_files = 5}, 5},
+      {"budget for five", {.buffer_budget = 5 * 16 * 1024}, 5},
+      {"none open", {.open_files = 0}, 0},
+  };
+  const int open_before = CurrentOpenFiles().open;
+  for (const auto& c : cases) {
+    testing::TestWindow window;
+    int most_open = 0;
+    window.on_yield = [&] { most_open = std::max(most_open, CurrentOpenFiles().open); };
+    EXPECT_EQ(JoinSideBySide(files.inputs, ",", &window, c.limits), files.joined) << c.name;
+    EXPECT_GE(most_open - open_before, c.open_at_most) << c.name;
+    EXPECT_LE(most_open - open_before, c.open_at_most + 1) << c.name;
+  }
+}
+
+TEST(JoinFilesHorizontal, RaisesTheOpenFileLimitAndHoldsWhatStillDoesNotFit) {
+  const RaggedFiles files = MakeRaggedFiles(300);
+  const OpenFiles before = CurrentOpenFiles();
+  // In a child process, so the limits it lowers stay there: first a soft limit below what the
+  // list needs under a hard one that leaves room, then both too low for the list.
+  for (const bool hard_too : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit low = before.limit;
+      low.rlim_cur = static_cast<rlim_t>(before.open + 100);
+      if (hard_too) low.rlim_max = low.rlim_cur;
+      if (low.rlim_max < static_cast<rlim_t>(before.open + 400) && !hard_too) ::_exit(0);
+      if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
+      const bool joined = JoinSideBySide(files.inputs, ",") == files.joined;
+      const OpenFiles after = CurrentOpenFiles();
+      // Raised to the hard limit, or to what the list needs when the hard one is unlimited.
+      const bool raised =
+          hard_too ? after.limit.rlim_cur == low.rlim_cur
+                   : after.limit.rlim_cur == low.rlim_max ||
+                         (low.rlim_max == RLIM_INFINITY && after.limit.rlim_cur > low.rlim_cur);
+      const bool all_closed = after.open == before.open;
+      ::_exit(joined ? (raised ? (all_closed ? 0 : 5) : 4) : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (hard_too ? "hard limit too low" : "soft limit too low")
+        << " (3: wrong output, 4: limit not raised, 5: files left open)";
+  }
+}
+
+// UTF-16 little-endian bytes, with their mark, of the UTF-8 text `utf8`.
+std::string Utf16WithMark(std::string_view utf8) {
+  std::string out = "\xFF\xFE";
+  AppendUtf16Le(out, utf8);
+  return out;
+}
+
+TEST(JoinFilesHorizontal, DecodesAMarkedFileAcrossItsBufferEdges) {
+  // Half a megabyte of UTF-16 with characters of every width, a pair of surrogates in each
+  // line, beside an unmarked file whose long lines outgrow a small buffer.
+  std::string text, plain, joined;
+  for (int r = 0; r < 12000; ++r) {
+    const std::string line = "r" + std::to_string(r) + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" +
+                             std::string(static_cast<std::size_t>(r % 7), 'x');
+    text += line + (r % 2 ? "\r\n" : "\n");
+    // Every thousandth line outgrows the buffers that either way of reading gives the file.
+    const std::string other = r % 1000 == 999 ? std::string(100 * 1024, 'l') : std::to_string(r);
+    plain += other + "\n";
+    joined += line + "," + other + "\r\n";
+  }
+  for (const Way& way : kWays) {
+    EXPECT_EQ(JoinSideBySide({Utf16WithMark(text), plain}, ",", nullptr, way.limits), joined)
+        << way.name;
+  }
+}
+
+TEST(JoinFilesHorizontal, WritesTheCountedRowsOfAFileThatChangesBetweenThePasses) {
+  // The first file changes after it has been counted, before the last is: it gives what it
+  // holds then, at most the lines counted, and the rows counted are all written.
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    std::string expected;
+  } cases[] = {
+      {"shrinks", [](const std::string& path) { std::ofstream(path) << "x1\n"; },
+       "x1,b1,c1\r\nb2\r\n\r\n"},
+      {"grows", [](const std::string& path) { std::ofstream(path, std::ios::app) << "a4\na5\n"; },
+       "a1,b1,c1\r\na2,b2\r\na3\r\n"},
+      {"is emptied", [](const std::string& path) { std::ofstream(path).flush(); },
+       ",b1,c1\r\nb2\r\n\r\n"},
+      {"changes its line ends", [](const std::string& path) { std::ofstream(path) << "p\rq"; },
+       "p,b1,c1\r\nq,b2\r\n\r\n"},
+      {"is replaced",
+       [](const std::string& path) {
+         std::ofstream(path + ".new") << "n1\nn2\nn3\nn4\n";
+         std::filesystem::rename(path + ".new", path);
+       },
+       "n1,b1,c1\r\nn2,b2\r\nn3\r\n"},
+      {"is deleted", [](const std::string& path) { std::filesystem::remove(path); },
+       "b1,c1\r\nb2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    window.separator = ",";
+    window.rows = {dir.Write("a", "a1\na2\na3\n"), dir.Write("b", "b1\nb2\n"),
+                   dir.Write("c", "c1\n")};
+    window.on_yield = [&] {
+      if (window.yields == 3) c.change(window.rows[0]);
+    };
+    ErrorTrap trap(window, procedure::kPushButton8Click);
+    trap.At(146);
+    Pacer pacer(window);
+    EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer)) << c.name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected) << c.name;
+    const bool deleted = std::string(c.name) == "is deleted";
+    ASSERT_EQ(window.reports.size(), deleted ? 1u : 0u) << c.name;
+    if (deleted) {
+      EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("\r\n")),
+                "No such file or directory: " + window.rows[0]);
+    }
+  }
+}
+
+TEST(JoinFilesHorizontal, WritesTheCountedRowsOfAFileThatChangesWhileTheyAreWritten) {
+  // Cut to nothing in the middle of the writing, the first file ends early: wherever its
+  // buffer had got to, later rows hold the second file's lines alone, and every counted row is
+  // written. The second file grows meanwhile, which adds no row.
+  std::string a, b;
+  for (int r = 0; r < 20000; ++r) {
+    a += "a" + std::to_string(r) + "\n";
+    b += "b" + std::to_string(r) + "\n";
+  }
+  testing::TempDir dir;
+  testing::TestWindow window;
+  window.separator = ",";
+  window.rows = {dir.Write("a", a), dir.Write("b", b)};
+  window.on_yield = [&] {
+    if (window.yields == 2 + 5000) {
+      ::truncate(window.rows[0].c_str(), 0);
+      std::ofstream(window.rows[1], std::ios::app) << "more\nand more\n";
+    }
+  };
+  ErrorTrap trap(window, procedure::kPushButton8Click);
+  trap.At(146);
+  Pacer pacer(window);
+  EXPECT_TRUE(
+      JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, {.buffer_budget = 32 * 1024}));
+  EXPECT_TRUE(window.reports.empty());
+  std::istringstream out(testing::ReadBytes(dir / "joined.txt"));
+  std::string row;
+  int r = 0;
+  bool alone = false;
+  for (; std::getline(out, row); ++r) {
+    ASSERT_TRUE(row.ends_with("\r")) << r;
+    row.pop_back();
+    const std::string mine = "b" + std::to_string(r);
+    if (row == mine) {
+      alone = true;
+    } else {
+      // Before the cut both files' lines; only the line the cut went through may be short.
+      ASSERT_FALSE(alone) << "row " << r << ": " << row;
+      ASSERT_TRUE(row.ends_with("," + mine)) << "row " << r << ": " << row;
+    }
+  }
+  EXPECT_EQ(r, 20000);
+  EXPECT_TRUE(alone);
 }
 
 }  // namespace

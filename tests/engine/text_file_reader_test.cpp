@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -118,6 +120,125 @@ TEST(SplitToLines, CutsOnlyAtCrLf) {
   EXPECT_EQ(Lines(SplitToLines("")), (std::vector<std::string>{""}));
   EXPECT_EQ(Lines(SplitToLines("a\r\n")), (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(Lines(SplitToLines("a\rb\nc\r\r\nd")), (std::vector<std::string>{"a\rb\nc\r", "d"}));
+}
+
+// Every line that a LineStream over `path` gives, read through `buffer_size` bytes.
+std::vector<std::string> StreamedLines(const std::string& path, LineCut cut,
+                                       std::size_t buffer_size) {
+  LineStream stream = LineStream::Open(path, cut, buffer_size);
+  std::vector<std::string> out;
+  while (std::optional<std::string_view> line = stream.Next()) out.emplace_back(*line);
+  return out;
+}
+
+// Counts the lines of `path` and reads them one by one, and expects both to agree with
+// ReadFileLines and its flags.
+void ExpectStreamAgrees(const std::string& path, std::size_t buffer_size, const std::string& name) {
+  TextFileReader whole;
+  const std::vector<std::string> expected = Lines(whole.ReadFileLines(path));
+  TextFileReader counting;
+  const LineCut cut = counting.DetectLineCut(path);
+  EXPECT_EQ(counting.UnicodeFlag(), whole.UnicodeFlag()) << name;
+  EXPECT_EQ(counting.UTF8Flag(), whole.UTF8Flag()) << name;
+  for (const std::size_t scratch_size : {std::size_t{5}, std::size_t{40}, std::size_t{65536}}) {
+    MappedVector<char> scratch;
+    scratch.resize(scratch_size);
+    EXPECT_EQ(counting.CountFileLines(path, cut, scratch), expected.size())
+        << name << ", counted " << scratch_size << " bytes at a time";
+  }
+  EXPECT_EQ(StreamedLines(path, cut, buffer_size), expected) << name;
+}
+
+TEST(LineStream, CountsAndCutsLikeReadFileLines) {
+  // Random texts over the bytes that matter to cutting and decoding, after each mark or none,
+  // read through buffers of 16 bytes: line ends, CR LF pairs, surrogates and cut units fall on
+  // every buffer edge, and on every edge of the counting's 16-byte steps.
+  const std::string marks[] = {"",
+                               "\xEF\xBB\xBF",
+                               "\xFF\xFE",
+                               "\xFE\xFF",
+                               std::string("\xFF\xFE\0\0", 4),
+                               std::string("\0\0\xFE\xFF", 4)};
+  const std::string alphabet("ab\r\n\r\n\0\xD8\xDC\xFF\xFE\xEF\xBB\xBF\xC3\xA9", 16);
+  std::mt19937 random(13);
+  testing::TempDir dir;
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes = marks[round % std::size(marks)];
+    const std::size_t length = random() % 120;
+    for (std::size_t i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
+    ExpectStreamAgrees(dir.Write("in", bytes), 16, "round " + std::to_string(round));
+  }
+}
+
+TEST(LineStream, KeepsTheFixedCases) {
+  // The edge cases of the whole-file reader, a line longer than the buffer among them.
+  const std::string cases[] = {"",
+                               "a\r\nb\r\n",
+                               "\xEF\xBB\xBF",
+                               "\xEF\xBB",
+                               "\xEF\xBB\xBF\r\n",
+                               "\xEF\xBB\xBF\xFF\r\n\xC3",
+                               "\xFF\xFE",
+                               "a\r",
+                               "\r",
+                               "\n\n",
+                               std::string(1000, 'x') + "\r\n" + std::string(70, 'y') + "\r",
+                               "\xEF\xBB\xBF" + std::string(1000, 'z') + "\r\n"};
+  testing::TempDir dir;
+  for (const std::string& bytes : cases)
+    ExpectStreamAgrees(dir.Write("in", bytes), 16, "\"" + bytes.substr(0, 20) + "\"");
+}
+
+// `text` (code points) encoded as UTF-16 or UTF-32 in the byte order asked for, with its mark.
+std::string EncodeMarked(const std::u32string& text, bool utf32, bool big_endian) {
+  std::string out;
+  auto unit = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (big_endian ? bytes - 1 - i : i);
+      out += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  unit(0xFEFF, utf32 ? 4 : 2);
+  for (const char32_t c : text) {
+    if (utf32) {
+      unit(c, 4);
+    } else if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10), 2);
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF), 2);
+    } else {
+      unit(c, 2);
+    }
+  }
+  return out;
+}
+
+TEST(LineStream, DecodesAMarkedFileAcrossItsBufferEdges) {
+  // Over 256 KiB of units a read: three quarters of a megabyte of lines with characters of
+  // every width, pairs of surrogates and a lone one, and every kind of line end, so that units,
+  // pairs and CR LF fall across the decoder's buffer edges.
+  std::u32string text;
+  const char32_t chars[] = {U'a', U'\u00E9', U'\u20AC', U'\U0001F600', 0xD800, U'z'};
+  const char32_t* const ends[] = {U"\r\n", U"\n", U"\r"};
+  std::mt19937 random(7);
+  while (text.size() < 200000) {
+    const std::size_t length = random() % 90;
+    for (std::size_t i = 0; i < length; ++i) text += chars[random() % std::size(chars)];
+    text += ends[random() % 3];
+  }
+  testing::TempDir dir;
+  for (const bool utf32 : {false, true}) {
+    for (const bool big_endian : {false, true}) {
+      const std::string path = dir.Write("in", EncodeMarked(text, utf32, big_endian));
+      ExpectStreamAgrees(path, 16,
+                         std::string(utf32 ? "UTF-32" : "UTF-16") + (big_endian ? " BE" : " LE"));
+    }
+  }
+}
+
+TEST(LineStream, FailsForAMissingFile) {
+  testing::TempDir dir;
+  EXPECT_THROW(LineStream::Open(dir / "missing", LineCut::kStream, 4096), std::exception);
+  EXPECT_THROW(LineStream::Open(dir / "missing", LineCut::kDecoded, 4096), std::exception);
 }
 
 }  // namespace

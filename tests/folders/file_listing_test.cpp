@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -53,6 +55,12 @@ TEST(FoldersPattern, Wildcards) {
       {"notes", "n*t*s", true},
       {"notes", "n*x*s", false},
       {"a.txt", "a.txt", true},
+      {"*x", "*", true},
+      {"*x", "*x", true},
+      {"*.txt", "*.txt", true},
+      {"a*b", "a*", true},
+      {"ab", "a*b", true},
+      {"*", "?", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " / " << c.pattern;
@@ -204,6 +212,42 @@ TEST(FoldersCanOpenFile, FifoWithoutWriterDoesNotBlock) {
   watchdog.join();
   EXPECT_FALSE(can);
   EXPECT_FALSE(had_to_release) << "the open waited for a writer";
+}
+
+TEST(FoldersCanOpenFile, OpensNothingButRegularFiles) {
+  // Opening a FIFO would release a writer waiting on it, and opening a device can act on it:
+  // the kernel's open events for the folder show what was opened.
+  TempDir tree;
+  tree.File("a.txt");
+  ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo", tree.Path("fifolink").c_str()), 0);
+  std::vector<std::string> refused = {tree.Path("fifo"), tree.Path("fifolink")};
+  if (::mknod(tree.Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    refused.push_back(tree.Path("null"));
+  }
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, tree.root().c_str(), IN_OPEN), 0);
+  const auto opened = [&] {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0) names.emplace_back(event->name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  };
+  for (const std::string& path : refused) {
+    EXPECT_FALSE(CanOpenFile(path)) << path;
+    EXPECT_EQ(opened(), std::vector<std::string>{}) << path;
+  }
+  EXPECT_TRUE(CanOpenFile(tree.Path("a.txt")));
+  EXPECT_EQ(opened(), std::vector<std::string>{"a.txt"});
+  ::close(watch);
 }
 
 TEST(FoldersCanOpenFile, UnreadableFileIsRefused) {

@@ -1,9 +1,20 @@
 #include "folders/folder_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +41,106 @@ void MakeMixedFolder(const TempDir& tree, const std::string& folder) {
   }
   ::chmod(tree.File(folder + "/.readonly.txt").c_str(), 0444);
 }
+
+// The names of the entries of watched folders that were opened (folders themselves aside),
+// as the kernel reports them at each open: no timing involved.
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Watch(const std::string& folder) {
+    return fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN) >= 0;
+  }
+  // The opened names since the last call, in order.
+  std::vector<std::string> Opened() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && (event->mask & IN_ISDIR) == 0) names.emplace_back(event->name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// A child process that writes "kept\n" into a FIFO and ends: until a reader comes, it waits in
+// its open of the FIFO.
+class BlockedWriter {
+ public:
+  explicit BlockedWriter(const std::string& fifo) : pid_(::fork()) {
+    if (pid_ == 0) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      ::_exit(fd >= 0 && ::write(fd, "kept\n", 5) == 5 ? 0 : 1);
+    }
+  }
+  ~BlockedWriter() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Whether the child is waiting for a reader in its open, as its kernel state tells.
+  bool WaitingForReader() const {
+    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where == "wait_for_partner" || where == "fifo_open";
+  }
+  // Until the child is waiting in its open (or a generous while has passed).
+  void AwaitBlocked() const {
+    for (int i = 0; i < 1000 && !WaitingForReader(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // Reads the FIFO to its end as a reader would, and returns what arrived and whether the
+  // child ended well.
+  std::string ReadAll(const std::string& fifo) {
+    std::string got;
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return "(cannot open)";
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) break;
+      char buffer[64];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 && !got.empty()) {
+        break;
+      } else if (n == 0) {
+        // No writer yet at the first read: wait for it to arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!WaitingForReader() && Exited()) break;
+      }
+    }
+    ::close(fd);
+    return got;
+  }
+  bool Exited() {
+    if (reaped_) return true;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
+  }
+  bool EndedWell() {
+    if (!reaped_ && ::waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+    return reaped_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+  int status_ = 0;
+};
 
 TEST(FoldersImport, FiltersNamesAndHiddenWritableFiles) {
   TempDir tree;
@@ -254,6 +365,72 @@ TEST(FoldersAddAll, TwiceDoublesTheRows) {
   AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
   AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
   EXPECT_EQ(rows.rows, (Rows{tree.Path("R/a.txt"), tree.Path("R/a.txt")}));
+}
+
+TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
+  TempDir tree;
+  tree.File("R/a.txt");
+  tree.File("R/sub/b.txt");
+  const std::string fifo = tree.Path("R/sub/pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A link to a regular file is a file; links to a device or a FIFO are not.
+  ASSERT_EQ(::symlink("../a.txt", tree.Path("R/sub/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", tree.Path("R/sub/null.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe.txt", tree.Path("R/sub/pipelink.txt").c_str()), 0);
+  // A device node of its own where the system allows making one.
+  const bool device =
+      ::mknod(tree.Path("R/sub/dev.txt").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+
+  BlockedWriter writer(fifo);
+  ASSERT_TRUE(writer.started());
+  writer.AwaitBlocked();
+  OpenWatch watch;
+  ASSERT_TRUE(watch.Watch(tree.Path("R")));
+  ASSERT_TRUE(watch.Watch(tree.Path("R/sub")));
+
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
+  EXPECT_EQ(rows.rows,
+            (Rows{tree.Path("R/a.txt"), tree.Path("R/sub/b.txt"), tree.Path("R/sub/link.txt")}));
+  EXPECT_TRUE(reports.reports.empty());
+  // Each regular file opened once (the link's open shows on its target, a.txt); the FIFO and
+  // the device never.
+  std::vector<std::string> opened = watch.Opened();
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{"a.txt", "a.txt", "b.txt"}))
+      << (device ? "with" : "without") << " a device node";
+
+  // No reader was left behind, and the writer still waits with its message.
+  errno = 0;
+  EXPECT_EQ(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK), -1);
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_FALSE(writer.Exited()) << "the walk released the writer";
+  EXPECT_EQ(writer.ReadAll(fifo), "kept\n");
+  EXPECT_TRUE(writer.EndedWell());
+}
+
+TEST(FoldersAddAll, LinksThatFanOutAddEachFileOnce) {
+  // F0 to F19, each with one file and two links to the next: each folder is walked once, so
+  // each file is added once.
+  TempDir tree;
+  constexpr int kFolders = 20;
+  for (int i = 0; i < kFolders; ++i) tree.File("S/F" + std::to_string(i) + "/f.txt");
+  for (int i = 0; i + 1 < kFolders; ++i) {
+    const std::string next = "../F" + std::to_string(i + 1);
+    for (const char* name : {"a", "b"}) {
+      ASSERT_EQ(::symlink(next.c_str(), tree.Path("S/F" + std::to_string(i) + "/" + name).c_str()),
+                0);
+    }
+  }
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  AddAllFilesInFolder(tree.Path("S/F0"), "txt", rows, pump, reports);
+  EXPECT_EQ(rows.rows.size(), static_cast<std::size_t>(kFolders));
+  EXPECT_EQ(std::set<std::string>(rows.rows.begin(), rows.rows.end()).size(), rows.rows.size());
+  EXPECT_TRUE(reports.reports.empty());
 }
 
 }  // namespace

@@ -237,14 +237,55 @@ TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
   }
 }
 
-TEST(FoldersWalk, LinkToASiblingIsWalked) {
+TEST(FoldersWalk, AFolderReachedAgainThroughALinkIsLeftOut) {
+  // R holds A and B, B holds B1; O lies outside the walked tree. Each case adds one link; the
+  // first path to a folder in walk order is the one listed.
+  const struct {
+    const char* link;
+    const char* target;
+    std::set<std::string> folders;
+  } cases[] = {
+      // B is reached one level up, before the link.
+      {"R/A/toB", "../B", {"A/", "B/", "B/B1/"}},
+      // On the same level, A's link comes before B's own B1.
+      {"R/A/toB1", "../B/B1", {"A/", "B/", "A/toB1/"}},
+      // Nothing else reaches O: walked through the link, with what is below it.
+      {"R/A/out", "../../O", {"A/", "B/", "B/B1/", "A/out/", "A/out/O1/"}},
+  };
+  for (const auto& c : cases) {
+    TempDir tree;
+    for (const char* d : {"R/A", "R/B/B1", "O/O1"}) tree.Dir(d);
+    ASSERT_EQ(::symlink(c.target, tree.Path(c.link).c_str()), 0);
+    const std::string root = tree.Path("R");
+    const WalkResult walk = WalkFrom(root + "/");
+    ExpectBreadthFirst(Relative(walk.folders, root), c.folders);
+    EXPECT_TRUE(walk.reports.empty()) << c.link;
+  }
+}
+
+TEST(FoldersWalk, LinksThatFanOutWalkEachFolderOnce) {
+  // F0 to F19, each holding two links to the next: 2^19 paths lead to F19, and a walk that
+  // followed them all would not end in any reasonable time. Each folder is walked once, through
+  // the first link.
   TempDir tree;
-  tree.Dir("R/A");
-  tree.Dir("R/B/B1");
-  ::symlink("../B", tree.Path("R/A/toB").c_str());
-  const std::string root = tree.Path("R");
-  ExpectBreadthFirst(Relative(WalkFrom(root + "/").folders, root),
-                     {"A/", "B/", "A/toB/", "B/B1/", "A/toB/B1/"});
+  constexpr int kFolders = 20;
+  for (int i = 0; i < kFolders; ++i) tree.Dir("S/F" + std::to_string(i));
+  for (int i = 0; i + 1 < kFolders; ++i) {
+    const std::string next = "../F" + std::to_string(i + 1);
+    for (const char* name : {"a", "b"}) {
+      ASSERT_EQ(::symlink(next.c_str(), tree.Path("S/F" + std::to_string(i) + "/" + name).c_str()),
+                0);
+    }
+  }
+  const std::string start = tree.Path("S/F0");
+  const WalkResult walk = WalkFrom(start + "/");
+  ASSERT_EQ(walk.folders.size(), static_cast<std::size_t>(kFolders));
+  std::string expected = start + "/";
+  for (const std::string& folder : walk.folders) {
+    EXPECT_EQ(folder, expected);
+    expected += "a/";
+  }
+  EXPECT_TRUE(walk.reports.empty());
 }
 
 TEST(FoldersWalk, LinksToFilesAndNowhereAreNoFolders) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -310,6 +311,35 @@ TEST_F(FormLoadTest, TwoFailuresGiveTwoReports) {
   ASSERT_EQ(dialogs_.messages.size(), 2u);
   EXPECT_TRUE(dialogs_.messages[0].text.contains("at line 136"));
   EXPECT_TRUE(dialogs_.messages[1].text.contains("at line 138"));
+}
+
+TEST_F(FormLoadTest, FailedWritesOfRestoredControlsAreReportedUnderTheirLines) {
+  const QString file = config_ + "/Tarnwick.ini";
+  ASSERT_TRUE(QDir().mkpath(file));  // no write can reach the file, whoever runs the test
+  auto form = MakeForm();
+  // Slots connected after the handlers: they run only if no exception left a handler.
+  int later_slot_runs = 0;
+  QObject::connect(form->Text1, &QLineEdit::textChanged, [&] { ++later_slot_runs; });
+  QObject::connect(form->Text2, &QLineEdit::textChanged, [&] { ++later_slot_runs; });
+  form->Form_Load();
+  // The sample list (114), Text1's and Text2's handlers run by their restoring statements
+  // (132, 134), and the direction's click (142).
+  const std::string description = "Is a directory: " + file.toStdString();
+  std::vector<std::string> texts;
+  for (const auto& m : dialogs_.messages) texts.push_back(m.text.toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       ComposeErrorReport(description, procedure::kFormLoad, 114),
+                       ComposeErrorReport(description, procedure::kFormLoad, 132),
+                       ComposeErrorReport(description, procedure::kFormLoad, 134),
+                       ComposeErrorReport(description, procedure::kFormLoad, 142),
+                   }));
+  EXPECT_EQ(later_slot_runs, 2);
+  EXPECT_EQ(form->Text1->text(), "");
+  EXPECT_EQ(form->Text2->text(), desktop_ + "/");
+  // Start-up is over: a change by the user now gets the warning, not a report.
+  form->Text2->setText("/srv/");
+  ASSERT_EQ(dialogs_.messages.size(), 5u);
+  EXPECT_EQ(dialogs_.messages[4].text, "Settings could not be saved: " + file + ": Is a directory");
 }
 
 TEST_F(FormLoadTest, HandPointerIsLoadedOnlyWhenBesideTheProgram) {

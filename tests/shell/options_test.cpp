@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -184,6 +186,58 @@ TEST_F(OptionsTest, AFailedWriteFromAUserChangeKeepsTheControlsState) {
   ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   QTest::mouseClick(form->Check1, Qt::LeftButton);
   EXPECT_EQ(form->Check1->checkState(), Qt::Checked);
+  EXPECT_EQ(ErrorReports(), 0);
+}
+
+TEST_F(OptionsTest, AFailedWriteWarnsOnceAndAgainOnlyAfterAWriteSucceeded) {
+  auto form = LoadForm();
+  ASSERT_TRUE(dialogs_.messages.empty());
+  const QString file = config_ + "/Tarnwick.ini";
+  // A folder where the file should be: no write can reach it, whoever runs the test.
+  auto break_store = [&] {
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+  };
+  const QString warning = "Settings could not be saved: " + file + ": Is a directory";
+  // A slot connected after the handler: it runs only if no exception left the handler.
+  int later_slot_runs = 0;
+  QObject::connect(form->Text2, &QLineEdit::textChanged, [&] { ++later_slot_runs; });
+
+  break_store();
+  QTest::mouseClick(form->Check1, Qt::LeftButton);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0].text, warning);
+  EXPECT_EQ(dialogs_.messages[0].title, form->ApplicationTitle());
+  EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kWarning);
+  EXPECT_EQ(dialogs_.messages[0].buttons, MessageButtons::kOk);
+  EXPECT_EQ(form->Check1->checkState(), Qt::Checked);
+
+  // Typing and clicking on while the store still fails: no more boxes, and every control
+  // does what the user asked, the direction's controls included.
+  form->Text2->setFocus();
+  QTest::keyClicks(form->Text2, "abc");
+  EXPECT_EQ(later_slot_runs, 3);
+  EXPECT_TRUE(form->Text2->text().endsWith("abc"));
+  QTest::mouseClick(form->Option2, Qt::LeftButton);
+  EXPECT_TRUE(form->Option2->isChecked());
+  EXPECT_TRUE(form->Option5->isEnabled());
+  EXPECT_TRUE(form->Text1->isEnabled());
+  EXPECT_FALSE(form->Check1->isEnabled());
+  QTest::mouseClick(form->Option5, Qt::LeftButton);
+  EXPECT_TRUE(form->Option5->isChecked());
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+
+  // Once a write gets through, the next failure warns again, once.
+  ASSERT_TRUE(QDir(file).removeRecursively());
+  QTest::keyClick(form->Text2, 'd');
+  EXPECT_EQ(Stored("Text2").toString(), form->Text2->text());
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  break_store();
+  form->Text1->setFocus();
+  QTest::keyClicks(form->Text1, "xy");
+  QTest::mouseClick(form->Check2, Qt::LeftButton);
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].text, warning);
   EXPECT_EQ(ErrorReports(), 0);
 }
 

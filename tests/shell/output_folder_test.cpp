@@ -69,6 +69,7 @@ TEST_F(OutputFolderTest, AFailedRecordIsReportedAndTheFolderStillShown) {
   // "LastFolderDot" cannot be written (line 106), then Text2's own write fails inside the
   // statement that sets it (line 110); the box shows the choice all the same.
   ASSERT_EQ(ErrorReports(), 2);
+  EXPECT_EQ(dialogs_.messages.size(), 2u);  // the command's reports, and no warning besides
   EXPECT_TRUE(dialogs_.messages[0].text.contains(
       "in Braidmill2021/08/31.Form1.PushButton1_Click at line 106"));
   EXPECT_TRUE(dialogs_.messages[1].text.contains("at line 110"));

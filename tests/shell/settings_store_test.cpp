@@ -1,8 +1,11 @@
 #include "shell/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <optional>
 
 #include "common/failure.h"
 #include "tests/shell/gui_fixture.h"
@@ -123,6 +126,48 @@ TEST_F(SettingsStoreTest, AWriteThatCannotReachTheFileFails) {
   ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   SettingsStore store;
   EXPECT_THROW(store.WriteOption(1), Failure);
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteSaysWhyAboutTheFileAndTheNextWriteMayWork) {
+  const std::string file = (config_ + "/Tarnwick.ini").toStdString();
+  SettingsStore store;
+  store.WriteText1("before");
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
+  try {
+    store.WriteText1("lost");
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.reason(), "Is a directory");
+    EXPECT_EQ(failure.path(), file);
+  }
+  const std::uint64_t written = store.successful_writes();
+  // The failure does not stick to the store: the next write reaches the file.
+  ASSERT_TRUE(QDir(QString::fromStdString(file)).removeRecursively());
+  store.WriteText2("/srv/");
+  EXPECT_EQ(store.successful_writes(), written + 1);
+  EXPECT_EQ(Stored("Text2").toString(), "/srv/");
+}
+
+TEST_F(SettingsStoreTest, AConfigurationFolderThatTakesNoFilesFailsWithTheSystemsReason) {
+  SettingsStore().WriteText1("before");
+  // Permission bits bind only a user without root's override; the folder must let that user
+  // reach the file.
+  for (const std::string& folder : {root_.path(), config_.toStdString()})
+    ::chmod(folder.c_str(), 0755);
+  ::chmod((config_ + "/Tarnwick.ini").toStdString().c_str(), 0666);
+  ::chmod(config_.toStdString().c_str(), 0555);
+  const std::optional<std::string> result = testing::RunUnprivileged([] {
+    try {
+      SettingsStore().WriteText1("after");
+      return std::string("written");
+    } catch (const Failure& failure) {
+      return failure.reason() + " | " + failure.path();
+    }
+  });
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, "Permission denied | " + (config_ + "/Tarnwick.ini").toStdString());
+  EXPECT_EQ(Stored("Text1").toString(), "before");
 }
 
 }  // namespace

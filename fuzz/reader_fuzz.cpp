@@ -1,0 +1,160 @@
+// The text file reader, the line splitter, the line counter, the line stream and the text
+// stream's ReadLine against plain references: the input is written to a real file and read back
+// every way the joins read it.
+// Input: the file's bytes; when the first byte is odd, the file starts with filler that puts
+// the end of the stream's first buffer inside the input, so lines and CR LF pairs are cut
+// between two reads.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "engine/text_file_reader.h"
+#include "engine/text_stream.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The size of the stream's read buffer. Were it to change, the inputs would still be checked,
+// only the cut would fall elsewhere.
+constexpr std::size_t kStreamBuffer = 256 * 1024;
+
+// Lines as a text stream reads them: a line ends at CR LF, at LF and at CR, and a final
+// terminator adds no line.
+Lines StreamLines(std::string_view text) {
+  Lines lines;
+  while (!text.empty()) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    lines.emplace_back(text.substr(0, end));
+    if (end == text.size()) break;
+    const bool pair = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (pair ? 2 : 1));
+  }
+  return lines;
+}
+
+// Lines cut at every CR LF pair only.
+Lines CrLfLines(std::string_view text) {
+  Lines lines;
+  for (;;) {
+    const std::size_t at = text.find("\r\n");
+    lines.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return lines;
+    text.remove_prefix(at + 2);
+  }
+}
+
+// A reader's result always holds one line at least.
+Lines AtLeastOne(Lines lines) {
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+Lines Collect(const weftline::LineArray& array) {
+  Lines lines;
+  for (std::size_t i = 0; i < array.size(); ++i) lines.emplace_back(array[i]);
+  return lines;
+}
+
+Lines ReadStream(const std::string& path, bool unicode) {
+  auto stream =
+      weftline::TextStream::OpenTextFile(path, weftline::IoMode::kForReading, false, unicode);
+  Lines lines;
+  while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
+  stream.Close();
+  return lines;
+}
+
+// The folder of the input file, made once and removed when the run ends.
+const std::string& InputPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/weftline-fuzz-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) weftline::fuzz::Fail("mkdtemp", __FILE__, __LINE__);
+    return folder + "/input.txt";
+  }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      ::unlink(InputPath().c_str());
+      ::rmdir(InputPath().substr(0, InputPath().rfind('/')).c_str());
+    });
+    return true;
+  }();
+  (void)cleanup;
+  return path;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  FUZZ_CHECK(::close(fd) == 0);
+}
+
+// Filler of `size` bytes: lines of 1023 letters, or a single line without end when `one_line`.
+std::string Filler(std::size_t size, bool one_line) {
+  std::string filler(size, 'f');
+  if (!one_line)
+    for (std::size_t i = 1023; i < size; i += 1024) filler[i] = '\n';
+  return filler;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace weftline;
+  const std::string_view input = fuzz::AsText(data, size);
+
+  FUZZ_CHECK(Collect(SplitToLines(input)) == CrLfLines(input));
+
+  std::string file(input);
+  const bool filled = size >= 2 && (data[0] & 1) != 0;
+  if (filled) {
+    const std::size_t inside = data[1] % size;
+    file = Filler(kStreamBuffer - inside, (data[0] & 2) != 0) + file;
+  }
+  const std::string& path = InputPath();
+  WriteFile(path, file);
+
+  using namespace std::string_view_literals;
+  const std::string_view f = file;
+  const bool utf32 = f.starts_with("\xFF\xFE\0\0"sv) || f.starts_with("\0\0\xFE\xFF"sv);
+  const bool utf16 = f.starts_with("\xFF\xFE"sv) || f.starts_with("\xFE\xFF"sv);
+  const bool utf8 = !utf32 && f.starts_with("\xEF\xBB\xBF"sv);
+
+  TextFileReader reader;
+  const Lines read = Collect(reader.ReadFileLines(path));
+  FUZZ_CHECK(reader.UnicodeFlag() == (utf32 || utf16));
+  FUZZ_CHECK(reader.UTF8Flag() == utf8);
+  if (utf32 || utf16) {
+    FUZZ_CHECK(read == AtLeastOne(StreamLines(DecodeMarkedUnicode(f))));
+  } else if (utf8) {
+    FUZZ_CHECK(read == CrLfLines(ReplaceInvalidUtf8(f.substr(3))));
+  } else {
+    FUZZ_CHECK(read == AtLeastOne(StreamLines(f)));
+  }
+
+  // The horizontal join counts a file's lines first and then reads them one at a time: both
+  // agree with the whole-file reader, through buffers small enough to cut lines and pairs.
+  TextFileReader counting;
+  const LineCut cut = counting.DetectLineCut(path);
+  MappedVector<char> scratch;
+  scratch.resize(1 + (size > 0 ? data[size - 1] % 64 : 0));
+  FUZZ_CHECK(counting.CountFileLines(path, cut, scratch) == read.size());
+  LineStream stream = LineStream::Open(path, cut, 16);
+  Lines streamed;
+  while (const std::optional<std::string_view> line = stream.Next()) streamed.emplace_back(*line);
+  FUZZ_CHECK(streamed == read);
+
+  FUZZ_CHECK(ReadStream(path, false) == StreamLines(f));
+  if (!filled) FUZZ_CHECK(ReadStream(path, true) == StreamLines(DecodeMarkedUnicode(f)));
+  return 0;
+}
