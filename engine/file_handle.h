@@ -63,6 +63,15 @@ std::size_t ReadSome(int fd, char* data, std::size_t size);
 // returns 0 at the end; throws on failure.
 std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset);
 
+// Reads more of `fd` into `buffer` after its first `end` bytes, doubling a full buffer first:
+// a line longer than the buffer makes it grow, and it never shrinks for the rest of the file.
+// Returns how many bytes came; 0 at the end of the file. Throws as ReadSome does.
+template <class Buffer>
+std::size_t ReadMoreInto(int fd, Buffer& buffer, std::size_t end) {
+  if (end == buffer.size()) buffer.resize(buffer.size() * 2);
+  return ReadSome(fd, buffer.data() + end, buffer.size() - end);
+}
+
 // Writes all `size` bytes, retrying on EINTR and short writes; throws on failure.
 void WriteAll(int fd, const char* data, std::size_t size);
 

@@ -286,9 +286,7 @@ bool TextStream::Fill() {
     begin_ = 0;
   }
   if (decoding_ != Decoding::kNone) return FillDecoded();
-  // A line longer than the buffer makes it grow; it never shrinks for the rest of the file.
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t n = ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
+  const std::size_t n = ReadMoreInto(file_.get(), buffer_, end_);
   if (n == 0) {
     eof_ = true;
     return false;

@@ -25,6 +25,18 @@ class AddTextFilesTest : public GuiTest {
     form_->PushButton2->click();
   }
 
+  // Each case's choice, made on an empty list, gives exactly its rows, and nothing is said.
+  template <class Cases>
+  void ExpectRowsForEach(const Cases& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      form_->ListView1->rows().Clear();
+      Choose(c.chosen);
+      EXPECT_EQ(Rows(form_->ListView1->rows()), c.rows);
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
+  }
+
   std::unique_ptr<Form1> form_;
 };
 
@@ -56,13 +68,7 @@ TEST_F(AddTextFilesTest, AppendsTheChosenFilesInTheDialogsOrder) {
       // The root's own "/" and the joining "/" make one.
       {"files in the root", {"/a.txt", "/b.txt"}, {"/a.txt", "/b.txt"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    form_->ListView1->rows().Clear();
-    Choose(c.chosen);
-    EXPECT_EQ(Rows(form_->ListView1->rows()), c.rows);
-  }
-  EXPECT_TRUE(dialogs_.messages.empty());
+  ExpectRowsForEach(cases);
 }
 
 TEST_F(AddTextFilesTest, AFileAlreadyListedGetsASecondRow) {
@@ -126,13 +132,7 @@ TEST_F(AddTextFilesTest, FilesFromSeveralFoldersAreAppendedInTheOrderGiven) {
        {"/home/u/a.txt", "/tmp/b.txt", "/c.txt"},
        {"/home/u/a.txt", "/tmp/b.txt", "/c.txt"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    form_->ListView1->rows().Clear();
-    Choose(c.chosen);
-    EXPECT_EQ(Rows(form_->ListView1->rows()), c.rows);
-  }
-  EXPECT_TRUE(dialogs_.messages.empty());
+  ExpectRowsForEach(cases);
 }
 
 TEST_F(AddTextFilesTest, RealFilesFromTwoFoldersAreJoinedInTheOrderChosen) {
