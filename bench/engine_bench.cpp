@@ -58,7 +58,7 @@ double TimeJoin(const std::vector<std::string>& rows, const std::string& folder,
   // Every run starts without an output, so none pays for deleting the one before.
   ::unlink((folder + "/joined.txt").c_str());
   const auto start = std::chrono::steady_clock::now();
-  weftline::StartJoiningCommand().PushButton8_Click(window);
+  weftline::StartJoiningCommand().Run(window);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -51,7 +51,7 @@ CliWindow::CliWindow(CliRequest request)
 CliWindow::~CliWindow() { ClearProgressLine(); }
 
 void CliWindow::SetProgressText(std::string_view text) {
-  if (!terminal_ || text == "Progress Bar") {
+  if (!terminal_ || text == kProgressRestingText) {
     ClearProgressLine();
     return;
   }
@@ -75,10 +75,7 @@ void CliWindow::ClearProgressLine() {
   progress_shown_ = false;
 }
 
-void CliWindow::ShowMessage(std::string_view text) {
-  if (text == "Done.") return;  // silent on success
-  ShowLine(ShownText(text));
-}
+void CliWindow::ShowMessage(std::string_view text) { ShowLine(ShownText(text)); }
 
 void CliWindow::ShowNameAndReason(std::string_view path, std::string_view reason) {
   ShowLine(path.empty() ? ShownText(reason) : ShellQuoted(path) + ": " + ShownText(reason));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -42,6 +42,8 @@ class CliWindow : public JoinWindow, public RowSink {
   void SetProgressText(std::string_view text) override;
   void SetBusyPointer(bool) override {}
   void ShowMessage(std::string_view text) override;
+  // Silent on success.
+  void ShowDone() override {}
   void ShowErrorReport(std::string_view text) override;
   void ShowFailure(std::string_view report, std::string_view path,
                    std::string_view reason) override;

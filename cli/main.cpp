@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   weftline::StartJoiningCommand command;
-  switch (command.PushButton8_Click(window)) {
+  switch (command.Run(window)) {
     case weftline::JoinOutcome::kDone:
       return window.reports() > 0 ? 1 : 0;
     case weftline::JoinOutcome::kOutputFailed:

@@ -13,6 +13,9 @@ std::string FileNameFromPath(std::string_view path);
 // network-path prefix to keep.
 std::string CollapseSeparators(std::string_view path);
 
+// `path` without its trailing "/"s; the root, however many "/" it is written with, stays "/".
+std::string WithoutTrailingSeparators(std::string_view path);
+
 // True when the path's modification time can be read. Never fails.
 bool PathExists(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "common/system_calls.h"
 
 namespace weftline {
 
@@ -28,10 +29,7 @@ int FileHandle::reset() {
 }
 
 FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
   if (fd < 0) throw SystemFailure(errno);
   return FileHandle(fd);
 }
@@ -47,20 +45,15 @@ FileHandle OpenInput(const std::string& path) {
 }
 
 std::size_t ReadSome(int fd, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, data, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw SystemFailure(errno);
-  }
+  const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data, size); });
+  if (n < 0) throw SystemFailure(errno);
+  return static_cast<std::size_t>(n);
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemFailure(errno);
-    }
+    const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, data, size); });
+    if (n < 0) throw SystemFailure(errno);
     data += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -75,8 +75,8 @@ std::size_t RoomForOpenFiles(std::size_t files) {
 
 }  // namespace
 
-void WriteFileFSO(std::string_view text, const std::string& path, long row, bool unicode,
-                  std::optional<TextStream>& stream) {
+void WriteOutputRow(std::string_view text, const std::string& path, long row, bool unicode,
+                    std::optional<TextStream>& stream) {
   if (row <= 1 || !stream) {
     stream.reset();
     stream = TextStream::OpenTextFile(path, row <= 1 ? IoMode::kForWriting : IoMode::kForAppending,
@@ -193,7 +193,7 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
       }
       active.resize(keep);
       row += "\r\n";
-      WriteFileFSO(row, output_path, static_cast<long>(j) + 1, unicode, out);
+      WriteOutputRow(row, output_path, static_cast<long>(j) + 1, unicode, out);
       if (j % 1000 == 0)
         window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
     }

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/error_report.h"
-#include "engine/host.h"
-#include "engine/pacer.h"
 #include "engine/text_stream.h"
+#include "host/error_report.h"
+#include "host/host.h"
+#include "host/pacer.h"
 
 namespace weftline {
 
@@ -40,7 +40,7 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
 // append, in Unicode mode when `unicode` is set. The stream stays open in `stream` between
 // rows and is flushed whenever the join yields, so the file on disk is complete up to the
 // last row whenever anything else can run.
-void WriteFileFSO(std::string_view text, const std::string& path, long row, bool unicode,
-                  std::optional<TextStream>& stream);
+void WriteOutputRow(std::string_view text, const std::string& path, long row, bool unicode,
+                    std::optional<TextStream>& stream);
 
 }  // namespace weftline

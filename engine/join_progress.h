@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 

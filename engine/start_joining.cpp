@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include "common/paths.h"
-#include "engine/error_report.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
 #include "engine/text_stream.h"
 #include "engine/vertical_join.h"
+#include "host/error_report.h"
 
 namespace weftline {
 namespace {
@@ -67,7 +67,7 @@ int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pace
 
 // Statements added after the numbering was settled take the numbers after the last one, so the
 // line quoted by any report keeps naming the same step.
-JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
+JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   if (joining_) return JoinOutcome::kAlreadyRunning;  // 100
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.Run(102, [&] { joining_ = true; });
@@ -115,8 +115,8 @@ JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
           trap.Run(136, [&] { pacer.MaybeYield(); });
           trap.Run(138, [&] { window.SetBusyPointer(true); });
           trap.Run(140, [&] {
-            output_written = JoinFilesFSO(path, output_path, i, window.IsAddEnterOn(),
-                                          window.IsRemoveBlankOn(), window, pacer);
+            output_written = AppendFileToOutput(path, output_path, i, window.IsAddEnterOn(),
+                                                window.IsRemoveBlankOn(), window, pacer);
           });
         }
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
@@ -126,14 +126,14 @@ JoinOutcome StartJoiningCommand::PushButton8_Click(JoinWindow& window) {
     }
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
-    trap.Run(154, [&] { window.SetProgressText("Progress Bar"); });
+    trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });
     if (!refusal.empty()) {
       trap.Run(166, [&] { window.ShowMessage(refusal); });
     } else if (!output_written) {
       // The output's report was the run's last word: "Done." would claim a whole result.
       outcome = JoinOutcome::kOutputFailed;
     } else {
-      trap.Run(156, [&] { window.ShowMessage("Done."); });
+      trap.Run(156, [&] { window.ShowDone(); });
       outcome = JoinOutcome::kDone;
     }
   }

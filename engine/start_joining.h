@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
-#include "engine/pacer.h"
+#include "host/host.h"
+#include "host/pacer.h"
 
 namespace weftline {
 
@@ -18,13 +18,14 @@ enum class JoinOutcome {
   kOutputFailed,    // the output could not be opened or written; that report ended the run
 };
 
-// The Start Joining command (PushButton8_Click): checks the request, deletes the old
+// The Start Joining command: checks the request, deletes the old
 // joined.txt, runs the vertical join file by file or the horizontal join, shows progress and
 // ends with "Done.". One instance belongs to one window; it holds the joining flag.
 class StartJoiningCommand {
  public:
-  // Runs the command against `window`; failures are reported through the window.
-  JoinOutcome PushButton8_Click(JoinWindow& window);
+  // Runs the command against `window`; failures are reported through the window, as
+  // Form1.PushButton8_Click.
+  JoinOutcome Run(JoinWindow& window);
 
   // True while a run is in progress.
   bool joining() const { return joining_; }

@@ -88,7 +88,7 @@ LineArray SplitToLines(std::string_view text) { return LineArray::CopyFrom(text,
 
 LineArray TextFileReader::ReadFileLines(const std::string& path) {
   unicode_flag_ = DetectUnicodeBOM(path);
-  return utf8_flag_ ? ReadFileUTF8(path) : ReadFileFSO(path);
+  return utf8_flag_ ? ReadFileUTF8(path) : ReadTextStreamLines(path);
 }
 
 LineCut TextFileReader::DetectLineCut(const std::string& path) {
@@ -130,7 +130,7 @@ bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
   return start.size() >= 2 && (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv));
 }
 
-LineArray TextFileReader::ReadFileFSO(const std::string& path) {
+LineArray TextFileReader::ReadTextStreamLines(const std::string& path) {
   // The whole file is needed anyway, so it is read in one go and cut where a text stream's
   // ReadLine would cut it.
   MappedVector<char> bytes = ReadWholeFile(path);

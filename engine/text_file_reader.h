@@ -31,7 +31,7 @@ enum class LineCut {
 class TextFileReader {
  public:
   // The file's lines: `UnicodeFlag` becomes DetectUnicodeBOM's answer; a UTF-8 mark selects
-  // ReadFileUTF8, anything else ReadFileFSO.
+  // ReadFileUTF8, anything else ReadTextStreamLines.
   LineArray ReadFileLines(const std::string& path);
 
   // How ReadFileLines would cut the file; sets the flags as ReadFileLines does.
@@ -46,7 +46,7 @@ class TextFileReader {
 
   // Lines as a text stream reads them, in Unicode mode when `UnicodeFlag` is set: a final
   // terminator adds no line, and an empty file gives one empty line.
-  LineArray ReadFileFSO(const std::string& path);
+  LineArray ReadTextStreamLines(const std::string& path);
 
   // The file decoded from UTF-8 without its mark (invalid parts become U+FFFD), cut by
   // SplitToLines: a final CR LF adds an empty last line.

@@ -4,25 +4,11 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
 #include "engine/text_stream.h"
+#include "host/error_report.h"
 
 namespace weftline {
 namespace {
-
-// Statement numbers of the join, as its report quotes them.
-enum Line {
-  kOpenOutput = 100,
-  kOpenInput = 102,
-  kLoopTest = 104,
-  kStatus = 108,
-  kReadForFilter = 110,
-  kWriteUnlessBlank = 112,
-  kCopyLine = 114,
-  kAddEnter = 116,
-  kCloseInput = 118,
-  kCloseOutput = 120,
-};
 
 bool IsAllSpaces(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
@@ -30,17 +16,17 @@ bool IsAllSpaces(std::string_view line) {
 
 }  // namespace
 
-bool JoinFilesFSO(const std::string& input, const std::string& output, long file_position,
-                  bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
+bool AppendFileToOutput(const std::string& input, const std::string& output, long file_position,
+                        bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
   // The file that the step under way works on (none while the window is updated): a failure
   // names it, and one of the output ends the whole run.
   const std::string* concerned = &output;
   try {
-    trap.At(kOpenOutput);
+    trap.At(100);
     TextStream out = TextStream::OpenTextFile(
         output, file_position <= 1 ? IoMode::kForWriting : IoMode::kForAppending, true);
-    trap.At(kOpenInput);
+    trap.At(102);
     concerned = &input;
     // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
     TextStream in = TextStream::OpenTextFileByMark(input);
@@ -48,9 +34,9 @@ bool JoinFilesFSO(const std::string& input, const std::string& output, long file
     if (SameFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
     const std::string name = FileNameFromPath(input);
     long counter = 0;
-    while (trap.At(kLoopTest), !in.AtEndOfStream()) {
+    while (trap.At(104), !in.AtEndOfStream()) {
       if (++counter % 1000 == 0) {
-        trap.At(kStatus);
+        trap.At(108);
         concerned = nullptr;
         window.SetProgressText("Processing string " + std::to_string(counter) + " in file " + name);
         if (pacer.Due()) {
@@ -62,27 +48,27 @@ bool JoinFilesFSO(const std::string& input, const std::string& output, long file
         concerned = &input;
       }
       if (remove_blank) {
-        trap.At(kReadForFilter);
+        trap.At(110);
         const std::string_view line = in.ReadLine();
-        trap.At(kWriteUnlessBlank);
+        trap.At(112);
         concerned = &output;
         if (!IsAllSpaces(line)) out.WriteLine(line);
         concerned = &input;
       } else {
-        trap.At(kCopyLine);
+        trap.At(114);
         const std::string_view line = in.ReadLine();
         concerned = &output;
         out.WriteLine(line);
         concerned = &input;
       }
     }
-    trap.At(kAddEnter);
+    trap.At(116);
     concerned = &output;
     if (add_enter) out.WriteBlankLines(1);
-    trap.At(kCloseInput);
+    trap.At(118);
     concerned = &input;
     in.Close();
-    trap.At(kCloseOutput);
+    trap.At(120);
     concerned = &output;
     out.Close();
   } catch (...) {

@@ -80,7 +80,7 @@ int FileListView::HitTest(const QPoint& point) const {
   return index.isValid() ? index.row() + 1 : 0;
 }
 
-void FileListView::ListView1_ItemClick() {
+void FileListView::OnRowPressed() {
   // Read anew at every click, so a replaced image shows without a restart.
   if (std::optional<QCursor> image = LoadDragImage(drag_pointer_file_)) {
     drag_image_ = std::move(image);
@@ -89,14 +89,14 @@ void FileListView::ListView1_ItemClick() {
   drag_.RowPressed();
 }
 
-void FileListView::ListView1_MouseDown() { drag_.ButtonPressed(); }
+void FileListView::OnButtonPressed() { drag_.ButtonPressed(); }
 
-void FileListView::ListView1_MouseMove(const QPoint& point) {
+void FileListView::OnPointerMoved(const QPoint& point) {
   ResetWindowPointer();
   drag_.PointerMoved(point);
 }
 
-void FileListView::ListView1_MouseUp() {
+void FileListView::OnButtonReleased() {
   SetMousePointer(kPointerArrow);
   drag_.ButtonReleased();
 }
@@ -134,22 +134,22 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
   // The view selects the pressed row first: the click records the row selected then.
   QTreeView::mousePressEvent(event);
   if (HitTest(event->position().toPoint()) != 0) {
-    ListView1_ItemClick();
+    OnRowPressed();
   } else {
     drag_.PressedOutsideRows();
   }
-  ListView1_MouseDown();
+  OnButtonPressed();
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event) {
   // With a button held the view would select rows and scroll on its own; the drag does both.
   if (event->buttons() == Qt::NoButton) QTreeView::mouseMoveEvent(event);
-  ListView1_MouseMove(event->position().toPoint());
+  OnPointerMoved(event->position().toPoint());
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
   QTreeView::mouseReleaseEvent(event);
-  ListView1_MouseUp();
+  OnButtonReleased();
 }
 
 void FileListView::SetContextMenuActions(QList<QAction*> actions) {
@@ -161,7 +161,7 @@ void FileListView::SetContextMenuActions(QList<QAction*> actions) {
 void FileListView::contextMenuEvent(QContextMenuEvent* event) {
   // The menu takes the button's release: the gesture that the press began ends here, or a
   // later move without a button would still trade rows.
-  ListView1_MouseUp();
+  OnButtonReleased();
   if (context_actions_.isEmpty()) {
     event->ignore();
     return;

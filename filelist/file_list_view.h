@@ -71,10 +71,10 @@ class FileListView : public QTreeView {
 
   // The mouse on the list, run by the list's own mouse events. A press on a row is a row
   // click (it runs before the press); `point` is in the list's viewport coordinates.
-  void ListView1_ItemClick();
-  void ListView1_MouseDown();
-  void ListView1_MouseMove(const QPoint& point);
-  void ListView1_MouseUp();
+  void OnRowPressed();
+  void OnButtonPressed();
+  void OnPointerMoved(const QPoint& point);
+  void OnButtonReleased();
 
  signals:
   // The Delete key was pressed, with any modifiers.

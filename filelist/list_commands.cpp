@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "engine/error_report.h"
 #include "folders/natural_order.h"
+#include "host/error_report.h"
 
 namespace weftline {
 
@@ -66,7 +66,7 @@ void RemoveSelectedRow(FileListView& list, const BusyState& window) {
   list.rows().RemoveRow(selected);
 }
 
-void PushButton6_Click(FileListView& list, const BusyState& window, ErrorReportSink& report) {
+void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton6Click);
   if (trap.Test(100, [&] { return window.IsBusy(); })) return;
   trap.Run(102, [&] { list.rows().Clear(); });

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
 #include "filelist/file_list_view.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -20,9 +20,8 @@ class BusyState {
 // empty or no row is selected. Selects no other row.
 void RemoveSelectedRow(FileListView& list, const BusyState& window);
 
-// Clear List (PushButton6_Click): removes every row unless the window is busy. A failure is
-// reported under the command's procedure id.
-void PushButton6_Click(FileListView& list, const BusyState& window, ErrorReportSink& report);
+// Clear List: removes every row unless the window is busy. Reports as Form1.PushButton6_Click.
+void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report);
 
 // The commands of the List menu that rearrange or thin out the whole list. Each does nothing
 // while the window is busy. The selected row stays selected (and is scrolled into view) when it

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/paths.h"
 #include "folders/folder_import.h"
 
 namespace weftline {
@@ -16,8 +17,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
   for (const QUrl& url : data->urls()) {
     // Links to other places (a web page, a remote share) are no file of this machine.
     if (!url.isLocalFile()) continue;
-    std::string path = url.toLocalFile().toStdString();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string path = WithoutTrailingSeparators(url.toLocalFile().toStdString());
     if (!path.empty()) paths.push_back(std::move(path));
   }
   return paths;
@@ -31,7 +31,7 @@ ListDrop::ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump,
   list.viewport()->installEventFilter(this);
 }
 
-void ListDrop::ListView1_OLEDragOver(QDragMoveEvent& event) {
+void ListDrop::AnswerDrag(QDragMoveEvent& event) {
   if (DroppedPaths(event.mimeData()).empty()) {
     event.setDropAction(Qt::IgnoreAction);
     event.ignore();
@@ -40,7 +40,7 @@ void ListDrop::ListView1_OLEDragOver(QDragMoveEvent& event) {
   event.acceptProposedAction();
 }
 
-void ListDrop::ListView1_OLEDragDrop(const QMimeData* data) {
+void ListDrop::AddDroppedPaths(const QMimeData* data) {
   // The paths are taken once, before the walk lets other events run.
   AddPaths(DroppedPaths(data));
 }
@@ -54,7 +54,7 @@ bool ListDrop::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-      ListView1_OLEDragOver(*static_cast<QDragMoveEvent*>(event));
+      AnswerDrag(*static_cast<QDragMoveEvent*>(event));
       return true;
     case QEvent::DragLeave:
       return true;
@@ -65,7 +65,7 @@ bool ListDrop::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       drop->acceptProposedAction();
-      ListView1_OLEDragDrop(drop->mimeData());
+      AddDroppedPaths(drop->mimeData());
       return true;
     }
     default:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 class QAbstractItemView;
 class QDragMoveEvent;
@@ -27,9 +27,9 @@ class ListDrop : public QObject {
   ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump, ErrorReportSink& reports);
 
   // A drag enters or passes over the list: refused (no drop action) unless it carries files.
-  void ListView1_OLEDragOver(QDragMoveEvent& event);
+  void AnswerDrag(QDragMoveEvent& event);
   // Something is dropped on the list: its files and folders are added in the drop's order.
-  void ListView1_OLEDragDrop(const QMimeData* data);
+  void AddDroppedPaths(const QMimeData* data);
   // Adds files and folders as a drop of them would: the files as they are, the folders' trees
   // walked, in the order given. Paths named on the command line come in this way.
   void AddPaths(const std::vector<std::string>& paths);

@@ -1,6 +1,6 @@
 #include "filelist/reorder.h"
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 
 namespace weftline {
 
@@ -35,11 +35,11 @@ void MoveSelectedRow(FileListView& list, const BusyState& window, ErrorReportSin
 
 }  // namespace
 
-void PushButton4_Click(FileListView& list, const BusyState& window, ErrorReportSink& report) {
+void MoveSelectedRowUp(FileListView& list, const BusyState& window, ErrorReportSink& report) {
   MoveSelectedRow(list, window, report, procedure::kPushButton4Click, -1);
 }
 
-void PushButton5_Click(FileListView& list, const BusyState& window, ErrorReportSink& report) {
+void MoveSelectedRowDown(FileListView& list, const BusyState& window, ErrorReportSink& report) {
   MoveSelectedRow(list, window, report, procedure::kPushButton5Click, +1);
 }
 

@@ -5,13 +5,13 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "common/paths.h"
 
 namespace weftline {
 
 int FileAttributeWord(const std::string& path) {
   // "dir/" would make lstat follow a link; look at the entry itself.
-  std::string entry = path;
-  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+  const std::string entry = WithoutTrailingSeparators(path);
   if (entry.empty()) throw SystemFailure(ENOENT);
 
   struct stat own {};

@@ -4,7 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
-#include "engine/pacer.h"
+#include "host/pacer.h"
 
 namespace weftline {
 namespace {

@@ -7,18 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/system_calls.h"
 #include "folders/natural_order.h"
 
 namespace weftline {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // The characters of `text`, letters folded to lower case. A byte that is not valid UTF-8 stays
 // a character of its own, kept apart from every code point.
@@ -43,10 +39,8 @@ std::u32string FoldedCharacters(std::string_view text) {
 // the opened object is a regular file. Only called for an entry already known to be a regular
 // file; the second look at the open object catches one replaced in between.
 bool OpensAsRegularFile(int dir, const char* name) {
-  int fd = -1;
-  do {
-    fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryOnInterrupt(
+      [&] { return ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return false;
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -104,7 +98,7 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
   std::string prefix(folder);
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
 
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.c_str()));
+  DirHandle dir(::opendir(prefix.c_str()));
   if (!dir) throw SystemFailure(errno);
   const int fd = ::dirfd(dir.get());
 
@@ -120,8 +114,8 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
     const std::string_view name(entry->d_name);
     if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
-    // A name outside the code page reaches the original file services damaged, so that file
-    // could never be opened there; it is not offered here either.
+    // A name that is not UTF-8 cannot be shown in the list or typed back by the user: its row
+    // would name a file nobody can recognise.
     if (!IsValidUtf8(name)) continue;
     // Relative to the open folder: no path to build and look up again for every file.
     if (IsRegularEntry(fd, *entry) && OpensAsRegularFile(fd, entry->d_name)) {

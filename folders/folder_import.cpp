@@ -1,10 +1,10 @@
 #include "folders/folder_import.h"
 
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/pacer.h"
 #include "folders/attributes.h"
 #include "folders/file_listing.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 
 namespace weftline {
 namespace {
@@ -83,22 +83,12 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
       rows.AppendRow(path);
       continue;
     }
-    std::string start = path;
-    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    std::string start = WithoutTrailingSeparators(path);
     if (start != "/") start += '/';
     FolderList folders{start};
-    GetSubDirectories2016(folders, true, pump, reports);
+    AddSubFolders(folders, true, pump, reports);
     ImportFolderFiles(folders, pattern, rows, pump, on_failure);
   }
-}
-
-void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
-                         EventPump& pump, ErrorReportSink& reports,
-                         const FailureHandler& on_failure) {
-  // The root "/" becomes "//" here; the collapsing of each path puts that right.
-  FolderList folders{folder + "/"};
-  GetSubDirectories2016(folders, true, pump, reports);
-  ImportFolderFiles(folders, ExtensionPattern(extension), rows, pump, on_failure);
 }
 
 }  // namespace weftline

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
 #include "folders/folder_walk.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -31,12 +31,5 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
 // appended unchanged. No duplicate check.
 void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
                EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure = {});
-
-// "Add All Text Files In Folder" after its dialogs: walks `folder` (as the folder browser gives
-// it: no trailing "/" except the root) and appends its tree's files with the extension
-// `extension` as typed (ExtensionPattern).
-void AddAllFilesInFolder(const std::string& folder, std::string_view extension, RowSink& rows,
-                         EventPump& pump, ErrorReportSink& reports,
-                         const FailureHandler& on_failure = {});
 
 }  // namespace weftline

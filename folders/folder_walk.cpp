@@ -13,10 +13,11 @@
 
 #include "common/codepage.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/pacer.h"
+#include "common/system_calls.h"
 #include "folders/attributes.h"
 #include "folders/natural_order.h"
+#include "host/error_report.h"
+#include "host/pacer.h"
 
 namespace weftline {
 namespace {
@@ -49,10 +50,6 @@ struct Entry {
   FolderId id;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
   while (!text.empty()) {
@@ -83,7 +80,7 @@ bool IsRefusedOrGone(int error) {
 // Appends the sub-folders of `folder` that pass the name rules to `subs`. Returns 0, or the
 // error that stopped the listing part way (what was collected stays collected).
 int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pacer) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
+  DirHandle dir(::opendir(folder.path.c_str()));
   if (!dir) return errno;
   for (;;) {
     errno = 0;
@@ -180,7 +177,7 @@ bool HasUnsafeCharacters(std::string_view name) {
   while (!name.empty()) {
     char32_t cp = 0;
     const std::size_t n = DecodeUtf8(name, cp);
-    // Bytes outside UTF-8 reach the original file services as "?".
+    // A name that is not UTF-8 cannot be shown or typed back.
     if (n == 0) return true;
     if (cp < 32 || (cp >= 127 && cp <= 159) || cp == U'?') return true;
     name.remove_prefix(n);
@@ -188,8 +185,7 @@ bool HasUnsafeCharacters(std::string_view name) {
   return false;
 }
 
-void GetSubDirectories2016(FolderList& folders, bool recurse, EventPump& pump,
-                           ErrorReportSink& reports) {
+void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports) {
   std::vector<Entry> entries;
   entries.reserve(folders.size());
   Reached reached;

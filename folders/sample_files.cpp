@@ -22,7 +22,7 @@ std::string BuildSampleList(const std::string& program_folder, EventPump& pump) 
   return ScrambleText(plain, config::kCodecKey, pump);
 }
 
-void LoadSampleFiles(std::string_view snapshot, FileRows& rows, EventPump& pump) {
+void AppendSampleFiles(std::string_view snapshot, FileRows& rows, EventPump& pump) {
   const std::string plain = UnscrambleText(snapshot, config::kCodecKey, pump);
   if (plain.empty()) return;
   std::size_t start = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -17,6 +17,6 @@ std::string BuildSampleList(const std::string& program_folder, EventPump& pump);
 
 // Appends to `rows`, in stored order, each path of the stored `snapshot` that still exists and
 // that no row holds with exactly that text. Throws Failure("Overflow") for an overlong value.
-void LoadSampleFiles(std::string_view snapshot, FileRows& rows, EventPump& pump);
+void AppendSampleFiles(std::string_view snapshot, FileRows& rows, EventPump& pump);
 
 }  // namespace weftline

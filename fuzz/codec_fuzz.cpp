@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/codepage.h"
-#include "engine/host.h"
 #include "folders/codec.h"
 #include "fuzz/fuzz_check.h"
+#include "host/host.h"
 
 namespace {
 

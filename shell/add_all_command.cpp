@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/error_report.h"
 #include "folders/folder_import.h"
 #include "folders/folder_walk.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/output_folder.h"
 #include "shell/settings_store.h"
@@ -12,32 +12,32 @@
 
 namespace weftline {
 
-void PushButton3_Click(const AddAllParts& p) {
+void AddAllTextFilesInFolder(const AddAllContext& p) {
   ErrorTrap trap(p.report, procedure::kPushButton3Click);
   QString extension;
-  trap.Run(100, [&] { extension = p.store.ReadExtension(); });
+  trap.Run(100, [&] { extension = p.store.ReadImportExtension(); });
   QString answer;
   trap.Run(102, [&] {
     answer = p.dialogs.InputBox(p.owner, QString::fromLatin1(kExtensionPrompt), p.application_title,
                                 extension);
   });
   if (trap.Test(104, [&] { return answer.isEmpty(); })) return;
-  trap.Run(106, [&] { p.store.WriteExtension(answer); });
+  trap.Run(106, [&] { p.store.WriteImportExtension(answer); });
   QString start;
-  trap.Run(108, [&] { start = p.store.ReadLastFolder(); });
+  trap.Run(108, [&] { start = p.store.ReadLastImportFolder(); });
   QString folder;
   trap.Run(110, [&] {
     folder = BrowseForFolder(p.dialogs, p.owner, QString::fromLatin1(kAddAllBrowseTitle), start);
   });
   if (trap.Test(112, [&] { return folder.isEmpty(); })) return;
-  trap.Run(114, [&] { p.store.WriteLastFolder(folder); });
+  trap.Run(114, [&] { p.store.WriteLastImportFolder(folder); });
   trap.Run(116, [&] { p.pointer.Set(WindowPointer::kBusy); });
   // The root "/" becomes "//" here, as every chosen folder gets its "/"; collapsing each
   // imported path puts that right.
   FolderList folders;
   trap.Run(118, [&] {
     folders = {folder.toStdString() + "/"};
-    GetSubDirectories2016(folders, true, p.pump, p.report);
+    AddSubFolders(folders, true, p.pump, p.report);
   });
   trap.Run(120, [&] {
     // Stored as typed, matched without blanks around it or a leading "." (no change of case).

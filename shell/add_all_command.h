@@ -21,7 +21,7 @@ inline constexpr char kExtensionPrompt[] =
 inline constexpr char kAddAllBrowseTitle[] = "Please select folder:";
 
 // What "Add All Text Files In Folder" works with.
-struct AddAllParts {
+struct AddAllContext {
   Dialogs& dialogs;
   QWidget* owner;
   // The title of the extension box.
@@ -33,11 +33,11 @@ struct AddAllParts {
   ErrorReportSink& report;
 };
 
-// "Add All Text Files In Folder" (PushButton3_Click): asks for an extension (default the last
+// "Add All Text Files In Folder": asks for an extension (default the last
 // one), then for a folder (opened at the last one), remembers both, and appends every file of
 // that extension in the folder's tree in walk order, with the busy pointer during the walk.
-// Cancel at either question ends it. Failures are reported under the command's procedure id
-// and the command goes on, so the pointer is always restored.
-void PushButton3_Click(const AddAllParts& parts);
+// Cancel at either question ends it. Failures are reported and the command goes on, so the
+// pointer is always restored. Reports as Form1.PushButton3_Click.
+void AddAllTextFilesInFolder(const AddAllContext& context);
 
 }  // namespace weftline

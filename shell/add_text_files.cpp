@@ -2,8 +2,8 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
-#include "engine/host.h"
+#include "host/error_report.h"
+#include "host/host.h"
 #include "shell/dialogs.h"
 
 namespace weftline {
@@ -59,8 +59,8 @@ QString SelectionText(const QStringList& paths) {
   return text;
 }
 
-void PushButton2_Click(Dialogs& dialogs, QWidget* owner, const QString& application_title,
-                       RowSink& rows, ErrorReportSink& report) {
+void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title, RowSink& rows,
+                  ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton2Click);
   QString chosen;
   trap.At(100);

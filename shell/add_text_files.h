@@ -38,10 +38,10 @@ class SelectionTooLong : public std::runtime_error {
 // characters, and Failure when one of several paths does not start with "/".
 QString SelectionText(const QStringList& paths);
 
-// "Add Text Files" (PushButton2_Click): appends the files chosen in the open dialog, in the
+// "Add Text Files": appends the files chosen in the open dialog, in the
 // dialog's order. Cancel adds nothing; an overlong selection shows kTooManyFilesMessage and
-// adds nothing. Other failures are reported under the command's procedure id.
-void PushButton2_Click(Dialogs& dialogs, QWidget* owner, const QString& application_title,
-                       RowSink& rows, ErrorReportSink& report);
+// adds nothing. Other failures are reported as Form1.PushButton2_Click.
+void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title, RowSink& rows,
+                  ErrorReportSink& report);
 
 }  // namespace weftline

@@ -6,7 +6,7 @@
 
 namespace weftline {
 
-QString SetApplicationTitle(const QString& product_name) {
+QString ApplicationTitleFor(const QString& product_name) {
   constexpr int kMaxTitle = 40;
   QString title = product_name;
   bool first = true;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/paths.h"
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
 #include "filelist/reorder.h"
@@ -87,11 +88,11 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
       settings_warning_(
           dialogs_, this, [this] { return application_title_; }, settings_) {
   CreateControls();
-  join_window_ = std::make_unique<FormJoinWindow>(
-      FormJoinWindow::Parts{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
-                            &dialogs_, [this] { return application_title_; }});
+  window_host_ = std::make_unique<WindowHost>(
+      WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
+                          &dialogs_, [this] { return application_title_; }});
   build_sample_list_ = [this] {
-    return BuildSampleList(program_folder_.toStdString(), *join_window_);
+    return BuildSampleList(program_folder_.toStdString(), *window_host_);
   };
   exit_program_ = [this] {
     // A join or a folder walk in the middle of its run cannot be unwound from here; every
@@ -209,12 +210,14 @@ void Form1::CreateControls() {
 
 OptionControls Form1::option_controls() const {
   OptionControls c;
-  c.option = {nullptr, Option1, Option2, Option3, Option4, Option5, Option6, Option7};
-  c.check1 = Check1;
-  c.check2 = Check2;
-  c.text1 = Text1;
-  c.text2 = Text2;
-  c.frame3 = Frame3;
+  c.vertical = Option1;
+  c.horizontal = Option2;
+  c.separators = {Option3, Option4, Option5, Option6, Option7};
+  c.add_enter = Check1;
+  c.remove_blank = Check2;
+  c.custom_separator = Text1;
+  c.output_folder = Text2;
+  c.enter_options = Frame3;
   return c;
 }
 
@@ -256,7 +259,7 @@ void Form1::ConnectEvents() {
   connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
-  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *join_window_, *join_window_);
+  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -296,35 +299,35 @@ void Form1::WatchPointerMoves() {
 }
 
 void Form1::PushButton1_Click() {
-  weftline::PushButton1_Click(dialogs_, this, settings_, *Text2, *join_window_);
+  ChooseOutputFolder(dialogs_, this, settings_, *Text2, *window_host_);
 }
 
 // These commands change no option control, and the walk and the codec let events run: an
 // option clicked meanwhile is the user's change, with the warning as its only report.
 void Form1::PushButton2_Click() {
-  weftline::PushButton2_Click(dialogs_, this, application_title_, ListView1->rows(), *join_window_);
+  AddTextFiles(dialogs_, this, application_title_, ListView1->rows(), *window_host_);
 }
 
 void Form1::PushButton3_Click() {
-  weftline::PushButton3_Click({dialogs_, this, application_title_, settings_, pointer_,
-                               ListView1->rows(), *join_window_, *join_window_});
+  AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
+                           ListView1->rows(), *window_host_, *window_host_});
 }
 
 void Form1::PushButton7_Click() {
-  weftline::PushButton7_Click({dialogs_, this, application_title_, program_folder_, settings_,
-                               ListView1->rows(), *join_window_},
-                              *join_window_);
+  LoadSampleFiles({dialogs_, this, application_title_, program_folder_, settings_,
+                   ListView1->rows(), *window_host_},
+                  *window_host_);
 }
 
-void Form1::PushButton4_Click() { weftline::PushButton4_Click(*ListView1, *this, *join_window_); }
+void Form1::PushButton4_Click() { MoveSelectedRowUp(*ListView1, *this, *window_host_); }
 
-void Form1::PushButton5_Click() { weftline::PushButton5_Click(*ListView1, *this, *join_window_); }
+void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *window_host_); }
 
-void Form1::PushButton6_Click() { weftline::PushButton6_Click(*ListView1, *this, *join_window_); }
+void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
 
 JoinOutcome Form1::PushButton8_Click() {
   // A second start while one runs is only refused.
-  if (IsJoining()) return start_joining_.PushButton8_Click(*join_window_);
+  if (IsJoining()) return start_joining_.Run(*window_host_);
   // What the run will join, for the status line: the rows there are now (rows added while it
   // runs are not joined) into the joined.txt of the folder as it stands.
   const int files = ListView1->rows().RowCount();
@@ -338,7 +341,7 @@ JoinOutcome Form1::PushButton8_Click() {
   });
   // From the start: the run may yield before it shows the hourglass.
   actions_.stop->setEnabled(true);
-  const JoinOutcome outcome = start_joining_.PushButton8_Click(*join_window_);
+  const JoinOutcome outcome = start_joining_.Run(*window_host_);
   pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
   UpdateStopAction();
   if (outcome == JoinOutcome::kDone) {
@@ -372,7 +375,7 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
     std::filesystem::path path(given);
     if (path.is_relative()) path = here / path;
     std::string absolute = path.lexically_normal().string();
-    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    absolute = WithoutTrailingSeparators(std::move(absolute));
     if (IsFileGone(absolute)) {
       missing << QString::fromStdString(absolute);
     } else {

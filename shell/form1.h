@@ -23,7 +23,7 @@
 #include "shell/options.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
-#include "shell/start_joining_window.h"
+#include "shell/window_host.h"
 #include "shell/window_pointer.h"
 
 namespace weftline {
@@ -46,7 +46,11 @@ class Form1 : public QWidget, public BusyState {
   // option restored from the settings. Failures are reported and the next step runs.
   void Form_Load();
 
-  // Button commands; the menus run them too.
+  // The buttons' events, each handed to its command (which reports under the handler's name):
+  // "..." ChooseOutputFolder, Add Text Files AddTextFiles, Add All Text Files In Folder
+  // AddAllTextFilesInFolder, Move Up MoveSelectedRowUp, Move Down MoveSelectedRowDown, Clear
+  // List ClearList, Load Sample/Example Files LoadSampleFiles, Start Joining
+  // StartJoiningCommand::Run. The menus run them too.
   void PushButton1_Click();
   void PushButton2_Click();
   void PushButton3_Click();
@@ -94,10 +98,10 @@ class Form1 : public QWidget, public BusyState {
   void SetExitHandler(std::function<void()> handler) { exit_program_ = std::move(handler); }
   // The pause between yields of a join (20 ms by default; 0 in tests).
   void SetYieldInterval(std::chrono::nanoseconds interval) {
-    join_window_->SetYieldInterval(interval);
+    window_host_->SetYieldInterval(interval);
   }
   // The window as the engine and the folder services see it.
-  FormJoinWindow& join_window() { return *join_window_; }
+  WindowHost& window_host() { return *window_host_; }
 
   // The menu bar above the controls, and the status line below them.
   QMenuBar* MenuBar = nullptr;
@@ -160,7 +164,7 @@ class Form1 : public QWidget, public BusyState {
   HoverPointer* hover_ = nullptr;
   ListDrop* list_drop_ = nullptr;
   StartJoiningCommand start_joining_;
-  std::unique_ptr<FormJoinWindow> join_window_;
+  std::unique_ptr<WindowHost> window_host_;
   std::function<std::string()> build_sample_list_;
   std::function<void()> exit_program_;
   WindowActions actions_;

@@ -7,7 +7,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/app_title.h"
 #include "shell/form1.h"
 
@@ -21,7 +21,7 @@ constexpr int kColumnWidthPixels = 6500 / 15;
 }  // namespace
 
 void Form1::Form_Load() {
-  ErrorTrap trap(*join_window_, procedure::kFormLoad);
+  ErrorTrap trap(*window_host_, procedure::kFormLoad);
   // Restoring a control runs its handler, whose failed write is this operation's to report.
   const HandlerFailuresReportedBy handler_failures(trap);
   trap.Run(100, [&] { ApplySkin(*this, program_folder_, skin_); });
@@ -32,57 +32,42 @@ void Form1::Form_Load() {
     setWindowIcon(icon);
   });
   trap.Run(106,
-           [&] { application_title_ = SetApplicationTitle(QString::fromLatin1(kProductName)); });
+           [&] { application_title_ = ApplicationTitleFor(QString::fromLatin1(kProductName)); });
   const QString hand = program_folder_ + QStringLiteral("/HAND-M.CUR");
   if (trap.Test(108, [&] { return PathExists(hand.toStdString()); })) {
     trap.Run(110, [&] { pointer_.SetCustomImage(LoadCursorFile(hand)); });
   }
-  if (trap.Test(112, [&] { return settings_.ReadSnapshot().empty(); })) {
+  if (trap.Test(112, [&] { return settings_.ReadSampleList().empty(); })) {
     trap.Run(114, [&] {
-      if (build_sample_list_) settings_.WriteSnapshot(build_sample_list_());
+      if (build_sample_list_) settings_.WriteSampleList(build_sample_list_());
     });
   }
   trap.Run(116, [&] { ListView1->rows().SetHeaderText(QStringLiteral("Text File(s)")); });
   trap.Run(118, [&] { ListView1->header()->resizeSection(0, kColumnWidthPixels); });
 
-  std::int16_t option = 0;
-  trap.Run(120, [&] { option = settings_.ReadOption(); });
-  if (trap.Test(122, [&] { return option == 1; })) {
+  std::int16_t direction = 0;
+  trap.Run(120, [&] { direction = settings_.ReadJoinDirection(); });
+  if (trap.Test(122, [&] { return direction == 1; })) {
     trap.Run(124, [&] { Option1->setChecked(true); });
   } else {
     trap.Run(126, [&] { Option2->setChecked(true); });
   }
-  std::int16_t option2 = 0;
-  trap.Run(128, [&] { option2 = settings_.ReadOption2(); });
+  std::int16_t separator = 0;
+  trap.Run(128, [&] { separator = settings_.ReadSeparatorChoice(); });
   trap.Run(130, [&] {
-    switch (option2) {
-      case 3:
-        Option3->setChecked(true);
-        break;
-      case 4:
-        Option4->setChecked(true);
-        break;
-      case 5:
-        Option5->setChecked(true);
-        break;
-      case 6:
-        Option6->setChecked(true);
-        break;
-      case 7:
-        Option7->setChecked(true);
-        break;
-      default:
-        break;  // the layout's "None" stays
+    // A number of no separator leaves the layout's "None".
+    if (QRadioButton* button = option_controls().SeparatorButton(separator)) {
+      button->setChecked(true);
     }
   });
-  trap.Run(132, [&] { Text1->setText(settings_.ReadText1()); });
-  trap.Run(134, [&] { Text2->setText(settings_.ReadText2(GetDesktopFolder)); });
-  trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadCheck1()); });
-  trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadCheck2()); });
+  trap.Run(132, [&] { Text1->setText(settings_.ReadCustomSeparator()); });
+  trap.Run(134, [&] { Text2->setText(settings_.ReadOutputFolder(GetDesktopFolder)); });
+  trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadAddEnter()); });
+  trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadRemoveBlank()); });
   if (trap.Test(140, [&] { return Option1->isChecked(); })) {
-    trap.Run(142, [&] { Option1_Click(option_controls(), settings_); });
+    trap.Run(142, [&] { SelectVertical(option_controls(), settings_); });
   } else {
-    trap.Run(144, [&] { Option2_Click(option_controls(), settings_); });
+    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_); });
   }
 }
 

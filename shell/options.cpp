@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "common/failure.h"
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/gate_frame.h"
 #include "shell/settings_store.h"
@@ -16,8 +16,8 @@ namespace weftline {
 namespace {
 
 void EnableSeparatorControls(const OptionControls& c, bool on) {
-  for (int i = 3; i <= 7; ++i) c.option[static_cast<std::size_t>(i)]->setEnabled(on);
-  c.text1->setEnabled(on);
+  for (QRadioButton* button : c.separators) button->setEnabled(on);
+  c.custom_separator->setEnabled(on);
 }
 
 // Once a box has left the dimmed state, a click only ticks and clears it again.
@@ -29,22 +29,38 @@ void LeaveDimmedState(QCheckBox& box) {
 
 void EnableDirectionControls(const OptionControls& c, bool vertical) {
   EnableSeparatorControls(c, !vertical);
-  c.frame3->SetInputBlocked(!vertical);
-  c.check1->setEnabled(vertical);
+  c.enter_options->SetInputBlocked(!vertical);
+  c.add_enter->setEnabled(vertical);
 }
 
-void Option1_Click(const OptionControls& c, SettingsStore& store) {
-  store.WriteOption(1);
+QRadioButton* OptionControls::SeparatorButton(int stored) const {
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    if (kSeparatorOptions[i].stored == stored) return separators[i];
+  }
+  return nullptr;
+}
+
+std::optional<std::string> OptionControls::SelectedSeparator() const {
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    if (!separators[i]->isChecked()) continue;
+    const SeparatorOption& option = kSeparatorOptions[i];
+    return option.custom ? custom_separator->text().toStdString() : std::string(option.text);
+  }
+  return std::nullopt;
+}
+
+void SelectVertical(const OptionControls& c, SettingsStore& store) {
+  store.WriteJoinDirection(1);
   EnableDirectionControls(c, true);
 }
 
-void Option2_Click(const OptionControls& c, SettingsStore& store) {
-  store.WriteOption(2);
+void SelectHorizontal(const OptionControls& c, SettingsStore& store) {
+  store.WriteJoinDirection(2);
   EnableDirectionControls(c, false);
 }
 
-void SeparatorOption_Click(int n, SettingsStore& store) {
-  store.WriteOption2(static_cast<std::int16_t>(n));
+void SelectSeparator(int stored, SettingsStore& store) {
+  store.WriteSeparatorChoice(static_cast<std::int16_t>(stored));
 }
 
 std::int16_t CheckValue(const QCheckBox& box) {
@@ -119,35 +135,35 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
       }
     }
   };
-  QObject::connect(c.option[1], &QRadioButton::toggled, [c, &store, write](bool on) {
+  QObject::connect(c.vertical, &QRadioButton::toggled, [c, &store, write](bool on) {
     if (!on) return;
-    write([&] { store.WriteOption(1); });
+    write([&] { store.WriteJoinDirection(1); });
     EnableDirectionControls(c, true);
   });
-  QObject::connect(c.option[2], &QRadioButton::toggled, [c, &store, write](bool on) {
+  QObject::connect(c.horizontal, &QRadioButton::toggled, [c, &store, write](bool on) {
     if (!on) return;
-    write([&] { store.WriteOption(2); });
+    write([&] { store.WriteJoinDirection(2); });
     EnableDirectionControls(c, false);
   });
-  for (int n = 3; n <= 7; ++n) {
-    QObject::connect(c.option[static_cast<std::size_t>(n)], &QRadioButton::toggled,
-                     [n, &store, write](bool on) {
-                       if (on) write([&] { SeparatorOption_Click(n, store); });
-                     });
+  for (std::size_t i = 0; i < kSeparatorOptions.size(); ++i) {
+    const int stored = kSeparatorOptions[i].stored;
+    QObject::connect(c.separators[i], &QRadioButton::toggled, [stored, &store, write](bool on) {
+      if (on) write([&] { SelectSeparator(stored, store); });
+    });
   }
-  QObject::connect(c.check1, &QCheckBox::stateChanged, [c, &store, write](int) {
-    LeaveDimmedState(*c.check1);
-    write([&] { store.WriteCheck1(CheckValue(*c.check1)); });
+  QObject::connect(c.add_enter, &QCheckBox::stateChanged, [c, &store, write](int) {
+    LeaveDimmedState(*c.add_enter);
+    write([&] { store.WriteAddEnter(CheckValue(*c.add_enter)); });
   });
-  QObject::connect(c.check2, &QCheckBox::stateChanged, [c, &store, write](int) {
-    LeaveDimmedState(*c.check2);
-    write([&] { store.WriteCheck2(CheckValue(*c.check2)); });
+  QObject::connect(c.remove_blank, &QCheckBox::stateChanged, [c, &store, write](int) {
+    LeaveDimmedState(*c.remove_blank);
+    write([&] { store.WriteRemoveBlank(CheckValue(*c.remove_blank)); });
   });
-  QObject::connect(c.text1, &QLineEdit::textChanged, [&store, write](const QString& text) {
-    write([&] { store.WriteText1(text); });
-  });
-  QObject::connect(c.text2, &QLineEdit::textChanged, [&store, write](const QString& text) {
-    write([&] { store.WriteText2(text); });
+  QObject::connect(
+      c.custom_separator, &QLineEdit::textChanged,
+      [&store, write](const QString& text) { write([&] { store.WriteCustomSeparator(text); }); });
+  QObject::connect(c.output_folder, &QLineEdit::textChanged, [&store, write](const QString& text) {
+    write([&] { store.WriteOutputFolder(text); });
   });
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QCheckBox;
 class QLineEdit;
@@ -18,27 +20,55 @@ class ErrorTrap;
 class GateFrame;
 class SettingsStore;
 
-// The window's option controls, as the handlers below see them.
-struct OptionControls {
-  // option[1] .. option[7] are Option1 .. Option7; option[0] is unused.
-  std::array<QRadioButton*, 8> option{};
-  QCheckBox* check1 = nullptr;
-  QCheckBox* check2 = nullptr;
-  QLineEdit* text1 = nullptr;
-  QLineEdit* text2 = nullptr;
-  GateFrame* frame3 = nullptr;
+// One separator option: the number kept as "Option2" while it is selected, and the text it
+// puts between the files; the custom option puts the custom separator's text instead.
+struct SeparatorOption {
+  std::int16_t stored;
+  std::string_view text;
+  bool custom = false;
 };
 
-// Click on Option1 (vertical): writes "Option" = 1, disables the separator options and Text1,
-// enables Frame3 and Check1.
-void Option1_Click(const OptionControls& c, SettingsStore& store);
-// Click on Option2 (horizontal): writes "Option" = 2, enables the separator options and
-// Text1, disables Frame3 (Check2 keeps its look) and Check1.
-void Option2_Click(const OptionControls& c, SettingsStore& store);
-// Enables the controls that apply to the direction, as the clicks above do after writing.
+// The separator options in the order of their stored numbers, which is also the order of their
+// buttons Option3 .. Option7: none, space, comma, custom, tab. Reading the choice, restoring it
+// at start-up and enabling the buttons all go by this one table.
+inline constexpr std::array<SeparatorOption, 5> kSeparatorOptions = {{
+    {3, ""},
+    {4, " "},
+    {5, ","},
+    {6, "", true},
+    {7, "\t"},
+}};
+
+// The window's option controls, as the handlers below see them.
+struct OptionControls {
+  QRadioButton* vertical = nullptr;    // Option1
+  QRadioButton* horizontal = nullptr;  // Option2
+  // The separator buttons in the order of kSeparatorOptions.
+  std::array<QRadioButton*, kSeparatorOptions.size()> separators{};
+  QCheckBox* add_enter = nullptr;         // Check1
+  QCheckBox* remove_blank = nullptr;      // Check2
+  QLineEdit* custom_separator = nullptr;  // Text1
+  QLineEdit* output_folder = nullptr;     // Text2
+  GateFrame* enter_options = nullptr;     // Frame3, which holds both check boxes
+
+  // The button of the separator stored as `stored`; nullptr when no option has that number.
+  QRadioButton* SeparatorButton(int stored) const;
+  // The separator of the first selected option in table order, read now; nothing when none is
+  // selected.
+  std::optional<std::string> SelectedSeparator() const;
+};
+
+// Vertical chosen (Option1): writes "Option" = 1, disables the separator options and the custom
+// separator, lets input into the enter options and enables "Add enter between files".
+void SelectVertical(const OptionControls& c, SettingsStore& store);
+// Horizontal chosen (Option2): writes "Option" = 2, enables the separator options and the
+// custom separator, blocks input into the enter options ("Remove extra enters" keeps its look)
+// and disables "Add enter between files".
+void SelectHorizontal(const OptionControls& c, SettingsStore& store);
+// Enables the controls that apply to the direction, as choosing it does after writing.
 void EnableDirectionControls(const OptionControls& c, bool vertical);
-// Click on Option3 .. Option7: writes "Option2" = n.
-void SeparatorOption_Click(int n, SettingsStore& store);
+// A separator option chosen: writes "Option2" = `stored`.
+void SelectSeparator(int stored, SettingsStore& store);
 
 // The check box value: 0 cleared, 1 ticked, 2 dimmed.
 std::int16_t CheckValue(const QCheckBox& box);

@@ -16,10 +16,10 @@ class SettingsStore;
 QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
                         const QString& start_folder);
 
-// The "..." button (PushButton1_Click): lets the user pick the output folder, records it as
-// "LastFolderDot" and puts it, ending with exactly one "/", into `text2`. Cancel changes
-// nothing. Failures are reported under the command's procedure id.
-void PushButton1_Click(Dialogs& dialogs, QWidget* owner, SettingsStore& store, QLineEdit& text2,
-                       ErrorReportSink& report);
+// The "..." button: lets the user pick the output folder, records it as "LastFolderDot" and
+// puts it, ending with exactly one "/", into `output_folder`. Cancel changes nothing. Failures
+// are reported as Form1.PushButton1_Click.
+void ChooseOutputFolder(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
+                        QLineEdit& output_folder, ErrorReportSink& report);
 
 }  // namespace weftline

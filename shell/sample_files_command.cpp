@@ -1,15 +1,15 @@
 #include "shell/sample_files_command.h"
 
-#include "engine/error_report.h"
 #include "folders/sample_files.h"
+#include "host/error_report.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
 
 namespace weftline {
 
-void LoadSampleFiles(const SampleFilesParts& p) {
+void AddSampleFilesAndOfferFolder(const SampleFilesContext& p) {
   // An absent "Snapshot" reads as the empty text: no samples, but the question still comes.
-  LoadSampleFiles(p.store.ReadSnapshot(), p.rows, p.pump);
+  AppendSampleFiles(p.store.ReadSampleList(), p.rows, p.pump);
   const MessageAnswer answer =
       p.dialogs.Message(p.owner, QString::fromLatin1(kOpenSampleFolderQuestion),
                         p.application_title, MessageIcon::kNone, MessageButtons::kYesNo);
@@ -21,9 +21,9 @@ void LoadSampleFiles(const SampleFilesParts& p) {
   }
 }
 
-void PushButton7_Click(const SampleFilesParts& parts, ErrorReportSink& report) {
+void LoadSampleFiles(const SampleFilesContext& context, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton7Click);
-  trap.Run(100, [&] { LoadSampleFiles(parts); });
+  trap.Run(100, [&] { AddSampleFilesAndOfferFolder(context); });
 }
 
 }  // namespace weftline

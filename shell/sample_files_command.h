@@ -18,7 +18,7 @@ inline constexpr char kOpenSampleFolderQuestion[] =
     "that you can view them before working with them)?";
 
 // What "Load Sample/Example Files" works with.
-struct SampleFilesParts {
+struct SampleFilesContext {
   Dialogs& dialogs;
   QWidget* owner;
   // The title of the question.
@@ -33,10 +33,10 @@ struct SampleFilesParts {
 // Appends the stored sample files that still exist and are not yet listed, then asks whether
 // to show the sample folder, and shows it in the file manager on Yes. Throws what the settings
 // or the codec throw.
-void LoadSampleFiles(const SampleFilesParts& parts);
+void AddSampleFilesAndOfferFolder(const SampleFilesContext& context);
 
-// "Load Sample/Example Files" (PushButton7_Click): LoadSampleFiles under the command's error
-// trap; a failure is reported and ends the command.
-void PushButton7_Click(const SampleFilesParts& parts, ErrorReportSink& report);
+// "Load Sample/Example Files": AddSampleFilesAndOfferFolder under the command's error trap; a
+// failure is reported and ends the command. Reports as Form1.PushButton7_Click.
+void LoadSampleFiles(const SampleFilesContext& context, ErrorReportSink& report);
 
 }  // namespace weftline

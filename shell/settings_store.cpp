@@ -103,41 +103,65 @@ void SettingsStore::WriteNumber(const char* key, std::int16_t value) {
   WriteText(key, QString::number(value));
 }
 
-std::int16_t SettingsStore::ReadOption() const { return ReadNumber(kOption, kOptionDefault); }
-void SettingsStore::WriteOption(std::int16_t value) { WriteNumber(kOption, value); }
-std::int16_t SettingsStore::ReadOption2() const { return ReadNumber(kOption2, kOption2Default); }
-void SettingsStore::WriteOption2(std::int16_t value) { WriteNumber(kOption2, value); }
-QString SettingsStore::ReadText1() const { return ReadText(kText1, QString()); }
-void SettingsStore::WriteText1(const QString& value) { WriteText(kText1, value); }
+std::int16_t SettingsStore::ReadJoinDirection() const {
+  return ReadNumber(kJoinDirectionKey, kJoinDirectionDefault);
+}
+void SettingsStore::WriteJoinDirection(std::int16_t value) {
+  WriteNumber(kJoinDirectionKey, value);
+}
+std::int16_t SettingsStore::ReadSeparatorChoice() const {
+  return ReadNumber(kSeparatorChoiceKey, kSeparatorChoiceDefault);
+}
+void SettingsStore::WriteSeparatorChoice(std::int16_t value) {
+  WriteNumber(kSeparatorChoiceKey, value);
+}
+QString SettingsStore::ReadCustomSeparator() const {
+  return ReadText(kCustomSeparatorKey, QString());
+}
+void SettingsStore::WriteCustomSeparator(const QString& value) {
+  WriteText(kCustomSeparatorKey, value);
+}
 
-QString SettingsStore::ReadText2(const std::function<QString()>& desktop_default) const {
+QString SettingsStore::ReadOutputFolder(const std::function<QString()>& desktop_default) const {
   settings_->sync();
-  const QVariant value = settings_->value(FullKey(kText2));
+  const QVariant value = settings_->value(FullKey(kOutputFolderKey));
   return value.isValid() ? value.toString() : desktop_default();
 }
 
-void SettingsStore::WriteText2(const QString& value) { WriteText(kText2, value); }
-std::int16_t SettingsStore::ReadCheck1() const { return ReadNumber(kCheck1, kCheckDefault); }
-void SettingsStore::WriteCheck1(std::int16_t value) { WriteNumber(kCheck1, value); }
-std::int16_t SettingsStore::ReadCheck2() const { return ReadNumber(kCheck2, kCheckDefault); }
-void SettingsStore::WriteCheck2(std::int16_t value) { WriteNumber(kCheck2, value); }
-QString SettingsStore::ReadLastFolderDot() const { return ReadText(kLastFolderDot, QString()); }
-void SettingsStore::WriteLastFolderDot(const QString& value) { WriteText(kLastFolderDot, value); }
-QString SettingsStore::ReadLastFolder() const { return ReadText(kLastFolder, QString()); }
-void SettingsStore::WriteLastFolder(const QString& value) { WriteText(kLastFolder, value); }
-
-QString SettingsStore::ReadExtension() const {
-  return ReadText(kExtension, QString::fromLatin1(kExtensionDefault));
+void SettingsStore::WriteOutputFolder(const QString& value) { WriteText(kOutputFolderKey, value); }
+std::int16_t SettingsStore::ReadAddEnter() const { return ReadNumber(kAddEnterKey, kCheckDefault); }
+void SettingsStore::WriteAddEnter(std::int16_t value) { WriteNumber(kAddEnterKey, value); }
+std::int16_t SettingsStore::ReadRemoveBlank() const {
+  return ReadNumber(kRemoveBlankKey, kCheckDefault);
+}
+void SettingsStore::WriteRemoveBlank(std::int16_t value) { WriteNumber(kRemoveBlankKey, value); }
+QString SettingsStore::ReadLastChosenOutputFolder() const {
+  return ReadText(kLastChosenOutputFolderKey, QString());
+}
+void SettingsStore::WriteLastChosenOutputFolder(const QString& value) {
+  WriteText(kLastChosenOutputFolderKey, value);
+}
+QString SettingsStore::ReadLastImportFolder() const {
+  return ReadText(kLastImportFolderKey, QString());
+}
+void SettingsStore::WriteLastImportFolder(const QString& value) {
+  WriteText(kLastImportFolderKey, value);
 }
 
-void SettingsStore::WriteExtension(const QString& value) { WriteText(kExtension, value); }
-
-std::string SettingsStore::ReadSnapshot() const {
-  return ReadText(kSnapshot, QString()).toStdString();
+QString SettingsStore::ReadImportExtension() const {
+  return ReadText(kImportExtensionKey, QString::fromLatin1(kImportExtensionDefault));
 }
 
-void SettingsStore::WriteSnapshot(const std::string& utf8) {
-  WriteText(kSnapshot, QString::fromStdString(utf8));
+void SettingsStore::WriteImportExtension(const QString& value) {
+  WriteText(kImportExtensionKey, value);
+}
+
+std::string SettingsStore::ReadSampleList() const {
+  return ReadText(kSampleListKey, QString()).toStdString();
+}
+
+void SettingsStore::WriteSampleList(const std::string& utf8) {
+  WriteText(kSampleListKey, QString::fromStdString(utf8));
 }
 
 }  // namespace weftline

@@ -19,46 +19,53 @@ class SettingsStore {
   static constexpr char kSection[] = "Weftline";
 
   // Keys and their defaults.
-  static constexpr char kOption[] = "Option";  // join direction: 1 vertical, 2 horizontal
-  static constexpr std::int16_t kOptionDefault = 1;
-  static constexpr char kOption2[] = "Option2";  // separator: 3 none .. 7 tab
-  static constexpr std::int16_t kOption2Default = 3;
-  static constexpr char kText1[] = "Text1";    // custom separator, verbatim
-  static constexpr char kText2[] = "Text2";    // output folder, verbatim
-  static constexpr char kCheck1[] = "Check1";  // "Add enter between files when joining"
-  static constexpr char kCheck2[] = "Check2";  // "Remove extra enters at end of file"
+  static constexpr char kJoinDirectionKey[] = "Option";  // join direction: 1 vertical, 2 horizontal
+  static constexpr std::int16_t kJoinDirectionDefault = 1;
+  static constexpr char kSeparatorChoiceKey[] = "Option2";  // separator: 3 none .. 7 tab
+  static constexpr std::int16_t kSeparatorChoiceDefault = 3;
+  static constexpr char kCustomSeparatorKey[] = "Text1";  // custom separator, verbatim
+  static constexpr char kOutputFolderKey[] = "Text2";     // output folder, verbatim
+  static constexpr char kAddEnterKey[] = "Check1";        // "Add enter between files when joining"
+  static constexpr char kRemoveBlankKey[] = "Check2";     // "Remove extra enters at end of file"
   static constexpr std::int16_t kCheckDefault = 0;
-  static constexpr char kLastFolderDot[] = "LastFolderDot";  // last output folder chosen
-  static constexpr char kLastFolder[] = "LastFolder";        // last folder of the folder import
-  static constexpr char kExtension[] = "Extension";          // last extension of the folder import
-  static constexpr char kExtensionDefault[] = "txt";
-  static constexpr char kSnapshot[] = "Snapshot";  // scrambled list of the sample files
+  static constexpr char kLastChosenOutputFolderKey[] =
+      "LastFolderDot";                                          // last output folder chosen
+  static constexpr char kLastImportFolderKey[] = "LastFolder";  // last folder of the folder import
+  static constexpr char kImportExtensionKey[] = "Extension";  // last extension of the folder import
+  static constexpr char kImportExtensionDefault[] = "txt";
+  static constexpr char kSampleListKey[] = "Snapshot";  // scrambled list of the sample files
 
   SettingsStore();
 
-  std::int16_t ReadOption() const;
-  void WriteOption(std::int16_t value);
-  std::int16_t ReadOption2() const;
-  void WriteOption2(std::int16_t value);
-  QString ReadText1() const;
-  void WriteText1(const QString& value);
-  // `desktop_default` is asked only when "Text2" was never written.
-  QString ReadText2(const std::function<QString()>& desktop_default) const;
-  void WriteText2(const QString& value);
-  std::int16_t ReadCheck1() const;
-  void WriteCheck1(std::int16_t value);
-  std::int16_t ReadCheck2() const;
-  void WriteCheck2(std::int16_t value);
-  QString ReadLastFolderDot() const;
-  void WriteLastFolderDot(const QString& value);
-  QString ReadLastFolder() const;
-  void WriteLastFolder(const QString& value);
-  QString ReadExtension() const;
-  void WriteExtension(const QString& value);
-  // The scrambled sample list, as UTF-8 text whose characters are the codec's codes 1 to 255
-  // (stored as U+0001 to U+00FF, so every code comes back unchanged).
-  std::string ReadSnapshot() const;
-  void WriteSnapshot(const std::string& utf8);
+  // "Option": the join direction.
+  std::int16_t ReadJoinDirection() const;
+  void WriteJoinDirection(std::int16_t value);
+  // "Option2": the separator choice, a stored number of kSeparatorOptions.
+  std::int16_t ReadSeparatorChoice() const;
+  void WriteSeparatorChoice(std::int16_t value);
+  // "Text1": the custom separator.
+  QString ReadCustomSeparator() const;
+  void WriteCustomSeparator(const QString& value);
+  // "Text2": the output folder; `desktop_default` is asked only when it was never written.
+  QString ReadOutputFolder(const std::function<QString()>& desktop_default) const;
+  void WriteOutputFolder(const QString& value);
+  // "Check1" and "Check2": the two enter options as check box values (0, 1 or 2).
+  std::int16_t ReadAddEnter() const;
+  void WriteAddEnter(std::int16_t value);
+  std::int16_t ReadRemoveBlank() const;
+  void WriteRemoveBlank(std::int16_t value);
+  // "LastFolderDot": where the output folder chooser opens.
+  QString ReadLastChosenOutputFolder() const;
+  void WriteLastChosenOutputFolder(const QString& value);
+  // "LastFolder" and "Extension": the folder import's last answers.
+  QString ReadLastImportFolder() const;
+  void WriteLastImportFolder(const QString& value);
+  QString ReadImportExtension() const;
+  void WriteImportExtension(const QString& value);
+  // "Snapshot": the scrambled sample list, as UTF-8 text whose characters are the codec's codes 1
+  // to 255 (stored as U+0001 to U+00FF, so every code comes back unchanged).
+  std::string ReadSampleList() const;
+  void WriteSampleList(const std::string& utf8);
 
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;

@@ -21,7 +21,7 @@
 
 #include "engine/start_joining.h"
 #include "shell/form1.h"
-#include "shell/scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 namespace {
 
@@ -162,9 +162,9 @@ int main(int argc, char* argv[]) {
     std::printf("window_rows_append_seconds %.3f\n", SecondsSince(start));
     std::printf("window_rows_join_seconds %.3f\n", TimedJoin(form));
     // The same join again, counting only the time spent in the window's part of it.
-    TimedWindow timed(form.join_window());
+    TimedWindow timed(form.window_host());
     weftline::StartJoiningCommand command;
-    command.PushButton8_Click(timed);
+    command.Run(timed);
     std::printf("window_rows_join_list_seconds %.3f\n", timed.seconds());
     start = Clock::now();
     form.PushButton6->click();

@@ -39,6 +39,20 @@ TEST(CollapseSeparators, ReducesPairsInOnePassAndLeadingRunsToOne) {
   for (const auto& c : cases) EXPECT_EQ(CollapseSeparators(c.input), c.expected) << c.input;
 }
 
+TEST(WithoutTrailingSeparators, DropsEveryTrailingSeparatorButKeepsTheRoot) {
+  const TextCase cases[] = {
+      {"/home/ann/", "/home/ann"},
+      {"/home/ann//", "/home/ann"},
+      {"/home/ann", "/home/ann"},
+      {"/", "/"},
+      {"///", "/"},
+      {"", ""},
+      {"a/b/", "a/b"},
+      {"/a//b/", "/a//b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutTrailingSeparators(c.input), c.expected) << c.input;
+}
+
 TEST(FolderExists, IsTrueOnlyForFolders) {
   testing::TempDir dir;
   const std::string file = dir.Write("f.txt", "x");

@@ -37,7 +37,7 @@ TEST(StartJoining, RefusesAnEmptyListOrAMissingFolderAndTouchesNothing) {
     window.rows = c.rows;
     window.output_folder = c.folder;
     StartJoiningCommand command;
-    EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kRefused) << c.name;
+    EXPECT_EQ(command.Run(window), JoinOutcome::kRefused) << c.name;
     EXPECT_EQ(window.messages, std::vector<std::string>{c.message}) << c.name;
     EXPECT_TRUE(window.busy_changes.empty()) << c.name;
     EXPECT_FALSE(command.joining()) << c.name;
@@ -52,7 +52,7 @@ TEST(StartJoining, ShowsEachFilesShareAndNameThenRestsAndSaysDone) {
     window.rows.push_back(dir.Write(name, name));
   window.output_folder = dir.path();
   StartJoiningCommand command;
-  EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kDone);
+  EXPECT_EQ(command.Run(window), JoinOutcome::kDone);
   EXPECT_EQ(window.progress_values, (std::vector<double>{25, 50, 75, 100, 0}));
   EXPECT_EQ(
       window.progress_texts,
@@ -71,7 +71,7 @@ TEST(StartJoining, BuildsTheOutputPathWithOrWithoutATrailingSeparator) {
     testing::TestWindow window;
     window.rows = {dir.Write("a.txt", "a")};
     window.output_folder = dir.path() + suffix;
-    StartJoiningCommand().PushButton8_Click(window);
+    StartJoiningCommand().Run(window);
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n") << suffix;
     EXPECT_TRUE(window.reports.empty()) << suffix;
   }
@@ -84,7 +84,7 @@ TEST(StartJoining, WritesIntoTheRootFolder) {
   testing::TestWindow window;
   window.rows = {dir.Write("a.txt", "a")};
   window.output_folder = "/";
-  StartJoiningCommand().PushButton8_Click(window);
+  StartJoiningCommand().Run(window);
   EXPECT_EQ(testing::ReadBytes("/joined.txt"), "a\r\n");
   ::unlink("/joined.txt");
 }
@@ -96,7 +96,7 @@ TEST(StartJoining, ReplacesAReadOnlyEarlierResult) {
   testing::TestWindow window;
   window.rows = {dir.Write("a.txt", "new")};
   window.output_folder = dir.path();
-  StartJoiningCommand().PushButton8_Click(window);
+  StartJoiningCommand().Run(window);
   EXPECT_EQ(testing::ReadBytes(old), "new\r\n");
 }
 
@@ -113,7 +113,7 @@ TEST(StartJoining, ReadsOptionsAndRowsAtTheMomentTheyAreNeeded) {
       window.rows.push_back(dir.Write("c.txt", "c"));
     }
   };
-  StartJoiningCommand().PushButton8_Click(window);
+  StartJoiningCommand().Run(window);
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\n");
   // The second file's share is counted against the list as it is then: 2 of 3 rows.
   EXPECT_NEAR(window.progress_values[1], 200.0 / 3, 1e-9);
@@ -126,8 +126,8 @@ TEST(StartJoining, IgnoresASecondClickWhileItRuns) {
   window.output_folder = dir.path();
   StartJoiningCommand command;
   std::vector<JoinOutcome> inner;
-  window.on_yield = [&] { inner.push_back(command.PushButton8_Click(window)); };
-  EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kDone);
+  window.on_yield = [&] { inner.push_back(command.Run(window)); };
+  EXPECT_EQ(command.Run(window), JoinOutcome::kDone);
   ASSERT_FALSE(inner.empty());
   for (JoinOutcome outcome : inner) EXPECT_EQ(outcome, JoinOutcome::kAlreadyRunning);
   EXPECT_EQ(window.messages, std::vector<std::string>{"Done."});
@@ -139,7 +139,7 @@ TEST(StartJoining, SaysDoneAfterReportsAndJoinsWhatItCan) {
   testing::TestWindow window;
   window.rows = {dir.Write("a.txt", "a"), dir / "missing.txt", dir.Write("c.txt", "c")};
   window.output_folder = dir.path();
-  EXPECT_EQ(StartJoiningCommand().PushButton8_Click(window), JoinOutcome::kDone);
+  EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
   EXPECT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.messages, std::vector<std::string>{"Done."});
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nc\r\n");
@@ -153,7 +153,7 @@ TEST(StartJoining, NeverJoinsTheOutputIntoItself) {
     window.horizontal = horizontal;
     window.rows = {dir.Write("a.txt", "a"), dir / "joined.txt", dir.Write("b.txt", "b")};
     window.output_folder = dir.path();
-    StartJoiningCommand().PushButton8_Click(window);
+    StartJoiningCommand().Run(window);
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
     EXPECT_LE(window.reports.size(), 1u);
   }
@@ -169,7 +169,7 @@ TEST(StartJoining, RefusesFifosAndDevicesInsteadOfWaitingOnThem) {
     window.horizontal = horizontal;
     window.rows = {dir.Write("a.txt", "a"), fifo, "/dev/zero", dir.Write("b.txt", "b")};
     window.output_folder = dir.path();
-    StartJoiningCommand().PushButton8_Click(window);
+    StartJoiningCommand().Run(window);
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
     ASSERT_EQ(window.reports.size(), 2u);
     EXPECT_EQ(window.reports[0].rfind("Not a regular file: " + fifo + "\r\n", 0), 0u)
@@ -185,7 +185,7 @@ TEST(StartJoining, DeletesAnOldResultButNotAFolderOfThatName) {
   testing::TestWindow window;
   window.rows = {dir.Write("a.txt", "a")};
   window.output_folder = dir.path();
-  StartJoiningCommand().PushButton8_Click(window);
+  StartJoiningCommand().Run(window);
   struct stat st {};
   EXPECT_EQ(::stat((dir / "joined.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -201,7 +201,7 @@ TEST(StartJoining, HorizontalIgnoresTheEnterOptions) {
   window.separator = ",";
   window.rows = {dir.Write("a.txt", "a\n\n"), dir.Write("b.txt", "b\n")};
   window.output_folder = dir.path();
-  StartJoiningCommand().PushButton8_Click(window);
+  StartJoiningCommand().Run(window);
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a,b\r\n\r\n");
 }
 
@@ -213,7 +213,7 @@ TEST(StartJoining, RefusesWhenNoDirectionIsSelectedAndKeepsTheOldResult) {
   window.rows = {dir.Write("a.txt", "a")};
   window.output_folder = dir.path();
   StartJoiningCommand command;
-  EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kRefused);
+  EXPECT_EQ(command.Run(window), JoinOutcome::kRefused);
   EXPECT_EQ(window.messages, std::vector<std::string>{"No join direction is selected."});
   EXPECT_TRUE(window.reports.empty());
   EXPECT_TRUE(window.busy_changes.empty());
@@ -244,7 +244,7 @@ TEST(StartJoining, RefusesARowThatIsTheOutputByAnySpellingAndDeletesNothing) {
       window.rows = {dir.Write("a.txt", "a"), c.row, dir.Write("b.txt", "b")};
       window.output_folder = dir / "out";
       StartJoiningCommand command;
-      EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kRefused) << c.name;
+      EXPECT_EQ(command.Run(window), JoinOutcome::kRefused) << c.name;
       EXPECT_EQ(window.messages,
                 std::vector<std::string>{"Row 2 is the output file itself: " + c.row})
           << c.name;
@@ -287,7 +287,7 @@ TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
       ::mkdir(output.c_str(), 0755);
     }
     StartJoiningCommand command;
-    EXPECT_EQ(command.PushButton8_Click(window), JoinOutcome::kOutputFailed) << c.name;
+    EXPECT_EQ(command.Run(window), JoinOutcome::kOutputFailed) << c.name;
     ASSERT_EQ(window.reports.size(), 1u) << c.name;
     EXPECT_EQ(window.reports[0].rfind(c.reason + ": " + output + "\r\nin Braidmill", 0), 0u)
         << c.name << ": " << window.reports[0];
@@ -317,7 +317,7 @@ TEST(StartJoining, AnOutputThatFailsMidwayKeepsWhatWasWritten) {
     window.on_yield = [&] {
       if (window.progress_texts.size() == 2) ::chmod((dir / "joined.txt").c_str(), 0444);
     };
-    const JoinOutcome outcome = StartJoiningCommand().PushButton8_Click(window);
+    const JoinOutcome outcome = StartJoiningCommand().Run(window);
     return std::to_string(outcome == JoinOutcome::kOutputFailed) + " " +
            std::to_string(window.reports.size()) + " " + std::to_string(window.messages.size()) +
            "\n" + (window.reports.empty() ? "" : window.reports[0]);
@@ -337,7 +337,7 @@ TEST(StartJoining, ReportsNameTheFileTheyConcern) {
     const std::string missing = dir / "missing.txt";
     window.rows = {dir.Write("a.txt", "a"), missing};
     window.output_folder = dir.path();
-    EXPECT_EQ(StartJoiningCommand().PushButton8_Click(window), JoinOutcome::kDone);
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
     ASSERT_EQ(window.reports.size(), 1u);
     EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
               "No such file or directory: " + missing + "\r\n" +

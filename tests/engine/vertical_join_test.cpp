@@ -26,12 +26,13 @@ std::string JoinAll(const testing::TempDir& dir, const std::vector<std::string>&
   Pacer pacer(window);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string path = dir.Write("in" + std::to_string(i) + ".txt", inputs[i]);
-    JoinFilesFSO(path, output, static_cast<long>(i) + 1, add_enter, remove_blank, window, pacer);
+    AppendFileToOutput(path, output, static_cast<long>(i) + 1, add_enter, remove_blank, window,
+                       pacer);
   }
   return testing::ReadBytes(output);
 }
 
-TEST(JoinFilesFSO, WritesFilesOneAfterAnotherWithTheEnterOptions) {
+TEST(AppendFileToOutput, WritesFilesOneAfterAnotherWithTheEnterOptions) {
   const JoinCase cases[] = {
       {"final line gets CR LF", {"1\r\n2\r\n", "3"}, false, false, "1\r\n2\r\n3\r\n"},
       {"add enter after every file", {"1\r\n2\r\n", "3"}, true, false, "1\r\n2\r\n\r\n3\r\n\r\n"},
@@ -77,7 +78,7 @@ std::string MarkedUtf32Be(std::u32string_view text) {
   return bytes;
 }
 
-TEST(JoinFilesFSO, WritesUtf16AndUtf32FilesAsUtf8Lines) {
+TEST(AppendFileToOutput, WritesUtf16AndUtf32FilesAsUtf8Lines) {
   // A blank line, an all-spaces line, each line end, a character beyond U+FFFF (a surrogate
   // pair in UTF-16) and a last line without a terminator.
   const std::string utf16 = MarkedUtf16Le(u"h\u00E9\r\n\r\n  \n\u20AC\rx\U0001F600");
@@ -115,7 +116,7 @@ TEST(JoinFilesFSO, WritesUtf16AndUtf32FilesAsUtf8Lines) {
   }
 }
 
-TEST(JoinFilesFSO, ShowsTheLineCountEveryThousandLines) {
+TEST(AppendFileToOutput, ShowsTheLineCountEveryThousandLines) {
   testing::TempDir dir;
   testing::TestWindow window;
   std::string many, fewer;
@@ -128,7 +129,7 @@ TEST(JoinFilesFSO, ShowsTheLineCountEveryThousandLines) {
   EXPECT_GE(window.yields, 2);
 }
 
-TEST(JoinFilesFSO, OutputOnDiskIsCompleteAtEveryYield) {
+TEST(AppendFileToOutput, OutputOnDiskIsCompleteAtEveryYield) {
   testing::TempDir dir;
   testing::TestWindow window;
   std::string many;
@@ -139,7 +140,7 @@ TEST(JoinFilesFSO, OutputOnDiskIsCompleteAtEveryYield) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{999 * 12, 1999 * 12, 2999 * 12}));
 }
 
-TEST(JoinFilesFSO, JoinsASingleFiftyMegabyteLine) {
+TEST(AppendFileToOutput, JoinsASingleFiftyMegabyteLine) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string line(50 * 1024 * 1024, 'z');
@@ -148,15 +149,15 @@ TEST(JoinFilesFSO, JoinsASingleFiftyMegabyteLine) {
   EXPECT_EQ(out.substr(out.size() - 3), "z\r\n");
 }
 
-TEST(JoinFilesFSO, MissingInputIsReportedOnceAndTheNextFileJoins) {
+TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
   Pacer pacer(window);
-  EXPECT_TRUE(JoinFilesFSO(dir.Write("a", "a"), output, 1, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), output, 1, false, false, window, pacer));
   // A failed input ends only its own file: the caller goes on.
-  EXPECT_TRUE(JoinFilesFSO(dir / "missing", output, 2, true, false, window, pacer));
-  EXPECT_TRUE(JoinFilesFSO(dir.Write("c", "c"), output, 3, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir / "missing", output, 2, true, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("c", "c"), output, 3, false, false, window, pacer));
   EXPECT_EQ(testing::ReadBytes(output), "a\r\nc\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
@@ -165,14 +166,15 @@ TEST(JoinFilesFSO, MissingInputIsReportedOnceAndTheNextFileJoins) {
                 "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r");
 }
 
-TEST(JoinFilesFSO, RefusesToReadTheFileItWrites) {
+TEST(AppendFileToOutput, RefusesToReadTheFileItWrites) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
   Pacer pacer(window);
-  JoinFilesFSO(dir.Write("a", "a\n"), output, 1, false, false, window, pacer);
+  AppendFileToOutput(dir.Write("a", "a\n"), output, 1, false, false, window, pacer);
   // The same file named another way must not be read into itself.
-  EXPECT_TRUE(JoinFilesFSO(dir.path() + "//joined.txt", output, 2, false, false, window, pacer));
+  EXPECT_TRUE(
+      AppendFileToOutput(dir.path() + "//joined.txt", output, 2, false, false, window, pacer));
   EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("The file to join is the output file: " + dir.path() +
@@ -182,21 +184,21 @@ TEST(JoinFilesFSO, RefusesToReadTheFileItWrites) {
       << window.reports[0];
 }
 
-TEST(JoinFilesFSO, OutputThatCannotBeOpenedIsReportedAtItsLine) {
+TEST(AppendFileToOutput, OutputThatCannotBeOpenedIsReportedAtItsLine) {
   testing::TempDir dir;
   testing::TestWindow window;
   Pacer pacer(window);
   ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
   // The output fails for every file alike: the caller is told to stop.
   EXPECT_FALSE(
-      JoinFilesFSO(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer));
+      AppendFileToOutput(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
             "Is a directory: " + dir / "joined.txt" +
                 "\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 100\r\r");
 }
 
-TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
+TEST(AppendFileToOutput, ReadOnlyOutputFolderIsReported) {
   testing::TempDir dir;
   const std::string input = dir.Write("a", "a");
   ::chmod(input.c_str(), 0644);
@@ -206,7 +208,7 @@ TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
   const std::optional<std::string> report = testing::RunUnprivileged([&] {
     testing::TestWindow window;
     Pacer pacer(window);
-    JoinFilesFSO(input, dir / "ro/joined.txt", 1, false, false, window, pacer);
+    AppendFileToOutput(input, dir / "ro/joined.txt", 1, false, false, window, pacer);
     return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
   ASSERT_TRUE(report.has_value());
@@ -215,13 +217,14 @@ TEST(JoinFilesFSO, ReadOnlyOutputFolderIsReported) {
   EXPECT_EQ(testing::ReadBytes(dir / "ro/joined.txt"), "<missing>");
 }
 
-TEST(JoinFilesFSO, UnreadableInputIsReportedWhenItsReadFails) {
+TEST(AppendFileToOutput, UnreadableInputIsReportedWhenItsReadFails) {
   testing::TempDir dir;
   testing::TestWindow window;
   Pacer pacer(window);
   // A folder opens for reading but fails on the first read.
   ::mkdir((dir / "folder").c_str(), 0755);
-  EXPECT_TRUE(JoinFilesFSO(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer));
+  EXPECT_TRUE(
+      AppendFileToOutput(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("Is a directory: " + dir / "folder" + "\r\n", 0), 0u)
       << window.reports[0];

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "tests/filelist/busy.h"
 #include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
@@ -74,7 +74,7 @@ TEST_F(ListCommandsTest, NothingHappensWhenBusyEmptyOrNothingSelected) {
   window_.busy = true;
   QTest::keyClick(&view_, Qt::Key_Delete);
   QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, CentreOfRow(1));
-  PushButton6_Click(view_, window_, reports_);
+  ClearList(view_, window_, reports_);
   EXPECT_EQ(view_.rows().RowCount(), 3);
 
   window_.busy = false;
@@ -85,13 +85,13 @@ TEST_F(ListCommandsTest, NothingHappensWhenBusyEmptyOrNothingSelected) {
   view_.rows().Clear();
   QTest::keyClick(&view_, Qt::Key_Delete);
   QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-  PushButton6_Click(view_, window_, reports_);
+  ClearList(view_, window_, reports_);
   EXPECT_EQ(view_.rows().RowCount(), 0);
   EXPECT_TRUE(reports_.reports.empty());
 }
 
 TEST_F(ListCommandsTest, ClearListRemovesEveryRowAtOnce) {
-  PushButton6_Click(view_, window_, reports_);
+  ClearList(view_, window_, reports_);
   EXPECT_EQ(view_.rows().RowCount(), 0);
   EXPECT_TRUE(reports_.reports.empty());
 }

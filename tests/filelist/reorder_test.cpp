@@ -87,9 +87,9 @@ TEST_F(ReorderTest, MovesTheSelectedRowOnePlaceAndFocusesTheList) {
     Fill(c.rows, c.selected);
     ASSERT_FALSE(list_->hasFocus()) << c.name;
     if (c.button == Button::kUp) {
-      PushButton4_Click(*list_, busy_, reports_);
+      MoveSelectedRowUp(*list_, busy_, reports_);
     } else {
-      PushButton5_Click(*list_, busy_, reports_);
+      MoveSelectedRowDown(*list_, busy_, reports_);
     }
     EXPECT_EQ(Texts(), c.expected) << c.name;
     EXPECT_EQ(list_->SelectedRow(), c.expected_selected) << c.name;
@@ -104,16 +104,16 @@ TEST_F(ReorderTest, MovesTheSelectedRowOnePlaceAndFocusesTheList) {
 TEST_F(ReorderTest, NothingHappensWhileBusyOrOnAnEmptyList) {
   Fill({"A", "B", "C"}, 2);
   busy_.busy = true;
-  PushButton4_Click(*list_, busy_, reports_);
-  PushButton5_Click(*list_, busy_, reports_);
+  MoveSelectedRowUp(*list_, busy_, reports_);
+  MoveSelectedRowDown(*list_, busy_, reports_);
   EXPECT_EQ(Texts(), (Rows{"A", "B", "C"}));
   EXPECT_EQ(list_->SelectedRow(), 2);
   EXPECT_FALSE(list_->hasFocus());
 
   busy_.busy = false;
   Fill({}, 0);
-  PushButton4_Click(*list_, busy_, reports_);
-  PushButton5_Click(*list_, busy_, reports_);
+  MoveSelectedRowUp(*list_, busy_, reports_);
+  MoveSelectedRowDown(*list_, busy_, reports_);
   EXPECT_EQ(list_->rows().RowCount(), 0);
   EXPECT_FALSE(list_->hasFocus());
   EXPECT_TRUE(reports_.reports.empty());
@@ -128,12 +128,12 @@ TEST_F(ReorderTest, TheMovedRowIsScrolledIntoView) {
 
   Fill(rows, 100);
   list_->scrollToTop();
-  PushButton4_Click(*list_, busy_, reports_);
+  MoveSelectedRowUp(*list_, busy_, reports_);
   EXPECT_EQ(list_->rows().RowText(99), "/r100");
   EXPECT_TRUE(visible(99));
 
   list_->scrollToBottom();
-  PushButton5_Click(*list_, busy_, reports_);
+  MoveSelectedRowDown(*list_, busy_, reports_);
   EXPECT_EQ(list_->rows().RowText(100), "/r100");
   EXPECT_TRUE(visible(100));
   EXPECT_TRUE(reports_.reports.empty());
@@ -141,10 +141,10 @@ TEST_F(ReorderTest, TheMovedRowIsScrolledIntoView) {
 
 TEST_F(ReorderTest, ButtonsKeepPressingDownToTheEnd) {
   Fill({"A", "B", "C", "D"}, 1);
-  for (int i = 0; i < 5; ++i) PushButton5_Click(*list_, busy_, reports_);
+  for (int i = 0; i < 5; ++i) MoveSelectedRowDown(*list_, busy_, reports_);
   EXPECT_EQ(Texts(), (Rows{"B", "C", "D", "A"}));
   EXPECT_EQ(list_->SelectedRow(), 4);
-  for (int i = 0; i < 2; ++i) PushButton4_Click(*list_, busy_, reports_);
+  for (int i = 0; i < 2; ++i) MoveSelectedRowUp(*list_, busy_, reports_);
   EXPECT_EQ(Texts(), (Rows{"B", "A", "C", "D"}));
   EXPECT_EQ(list_->SelectedRow(), 2);
 }

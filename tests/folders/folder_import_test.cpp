@@ -301,37 +301,7 @@ TEST(FoldersDrop, PatternSelectsTheFilesOfAFolder) {
   EXPECT_EQ(rows.rows, Rows{tree.Path("D/b.log")});
 }
 
-TEST(FoldersAddAll, ExtensionPicksFilesThroughTheTree) {
-  TempDir tree;
-  MakeMixedFolder(tree, "R");
-  tree.Dir("R/deeper");
-  tree.File("R/deeper/d.txt");
-  const std::string r = tree.Path("R/");
-  const struct {
-    const char* extension;
-    Rows rows;
-  } cases[] = {
-      {"txt", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "deeper/d.txt", r + "x~y.txt"}},
-      {"TXT", {r + ".readonly.txt", r + "a.txt", r + "c.TXT", r + "deeper/d.txt", r + "x~y.txt"}},
-      {"*",
-       {r + ".readonly.txt", r + "a.txt", r + "b.log", r + "c.TXT", r + "deeper/d.txt",
-        r + "x~y.txt"}},
-      {"doc", {}},
-  };
-  for (const auto& c : cases) {
-    TestRows rows;
-    TestPump pump;
-    TestReports reports;
-    AddAllFilesInFolder(tree.Path("R"), c.extension, rows, pump, reports);
-    EXPECT_EQ(Sorted(rows.rows), c.rows) << c.extension;
-    // The deeper folder's file comes after the folder's own.
-    if (!rows.rows.empty()) {
-      EXPECT_EQ(rows.rows.back(), r + "deeper/d.txt");
-    }
-  }
-}
-
-TEST(FoldersAddAll, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
+TEST(FoldersImport, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
   const struct {
     const char* typed;
     const char* pattern;
@@ -341,30 +311,6 @@ TEST(FoldersAddAll, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
       {"tar.gz", "*.tar.gz"}, {"t t", "*.t t"},  {"  ", "*."},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtensionPattern(c.typed), c.pattern) << c.typed;
-
-  TempDir tree;
-  tree.File("R/a.txt");
-  tree.File("R/b.log");
-  tree.File("R/deeper/c.TXT");
-  for (const char* typed : {" .txt ", "txt\t", ".TXT"}) {
-    TestRows rows;
-    TestPump pump;
-    TestReports reports;
-    AddAllFilesInFolder(tree.Path("R"), typed, rows, pump, reports);
-    EXPECT_EQ(rows.rows, (Rows{tree.Path("R/a.txt"), tree.Path("R/deeper/c.TXT")})) << typed;
-  }
-}
-
-TEST(FoldersAddAll, TwiceDoublesTheRows) {
-  TempDir tree;
-  tree.Dir("R");
-  tree.File("R/a.txt");
-  TestRows rows;
-  TestPump pump;
-  TestReports reports;
-  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
-  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
-  EXPECT_EQ(rows.rows, (Rows{tree.Path("R/a.txt"), tree.Path("R/a.txt")}));
 }
 
 TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
@@ -391,7 +337,7 @@ TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
   TestRows rows;
   TestPump pump;
   TestReports reports;
-  AddAllFilesInFolder(tree.Path("R"), "txt", rows, pump, reports);
+  DropPaths({tree.Path("R")}, ExtensionPattern("txt"), rows, pump, reports);
   EXPECT_EQ(rows.rows,
             (Rows{tree.Path("R/a.txt"), tree.Path("R/sub/b.txt"), tree.Path("R/sub/link.txt")}));
   EXPECT_TRUE(reports.reports.empty());
@@ -427,7 +373,7 @@ TEST(FoldersAddAll, LinksThatFanOutAddEachFileOnce) {
   TestRows rows;
   TestPump pump;
   TestReports reports;
-  AddAllFilesInFolder(tree.Path("S/F0"), "txt", rows, pump, reports);
+  DropPaths({tree.Path("S/F0")}, ExtensionPattern("txt"), rows, pump, reports);
   EXPECT_EQ(rows.rows.size(), static_cast<std::size_t>(kFolders));
   EXPECT_EQ(std::set<std::string>(rows.rows.begin(), rows.rows.end()).size(), rows.rows.size());
   EXPECT_TRUE(reports.reports.empty());

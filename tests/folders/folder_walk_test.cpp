@@ -28,7 +28,7 @@ WalkResult WalkFrom(const std::string& start, TestPump& pump) {
   WalkResult result;
   TestReports reports;
   result.folders = {start};
-  GetSubDirectories2016(result.folders, true, pump, reports);
+  AddSubFolders(result.folders, true, pump, reports);
   result.reports = reports.reports;
   result.yields = pump.calls;
   return result;
@@ -120,7 +120,7 @@ TEST(FoldersWalk, WithoutRecursionOneLevel) {
   TestPump pump;
   TestReports reports;
   FolderList folders{tree.Path("R/")};
-  GetSubDirectories2016(folders, false, pump, reports);
+  AddSubFolders(folders, false, pump, reports);
   EXPECT_EQ(folders, (FolderList{tree.Path("R/"), tree.Path("R/A/")}));
 }
 
@@ -138,7 +138,7 @@ TEST(FoldersWalk, StartingEntriesStayInOrder) {
   TestPump pump;
   TestReports reports;
   FolderList folders{tree.Path("P/"), tree.Path("Q/"), tree.Path("missing/")};
-  GetSubDirectories2016(folders, true, pump, reports);
+  AddSubFolders(folders, true, pump, reports);
   // A starting entry that is no folder is skipped, not removed.
   EXPECT_EQ(folders, (FolderList{tree.Path("P/"), tree.Path("Q/"), tree.Path("missing/"),
                                  tree.Path("P/P1/"), tree.Path("Q/Q1/")}));
@@ -315,7 +315,7 @@ TEST(FoldersWalk, UnreadableFoldersAreRemovedSilently) {
     TestPump pump;
     TestReports reports;
     FolderList folders{root + "/", tree.Path("S/")};
-    GetSubDirectories2016(folders, true, pump, reports);
+    AddSubFolders(folders, true, pump, reports);
     std::string text = ::access(root.c_str(), R_OK | X_OK) == 0 ? "" : "unreachable\n";
     text += std::to_string(reports.reports.size()) + "\n";
     for (const auto& f : folders) text += f + "\n";

@@ -82,7 +82,7 @@ TEST(FoldersSamples, LoadAddsWhatExistsAndIsNotListedYet) {
   std::filesystem::remove(b);
 
   TestRows rows;
-  LoadSampleFiles(snapshot, rows, pump);
+  AppendSampleFiles(snapshot, rows, pump);
   // Stored order, without the file that has gone.
   Rows expected;
   std::size_t start = 0;
@@ -96,7 +96,7 @@ TEST(FoldersSamples, LoadAddsWhatExistsAndIsNotListedYet) {
   EXPECT_EQ(rows.rows, expected);
 
   // A second load adds nothing.
-  LoadSampleFiles(snapshot, rows, pump);
+  AppendSampleFiles(snapshot, rows, pump);
   EXPECT_EQ(rows.rows, expected);
 }
 
@@ -108,14 +108,14 @@ TEST(FoldersSamples, LoadComparesTextsExactly) {
   std::string other_case = a;
   other_case.replace(other_case.size() - 5, 1, "A");
   rows.AppendRow(other_case);
-  LoadSampleFiles(BuildSampleList(tree.root(), pump), rows, pump);
+  AppendSampleFiles(BuildSampleList(tree.root(), pump), rows, pump);
   EXPECT_EQ(rows.rows, (Rows{other_case, a}));
 }
 
 TEST(FoldersSamples, LoadOfTheEmptyTextAddsNothing) {
   TestPump pump;
   TestRows rows;
-  LoadSampleFiles("", rows, pump);
+  AppendSampleFiles("", rows, pump);
   EXPECT_TRUE(rows.rows.empty());
 }
 

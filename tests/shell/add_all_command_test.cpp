@@ -1,6 +1,7 @@
 #include "shell/add_all_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QPushButton>
 #include <algorithm>
@@ -77,6 +78,51 @@ TEST_F(AddAllCommandTest, AddsTheTreesFilesOfTheExtensionInWalkOrder) {
   }
   // Nothing is said at the end, not even when nothing was found.
   EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, KeepsReadOnlyDotFilesAndInnerTildesThroughTheTree) {
+  // mixed/          a.txt  ~temp.txt  x~y.txt  .writable.txt  .readonly.txt (0444)  b.log  c.TXT
+  // mixed/deeper/   d.txt
+  for (const char* name : {"a.txt", "~temp.txt", "x~y.txt", ".writable.txt", ".readonly.txt",
+                           "b.log", "c.TXT", "deeper/d.txt"}) {
+    root_.File(std::string("mixed/") + name);
+  }
+  ::chmod((root_ / "mixed/.readonly.txt").c_str(), 0444);
+  const std::string m = root_ / "mixed/";
+  const struct {
+    const char* extension;
+    std::vector<std::string> rows;  // sorted
+  } cases[] = {
+      {"txt", {m + ".readonly.txt", m + "a.txt", m + "c.TXT", m + "deeper/d.txt", m + "x~y.txt"}},
+      {"TXT", {m + ".readonly.txt", m + "a.txt", m + "c.TXT", m + "deeper/d.txt", m + "x~y.txt"}},
+      {"*",
+       {m + ".readonly.txt", m + "a.txt", m + "b.log", m + "c.TXT", m + "deeper/d.txt",
+        m + "x~y.txt"}},
+      {"doc", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    form_->ListView1->rows().Clear();
+    AddAll(c.extension, QString::fromStdString(root_ / "mixed"));
+    std::vector<std::string> rows = Rows(form_->ListView1->rows());
+    // The deeper folder's file comes after the folder's own.
+    if (!rows.empty()) EXPECT_EQ(rows.back(), m + "deeper/d.txt");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.rows);
+  }
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(AddAllCommandTest, TheExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
+  for (const char* name : {"R/a.txt", "R/b.log", "R/deeper/c.TXT"}) root_.File(name);
+  for (const char* typed : {" .txt ", "txt\t", ".TXT"}) {
+    SCOPED_TRACE(typed);
+    form_->ListView1->rows().Clear();
+    AddAll(typed, QString::fromStdString(root_ / "R"));
+    EXPECT_EQ(Rows(form_->ListView1->rows()),
+              (std::vector<std::string>{root_ / "R/a.txt", root_ / "R/deeper/c.TXT"}));
+    EXPECT_EQ(Stored("Extension").toString(), typed);
+  }
 }
 
 TEST_F(AddAllCommandTest, AddsEachFoldersFilesAndSubFoldersInNaturalNameOrder) {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "engine/error_report.h"
+#include "host/error_report.h"
 #include "shell/app_title.h"
 #include "tests/shell/gui_fixture.h"
 
@@ -35,7 +35,7 @@ TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
       {QString(30, 'a') + " " + QString(15, 'b') + " c", QString(30, 'a')},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SetApplicationTitle(c.product), c.title) << c.product.toStdString();
+    EXPECT_EQ(ApplicationTitleFor(c.product), c.title) << c.product.toStdString();
   }
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "shell/form1.h"
-#include "shell/scripted_dialogs.h"
 #include "shell/settings_store.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 // Readable QStrings in failure messages.

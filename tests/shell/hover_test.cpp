@@ -38,9 +38,9 @@ TEST_F(HoverTest, ButtonsShowTheHandAndTheRestTheDefaultPointer) {
 
 TEST_F(HoverTest, ControlsWithoutARuleKeepThePointer) {
   auto form = LoadForm();
-  for (QWidget* w : {static_cast<QWidget*>(form->Check1), static_cast<QWidget*>(form->Check2),
-                     static_cast<QWidget*>(form->Text2),
-                     static_cast<QWidget*>(form->ProgressBar1)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(form->Check1), static_cast<QWidget*>(form->Check2),
+        static_cast<QWidget*>(form->Text2), static_cast<QWidget*>(form->ProgressBar1)}) {
     MoveOver(form->PushButton8);
     MoveOver(w);
     EXPECT_EQ(form->MousePointer(), 99) << w->objectName().toStdString();

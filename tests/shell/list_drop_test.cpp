@@ -118,7 +118,7 @@ TEST_F(ListDropTest, ADragWithoutLocalFilesIsRefused) {
     Drop(*data);
   }
   // Were the drop delivered all the same, it would still add nothing.
-  form_->list_drop().ListView1_OLEDragDrop(&text);
+  form_->list_drop().AddDroppedPaths(&text);
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
   EXPECT_TRUE(dialogs_.messages.empty());
 }

@@ -47,7 +47,7 @@ class SampleFilesTest : public GuiTest {
   // The stored sample list, unscrambled.
   std::string StoredPlainList() const {
     NoPump pump;
-    return UnscrambleText(SettingsStore().ReadSnapshot(), config::kCodecKey, pump);
+    return UnscrambleText(SettingsStore().ReadSampleList(), config::kCodecKey, pump);
   }
 
   int Questions() const {
@@ -73,8 +73,8 @@ TEST_F(SampleFilesTest, FirstStartStoresTheScrambledListOfTheSampleFolder) {
   EXPECT_EQ(StoredPlainList(), plain);
   // Stored scrambled with the configured key, not as plain text.
   NoPump pump;
-  EXPECT_EQ(SettingsStore().ReadSnapshot(), ScrambleText(plain, config::kCodecKey, pump));
-  EXPECT_NE(SettingsStore().ReadSnapshot(), plain);
+  EXPECT_EQ(SettingsStore().ReadSampleList(), ScrambleText(plain, config::kCodecKey, pump));
+  EXPECT_NE(SettingsStore().ReadSampleList(), plain);
 }
 
 TEST_F(SampleFilesTest, AddsTheSamplesInListingOrderThenAsksEveryTime) {
@@ -132,7 +132,7 @@ TEST_F(SampleFilesTest, WithoutSampleFilesTheEmptyTextIsStoredAndTheQuestionStil
 
 TEST_F(SampleFilesTest, AFailureIsReportedAndEndsTheCommand) {
   // A stored value past the codec's limit cannot be decoded.
-  SettingsStore().WriteSnapshot(std::string(32768, 'a'));
+  SettingsStore().WriteSampleList(std::string(32768, 'a'));
   auto form = LoadForm();
   form->PushButton7->click();
   ASSERT_EQ(ErrorReports(), 1);

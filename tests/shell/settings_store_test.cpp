@@ -57,26 +57,26 @@ using SettingsStoreTest = GuiTest;
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
   SettingsStore store;
-  EXPECT_EQ(store.ReadOption(), 1);
-  EXPECT_EQ(store.ReadOption2(), 3);
-  EXPECT_EQ(store.ReadText1(), "");
-  EXPECT_EQ(store.ReadText2([] { return QString("/desk/"); }), "/desk/");
-  EXPECT_EQ(store.ReadCheck1(), 0);
-  EXPECT_EQ(store.ReadCheck2(), 0);
-  EXPECT_EQ(store.ReadLastFolder(), "");
-  EXPECT_EQ(store.ReadExtension(), "txt");
-  EXPECT_EQ(store.ReadSnapshot(), "");
+  EXPECT_EQ(store.ReadJoinDirection(), 1);
+  EXPECT_EQ(store.ReadSeparatorChoice(), 3);
+  EXPECT_EQ(store.ReadCustomSeparator(), "");
+  EXPECT_EQ(store.ReadOutputFolder([] { return QString("/desk/"); }), "/desk/");
+  EXPECT_EQ(store.ReadAddEnter(), 0);
+  EXPECT_EQ(store.ReadRemoveBlank(), 0);
+  EXPECT_EQ(store.ReadLastImportFolder(), "");
+  EXPECT_EQ(store.ReadImportExtension(), "txt");
+  EXPECT_EQ(store.ReadSampleList(), "");
   EXPECT_FALSE(QFile::exists(store.FileName()));
 }
 
 TEST_F(SettingsStoreTest, WritesLandInTarnwickIniUnderWeftlineAtOnce) {
   SettingsStore writer;
   SettingsStore other_copy;
-  writer.WriteOption(2);
-  writer.WriteText2("/out/");
+  writer.WriteJoinDirection(2);
+  writer.WriteOutputFolder("/out/");
   // Another running copy sees each write immediately.
-  EXPECT_EQ(other_copy.ReadOption(), 2);
-  EXPECT_EQ(other_copy.ReadText2([] { return QString("unused"); }), "/out/");
+  EXPECT_EQ(other_copy.ReadJoinDirection(), 2);
+  EXPECT_EQ(other_copy.ReadOutputFolder([] { return QString("unused"); }), "/out/");
   EXPECT_EQ(writer.FileName(), config_ + "/Tarnwick.ini");
   QFile file(writer.FileName());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -87,8 +87,8 @@ TEST_F(SettingsStoreTest, WritesLandInTarnwickIniUnderWeftlineAtOnce) {
 
 TEST_F(SettingsStoreTest, NumbersAreWrittenAsShortestDecimalText) {
   SettingsStore store;
-  store.WriteCheck1(-7);
-  store.WriteCheck2(0);
+  store.WriteAddEnter(-7);
+  store.WriteRemoveBlank(0);
   EXPECT_EQ(Stored("Check1").toString(), "-7");
   EXPECT_EQ(Stored("Check2").toString(), "0");
 }
@@ -96,28 +96,28 @@ TEST_F(SettingsStoreTest, NumbersAreWrittenAsShortestDecimalText) {
 TEST_F(SettingsStoreTest, AStoredTextThatIsNoNumberFailsToRead) {
   Store("Option", "two");
   SettingsStore store;
-  EXPECT_THROW(store.ReadOption(), Failure);
+  EXPECT_THROW(store.ReadJoinDirection(), Failure);
 }
 
 TEST_F(SettingsStoreTest, DesktopDefaultIsNotAskedWhenText2IsStored) {
   Store("Text2", "/stored/");
   SettingsStore store;
-  EXPECT_EQ(store.ReadText2([]() -> QString { throw Failure("no desktop"); }), "/stored/");
+  EXPECT_EQ(store.ReadOutputFolder([]() -> QString { throw Failure("no desktop"); }), "/stored/");
 }
 
 TEST_F(SettingsStoreTest, SnapshotCodesOneTo255SurviveTheFile) {
   std::string utf8;
   for (char32_t c = 1; c <= 255; ++c) utf8 += QString(QChar(c)).toStdString();
-  SettingsStore().WriteSnapshot(utf8);
-  EXPECT_EQ(SettingsStore().ReadSnapshot(), utf8);
+  SettingsStore().WriteSampleList(utf8);
+  EXPECT_EQ(SettingsStore().ReadSampleList(), utf8);
 }
 
 TEST_F(SettingsStoreTest, VerbatimTextsKeepBlanksAndSeparators) {
   SettingsStore store;
   for (const QString& text :
        {QString(" ; "), QString("a=b"), QString("\t"), QString("ü|x"), QString("")}) {
-    store.WriteText1(text);
-    EXPECT_EQ(SettingsStore().ReadText1(), text);
+    store.WriteCustomSeparator(text);
+    EXPECT_EQ(SettingsStore().ReadCustomSeparator(), text);
   }
 }
 
@@ -125,17 +125,17 @@ TEST_F(SettingsStoreTest, AWriteThatCannotReachTheFileFails) {
   // A folder where the file should be: the store cannot be written, even by root.
   ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   SettingsStore store;
-  EXPECT_THROW(store.WriteOption(1), Failure);
+  EXPECT_THROW(store.WriteJoinDirection(1), Failure);
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteSaysWhyAboutTheFileAndTheNextWriteMayWork) {
   const std::string file = (config_ + "/Tarnwick.ini").toStdString();
   SettingsStore store;
-  store.WriteText1("before");
+  store.WriteCustomSeparator("before");
   ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
   try {
-    store.WriteText1("lost");
+    store.WriteCustomSeparator("lost");
     ADD_FAILURE() << "the write did not fail";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.reason(), "Is a directory");
@@ -144,13 +144,13 @@ TEST_F(SettingsStoreTest, AFailedWriteSaysWhyAboutTheFileAndTheNextWriteMayWork)
   const std::uint64_t written = store.successful_writes();
   // The failure does not stick to the store: the next write reaches the file.
   ASSERT_TRUE(QDir(QString::fromStdString(file)).removeRecursively());
-  store.WriteText2("/srv/");
+  store.WriteOutputFolder("/srv/");
   EXPECT_EQ(store.successful_writes(), written + 1);
   EXPECT_EQ(Stored("Text2").toString(), "/srv/");
 }
 
 TEST_F(SettingsStoreTest, AConfigurationFolderThatTakesNoFilesFailsWithTheSystemsReason) {
-  SettingsStore().WriteText1("before");
+  SettingsStore().WriteCustomSeparator("before");
   // Permission bits bind only a user without root's override; the folder must let that user
   // reach the file.
   for (const std::string& folder : {root_.path(), config_.toStdString()})
@@ -159,7 +159,7 @@ TEST_F(SettingsStoreTest, AConfigurationFolderThatTakesNoFilesFailsWithTheSystem
   ::chmod(config_.toStdString().c_str(), 0555);
   const std::optional<std::string> result = testing::RunUnprivileged([] {
     try {
-      SettingsStore().WriteText1("after");
+      SettingsStore().WriteCustomSeparator("after");
       return std::string("written");
     } catch (const Failure& failure) {
       return failure.reason() + " | " + failure.path();

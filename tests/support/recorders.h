@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline::testing {
 

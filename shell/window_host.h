@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/host.h"
+#include "host/host.h"
 #include "shell/options.h"
 
 class QWidget;
@@ -16,11 +16,12 @@ class Dialogs;
 class FileListModel;
 class WindowPointer;
 
-// What the Start Joining command reads from and shows on the main window: the list's rows,
-// the option controls read live, the progress bar, the pointer and the modal boxes.
-class FormJoinWindow : public JoinWindow {
+// The main window as every command below it sees it: the event pump and the error reports of
+// them all, and what Start Joining reads and shows (the list's rows, the option controls
+// read live, the progress bar, the pointer and the modal boxes).
+class WindowHost : public JoinWindow {
  public:
-  struct Parts {
+  struct Context {
     QWidget* window = nullptr;
     FileListModel* rows = nullptr;
     OptionControls options;
@@ -31,7 +32,7 @@ class FormJoinWindow : public JoinWindow {
     std::function<QString()> application_title;
   };
 
-  explicit FormJoinWindow(Parts parts) : p_(std::move(parts)) {}
+  explicit WindowHost(Context context) : c_(std::move(context)) {}
 
   // The pause between yields of a join; 0 yields at every point (tests use that).
   void SetYieldInterval(std::chrono::nanoseconds interval) { yield_interval_ = interval; }
@@ -57,12 +58,9 @@ class FormJoinWindow : public JoinWindow {
   void ShowMessage(std::string_view text) override;
 
  private:
-  Parts p_;
+  Context c_;
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
 };
-
-// The resting text of the progress bar.
-inline constexpr char kProgressRestingText[] = "Progress Bar";
 
 // A progress bar that shows its format verbatim: a file name such as "50%p.txt" is not taken
 // for a placeholder.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 
@@ -48,6 +48,10 @@ std::string DescribeCurrentFailure();
 // The error trap of one operation. Statements are numbered 100, 102, ... in the order they are
 // written; a failure in a statement (or in anything it calls) is reported with the operation's
 // id and that number, the statement is abandoned, and the operation goes on with the next.
+// The numbers a report can quote skip some values: a jump (an else, the end of a loop or a
+// branch) and a loop's head take a number in that order too, but run nothing that could fail.
+// Each number is written as an integer literal where the trap is told it, so the number a
+// report quotes can be searched for in the source.
 class ErrorTrap {
  public:
   ErrorTrap(ErrorReportSink& sink, std::string_view procedure_id)

@@ -1,4 +1,4 @@
-#include "engine/error_report.h"
+#include "host/error_report.h"
 
 #include <gtest/gtest.h>
 

@@ -51,14 +51,20 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QString> shown_folders;
   std::vector<QString> opened_paths;
 
+  // Records the box in `messages`, runs `on_message`, then takes the next message answer.
   MessageAnswer Message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
                         MessageButtons buttons) override;
+  // Records the prompt in `inputs` and takes the next input answer.
   QString InputBox(QWidget* owner, const QString& prompt, const QString& title,
                    const QString& default_text) override;
+  // Records the dialog in `open_files` and takes the next list of chosen files.
   QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
                         bool multi_select) override;
+  // Records the chooser in `browses` and takes the next folder.
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
+  // Only records the folder in `shown_folders`.
   void ShowFolder(const QString& folder) override;
+  // Records the path in `opened_paths` and takes the next answer of the desktop.
   bool OpenPath(const QString& path) override;
 
   // The texts of every message shown so far.

@@ -9,6 +9,11 @@
 // them: the main window, the command-line front, or a test.
 namespace weftline {
 
+// The progress bar's text while no join runs.
+inline constexpr char kProgressRestingText[] = "Progress Bar";
+// The message that ends a join whose whole result was written.
+inline constexpr char kDoneMessage[] = "Done.";
+
 // Hands control to the event loop for a moment, so the window repaints and handles input.
 class EventPump {
  public:
@@ -83,6 +88,8 @@ class JoinWindow : public EventPump, public ErrorReportSink {
   virtual void SetBusyPointer(bool busy) = 0;
   // A modal message with an OK button, no icon and the application title.
   virtual void ShowMessage(std::string_view text) = 0;
+  // Tells that the join wrote its whole result: by default kDoneMessage as a message.
+  virtual void ShowDone() { ShowMessage(kDoneMessage); }
 };
 
 }  // namespace weftline

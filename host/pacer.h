@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "engine/host.h"
+#include "host/host.h"
 
 namespace weftline {
 
