@@ -1,6 +1,7 @@
 #include "engine/file_handle.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,12 +36,17 @@ FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
 }
 
 FileHandle OpenInput(const std::string& path) {
-  // Non-blocking, so that opening a FIFO without a writer returns at once.
-  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno);
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure("Not a regular file");
-  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  return OpenInput(path, st);
+}
+
+FileHandle OpenInput(const std::string& path, struct stat& status) {
+  // Non-blocking, so that opening a FIFO without a writer returns at once. What is kept open
+  // is a regular file or a folder, whose reads the flag does not change (open(2)): clearing it
+  // would cost two more system calls a file, a tenth of a join of many small files.
+  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (::fstat(file.get(), &status) != 0) throw SystemFailure(errno);
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) throw Failure("Not a regular file");
   return file;
 }
 
@@ -48,6 +54,14 @@ std::size_t ReadSome(int fd, char* data, std::size_t size) {
   const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data, size); });
   if (n < 0) throw SystemFailure(errno);
   return static_cast<std::size_t>(n);
+}
+
+std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemFailure(errno);
+  }
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -93,6 +107,70 @@ std::string ReadFileStart(const std::string& path, std::size_t size) {
   }
   data.resize(used);
   return data;
+}
+
+OutputFolder::OutputFolder(std::string output_path) : output_path_(std::move(output_path)) {
+  const std::size_t slash = output_path_.rfind('/');
+  if (slash == std::string::npos) {
+    folder_path_.push_back('.');
+    name_ = output_path_;
+  } else {
+    // The root's files have a slash of their own.
+    folder_path_ = output_path_.substr(0, std::max<std::size_t>(slash, 1));
+    name_ = output_path_.substr(slash + 1);
+  }
+  // The lock needs a descriptor opened for reading; O_PATH would do for everything else.
+  int fd;
+  do {
+    fd = ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    lockable_ = false;
+    fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) throw SystemFailure(errno, folder_path_);
+  folder_ = FileHandle(fd);
+}
+
+bool OutputFolder::TryLock() {
+  if (!lockable_) return true;
+  int rc;
+  do {
+    rc = ::flock(folder_.get(), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
+  return rc == 0 || errno != EWOULDBLOCK;
+}
+
+void OutputFolder::DeleteOutputQuiet() const { ::unlinkat(folder_.get(), name_.c_str(), 0); }
+
+bool OutputFolder::OutputIsLink() const {
+  struct stat st {};
+  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
+FileHandle OutputFolder::CreateOutput() const {
+  // Non-blocking, so that a FIFO at the name fails at once instead of waiting for a reader.
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::openat(folder_.get(), name_.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP && OutputIsLink()) throw Failure(kOutputIsLink, output_path_);
+    throw SystemFailure(errno, output_path_);
+  }
+  FileHandle file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw SystemFailure(errno, output_path_);
+  if (!S_ISREG(st.st_mode)) throw Failure("Not a regular file", output_path_);
+  return file;
+}
+
+bool OutputFolder::OutputNameLeadsTo(const FileId& id) const {
+  struct stat st {};
+  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == id;
 }
 
 }  // namespace weftline

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "common/paths.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
@@ -25,14 +27,11 @@ Direction ChosenDirection(JoinWindow& window) {
 
 }  // namespace
 
-void DeleteFileQuiet(EventPump& pump, const std::string& path) {
+void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
   pump.DoEvents();
-  if (::unlink(path.c_str()) == 0) return;
-  try {
-    DeleteFile(path, true);
-  } catch (...) {
-    // Nothing to delete, or it cannot be: the join overwrites the file anyway.
-  }
+  // Nothing to delete, or it cannot be: the join empties a file there anyway, and refuses a
+  // link.
+  folder.DeleteOutputQuiet();
 }
 
 std::string OutputPathFor(std::string_view folder_text) {
@@ -87,23 +86,53 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
              })) {
     trap.Run(162, [&] { window.ShowMessage("No join direction is selected."); });
   } else {
+    std::string folder_text;
     std::string output_path;
+    std::optional<OutputFolder> folder;
+    std::optional<JoinOutput> output;
     std::string refusal;
     bool output_written = true;
     Pacer pacer(window);
     trap.Run(116, [&] { window.SetBusyPointer(true); });
-    trap.Run(118, [&] { output_path = OutputPathFor(window.OutputFolderText()); });
+    trap.Run(118, [&] {
+      folder_text = window.OutputFolderText();
+      output_path = OutputPathFor(folder_text);
+    });
+    // The output folder is held and locked for the whole run, before anything is deleted; a
+    // folder that cannot be opened ends the run with nothing changed.
+    trap.Run(168, [&] {
+      output_written = false;
+      folder.emplace(output_path);
+      output_written = true;
+      if (!folder->TryLock())
+        refusal =
+            "Another join is writing into " + folder_text + ". Try again when it has finished.";
+    });
     trap.Run(120, [&] { window.DoEvents(); });
     // Deleting the old result would delete a row that names it, whatever its spelling.
-    trap.Run(164, [&] {
-      if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
-        refusal =
-            "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
-    });
-    if (refusal.empty()) {
-      trap.Run(122, [&] { DeleteFileQuiet(window, output_path); });
+    if (folder && refusal.empty()) {
+      trap.Run(164, [&] {
+        if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
+          refusal =
+              "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
+      });
+    }
+    if (folder && refusal.empty()) {
+      trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
+      // A link left at the output's name is one the user may not remove: writing through it
+      // would overwrite whatever it leads to.
+      trap.Run(172, [&] {
+        if (folder->OutputIsLink())
+          refusal =
+              "The output file is a link that cannot be removed, and a join never writes "
+              "through a link: " +
+              output_path;
+      });
+    }
+    if (folder && refusal.empty()) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
+        output.emplace(*folder);
         trap.Run(126, [&] { count = window.RowCount(); });
         // A failed output would fail again for every later file: the first report ends the
         // loop.
@@ -112,11 +141,28 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
           trap.Run(130, [&] { path = window.RowText(i); });
           trap.Run(132, [&] { ShowFileShare(window, i); });
           trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
-          trap.Run(136, [&] { pacer.MaybeYield(); });
+          trap.Run(136, [&] {
+            if (!pacer.Due()) return;
+            // Whatever runs meanwhile finds the output complete up to the last file joined;
+            // an output that fails, or whose name was turned to another file, ends the run.
+            output_written = false;
+            output->Flush();
+            pacer.Yield();
+            output->CheckName();
+            output_written = true;
+          });
+          if (!output_written) break;
           trap.Run(138, [&] { window.SetBusyPointer(true); });
           trap.Run(140, [&] {
-            output_written = AppendFileToOutput(path, output_path, i, window.IsAddEnterOn(),
+            output_written = AppendFileToOutput(path, *output, window.IsAddEnterOn(),
                                                 window.IsRemoveBlankOn(), window, pacer);
+          });
+        }
+        if (output_written) {
+          trap.Run(170, [&] {
+            output_written = false;
+            output->Close();
+            output_written = true;
           });
         }
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
@@ -124,6 +170,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                  [&] { output_written = JoinFilesHorizontal(output_path, window, trap, pacer); });
       }
     }
+    // The run ends here: the output is closed and another run may write into its folder.
+    output.reset();
+    folder.reset();
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
     trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });

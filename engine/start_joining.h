@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_handle.h"
 #include "host/host.h"
 #include "host/pacer.h"
 
@@ -20,7 +21,9 @@ enum class JoinOutcome {
 
 // The Start Joining command: checks the request, deletes the old
 // joined.txt, runs the vertical join file by file or the horizontal join, shows progress and
-// ends with "Done.". One instance belongs to one window; it holds the joining flag.
+// ends with "Done.". One instance belongs to one window; it holds the joining flag. A run
+// holds the output folder open and locked from before it deletes anything to its end: a second
+// run into the same folder, from this program or another, is refused.
 class StartJoiningCommand {
  public:
   // Runs the command against `window`; failures are reported through the window, as
@@ -34,8 +37,9 @@ class StartJoiningCommand {
   bool joining_ = false;
 };
 
-// Deletes `path`, forcing read-only files too; yields once first. Never fails.
-void DeleteFileQuiet(EventPump& pump, const std::string& path);
+// Deletes the output in `folder` (a link itself, not its target); yields once first. Never
+// fails.
+void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder);
 
 // The output file for the output folder text: the folder and "/joined.txt", doubled
 // separators collapsed.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +34,8 @@ class TextStream {
   // other file, one with the UTF-8 mark included, gives its bytes as they are. Throws a
   // Failure with the system's text when the file cannot be opened.
   static TextStream OpenTextFileByMark(const std::string& path);
+  // A stream that writes lines in ASCII mode into `file`, already open for writing.
+  static TextStream WriteTo(FileHandle file);
 
   TextStream(TextStream&&) noexcept = default;
   TextStream& operator=(TextStream&&) noexcept = default;
@@ -53,6 +59,24 @@ class TextStream {
     return ReadLineAnyEnd();
   }
 
+  // Passes over up to `max_lines` lines that end in CR LF without handing them out: lines
+  // that a join writes unchanged, so they can be copied as they lie in the file (see
+  // TakePassed). Before each read while bytes passed over wait, `before_read` runs, to take
+  // them while they are still at hand. Stops before a line that ends in CR or LF alone or has
+  // no terminator; that line's start may have been passed over as well, but at least its last
+  // byte is left to read. Returns the number of whole lines passed; 0 for a stream that
+  // decodes its file. Throws on a read failure, and what `before_read` throws.
+  long PassCrLfLines(long max_lines, const std::function<void()>& before_read);
+
+  // Where the bytes passed over since the last call lie in the file: the file's own bytes,
+  // exactly as a join writes them.
+  struct PassedBytes {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    const char* at_hand = nullptr;  // the bytes when still in the buffer, valid until a read
+  };
+  PassedBytes TakePassed();
+
   // Writes `text` and CR LF.
   void WriteLine(std::string_view text) {
     if (!unicode_ && buffer_.size() + text.size() + 2 <= kBufferSize) {
@@ -69,11 +93,24 @@ class TextStream {
   void Write(std::string_view text);
   // Hands everything written so far to the file.
   void Flush();
+  // Hands everything written so far to the file, then has the kernel copy `size` bytes of the
+  // file open at `from_fd`, starting at `offset`, after them, without their passing through
+  // memory. Returns how many it copied: fewer, down to none, where the kernel cannot copy
+  // between these two files (another file system, a file system without the copy) or the
+  // input ended early. The caller writes the rest. Throws only when the flush fails.
+  std::size_t CopyFromFile(int from_fd, std::uint64_t offset, std::size_t size);
+  // True when bytes already in memory are better copied by the kernel than written: on a
+  // network file system, where the server copies them without their crossing the network
+  // again. Elsewhere the kernel's copy reads the page cache a second time, which cost a
+  // vertical join of CR LF files 40% more than writing the bytes read (ext4).
+  bool PrefersKernelCopy() const;
   // Flushes and closes; throws when the last writes fail.
   void Close();
 
   // The open descriptor, for identity checks.
   int fd() const { return file_.get(); }
+  // The file read, as it was opened.
+  const FileId& id() const { return id_; }
 
  private:
   // Size of every stream's buffer. 256 KiB is a multiple of every block size in use; on this
@@ -99,19 +136,30 @@ class TextStream {
   void Append(std::string_view bytes);
 
   FileHandle file_;
+  FileId id_;
+  bool server_copies_ = false;  // written on a network file system that copies on its side
   bool unicode_ = false;
   bool writing_ = false;
   bool eof_ = false;
   std::string buffer_;
-  std::size_t begin_ = 0;    // next unread byte of buffer_
-  std::size_t end_ = 0;      // end of the read bytes in buffer_
-  std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no terminator
+  std::size_t begin_ = 0;            // next unread byte of buffer_
+  std::size_t end_ = 0;              // end of the read bytes in buffer_
+  std::size_t scanned_ = 0;          // bytes after begin_ already known to hold no terminator
+  std::uint64_t buffer_offset_ = 0;  // where in the file buffer_ starts, when not decoding
+  std::uint64_t passed_from_ = 0;    // the bytes passed over and not yet taken, in the file
+  std::uint64_t passed_to_ = 0;
   bool buffer_has_cr_ = true;
   bool mark_unread_ = false;  // the first read has yet to tell the file's mark
   Decoding decoding_ = Decoding::kNone;
   std::string raw_;           // bytes read but not yet decoded, at its start
   std::size_t raw_kept_ = 0;  // how many: a unit cut by the end of the last read
 };
+
+// The kernel's copy between two files (copy_file_range). A test puts another in its place,
+// which streams then prefer on any file system, to see a join copy and fall back; returns the
+// one it replaces.
+using KernelCopy = ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned);
+KernelCopy ReplaceKernelCopy(KernelCopy copy);
 
 // Deletes `path`; with `force`, a read-only file is made writable first. Throws on failure.
 void DeleteFile(const std::string& path, bool force);

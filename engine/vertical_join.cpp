@@ -1,6 +1,9 @@
 #include "engine/vertical_join.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -10,70 +13,169 @@
 namespace weftline {
 namespace {
 
+// Passed bytes fewer than this are written from memory rather than copied by the kernel.
+constexpr std::size_t kLeastKernelCopy = 64 * 1024;
+
 bool IsAllSpaces(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
 }  // namespace
 
-bool AppendFileToOutput(const std::string& input, const std::string& output, long file_position,
-                        bool add_enter, bool remove_blank, JoinWindow& window, Pacer& pacer) {
+void JoinOutput::Open() {
+  FileHandle file = folder_.CreateOutput();
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno, path());
+  id_ = IdOf(st);
+  stream_.emplace(TextStream::WriteTo(std::move(file)));
+}
+
+void JoinOutput::Flush() {
+  if (stream_) AboutPath(path(), [&] { stream_->Flush(); });
+}
+
+void JoinOutput::CheckName() const {
+  if (stream_ && !folder_.OutputNameLeadsTo(id_))
+    throw Failure("The output file was moved, removed or replaced during the join", path());
+}
+
+void JoinOutput::Close() {
+  if (!stream_) return;
+  Flush();
+  CheckName();
+  AboutPath(path(), [&] { stream_->Close(); });
+  stream_.reset();
+}
+
+bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
+                        bool remove_blank, JoinWindow& window, Pacer& pacer) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
+  const std::string& output_path = output.path();
   // The file that the step under way works on (none while the window is updated): a failure
   // names it, and one of the output ends the whole run.
-  const std::string* concerned = &output;
+  const std::string* concerned = &output_path;
+  std::optional<TextStream> in;
+  // Lines that end in CR LF are written as they are: they are passed over and written a read
+  // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
+  // file is read line by line.
+  bool passing = !remove_blank;
+  auto write_passed = [&] {
+    const TextStream::PassedBytes passed = in->TakePassed();
+    if (passed.size == 0) return;
+    concerned = &output_path;
+    // Bytes in memory are written from there, unless the file system copies them on its own
+    // side; a few lines always, as they cost less than a flush and a copy.
+    if (passed.at_hand &&
+        (passed.size < kLeastKernelCopy || !output.stream().PrefersKernelCopy())) {
+      output.stream().Write({passed.at_hand, passed.size});
+      return;
+    }
+    std::size_t done = output.stream().CopyFromFile(in->fd(), passed.offset, passed.size);
+    // What the kernel did not copy goes through memory.
+    std::string bytes;
+    while (done < passed.size) {
+      concerned = &input;
+      bytes.resize(std::min<std::size_t>(passed.size - done, 256 * 1024));
+      bytes.resize(ReadSomeAt(in->fd(), bytes.data(), bytes.size(), passed.offset + done));
+      if (bytes.empty()) break;  // the file was cut short meanwhile
+      concerned = &output_path;
+      output.stream().Write(bytes);
+      done += bytes.size();
+    }
+  };
+  // Writes the lines passed over while they are still in the buffer, and in the caches.
+  const std::function<void()> before_read = [&] {
+    write_passed();
+    concerned = &input;
+  };
   try {
     trap.At(100);
-    TextStream out = TextStream::OpenTextFile(
-        output, file_position <= 1 ? IoMode::kForWriting : IoMode::kForAppending, true);
+    // The output stays open from the first file to the end of the run.
+    if (!output.is_open()) output.Open();
+    TextStream& out = output.stream();
     trap.At(102);
     concerned = &input;
     // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
-    TextStream in = TextStream::OpenTextFileByMark(input);
+    in.emplace(TextStream::OpenTextFileByMark(input));
     // Reading the file being written would grow it without end.
-    if (SameFile(in.fd(), out.fd())) throw Failure("The file to join is the output file");
+    if (in->id() == output.id()) throw Failure("The file to join is the output file");
     const std::string name = FileNameFromPath(input);
     long counter = 0;
-    while (trap.At(104), !in.AtEndOfStream()) {
+    while (trap.At(104), !in->AtEndOfStream()) {
       if (++counter % 1000 == 0) {
         trap.At(108);
         concerned = nullptr;
         window.SetProgressText("Processing string " + std::to_string(counter) + " in file " + name);
         if (pacer.Due()) {
-          concerned = &output;
-          out.Flush();  // what is on disk is complete whenever others get to look
+          // What is on disk is complete whenever others get to look, and is still the output
+          // when they have.
+          if (passing) write_passed();
+          concerned = &output_path;
+          output.Flush();
           concerned = nullptr;
           pacer.Yield();
+          concerned = &output_path;
+          output.CheckName();
         }
+        concerned = &input;
+      }
+      if (passing) {
+        trap.At(114);
+        // This line and those before the next status text.
+        const long passed = in->PassCrLfLines(1000 - counter % 1000, before_read);
+        if (passed > 0) {
+          counter += passed - 1;
+          continue;
+        }
+        passing = false;
+        write_passed();
         concerned = &input;
       }
       if (remove_blank) {
         trap.At(110);
-        const std::string_view line = in.ReadLine();
+        const std::string_view line = in->ReadLine();
         trap.At(112);
-        concerned = &output;
+        concerned = &output_path;
         if (!IsAllSpaces(line)) out.WriteLine(line);
         concerned = &input;
       } else {
         trap.At(114);
-        const std::string_view line = in.ReadLine();
-        concerned = &output;
+        const std::string_view line = in->ReadLine();
+        concerned = &output_path;
         out.WriteLine(line);
         concerned = &input;
       }
     }
+    if (passing) {
+      trap.At(114);
+      write_passed();
+    }
     trap.At(116);
-    concerned = &output;
+    concerned = &output_path;
     if (add_enter) out.WriteBlankLines(1);
     trap.At(118);
     concerned = &input;
-    in.Close();
+    in->Close();
+    // The output stays open for the next file; the run closes it.
     trap.At(120);
-    concerned = &output;
-    out.Close();
   } catch (...) {
-    trap.ReportCurrentFailure(concerned ? *concerned : std::string());
-    return concerned != &output;
+    const std::string* const failed = concerned;
+    // A report lets other things run: the output first gets what this file gave it.
+    if (failed != &output_path && output.is_open()) {
+      try {
+        if (passing && in) write_passed();
+        concerned = &output_path;
+        output.Flush();
+      } catch (...) {
+        if (concerned == &output_path) {
+          trap.ReportCurrentFailure(output_path);
+          return false;
+        }
+        // The input failed again: what it still held is lost with it.
+      }
+    }
+    trap.ReportCurrentFailure(failed ? *failed : std::string());
+    return failed != &output_path;
   }
   return true;
 }

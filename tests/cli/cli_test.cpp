@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,23 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
+}
+
+TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
+  testing::TempDir dir;
+  dir.Write("joined.txt", "old");
+  const std::vector<std::string> args = {"-o", dir.path(), dir.Write("a", "a")};
+  // Another run holds the folder's lock, as a window joining there does.
+  const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const RunResult refused = RunJoin(args);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + dir.path() +
+                             ". Try again when it has finished.\n");
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
+  ::close(held);
+  EXPECT_EQ(RunJoin(args).status, 0);
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
 }
 
 TEST(WeftlineJoin, BadUsageExitsTwoWithUsage) {

@@ -1,8 +1,13 @@
 #include "engine/start_joining.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
@@ -256,76 +261,301 @@ TEST(StartJoining, RefusesARowThatIsTheOutputByAnySpellingAndDeletesNothing) {
   }
 }
 
+// What a run that ended on its output showed: its outcome, how many reports and messages,
+// the pointer and the joining flag at the end, the first report's first two lines and, for a
+// vertical join, the progress texts.
+std::string EndOfRun(JoinOutcome outcome, const testing::TestWindow& window,
+                     const StartJoiningCommand& command) {
+  std::string text =
+      std::to_string(static_cast<int>(outcome)) + " " + std::to_string(window.reports.size()) +
+      " " + std::to_string(window.messages.size()) + " " +
+      std::to_string(window.busy_changes.back()) + " " + std::to_string(command.joining()) + "\n";
+  if (!window.reports.empty())
+    text +=
+        window.reports[0].substr(0, window.reports[0].find('\r', window.reports[0].find('\n'))) +
+        "\n";
+  if (window.vertical) {
+    for (const std::string& progress : window.progress_texts) text += progress + "\n";
+  }
+  return text;
+}
+
+// Files cannot grow beyond `bytes` in the child that runs `work`, as if the disk were full.
+std::optional<std::string> RunWithFileSizeLimit(rlim_t bytes,
+                                                const std::function<std::string()>& work) {
+  return testing::RunInChild(
+      [bytes] {
+        const rlimit limit{bytes, bytes};
+        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      work);
+}
+
 TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
   const int kFiles = 50;
+  enum class Fault { kFolderAtItsName, kLinkAtItsName, kFullDisk };
   struct Case {
     const char* name;
     bool horizontal;
-    bool full_disk;  // else a folder stands where the output should be
+    Fault fault;
     std::string reason;
+    std::string statement;
+    int files_begun;  // vertical: the files announced before the run ended
   } cases[] = {
-      {"vertical, folder named joined.txt", false, false, "Is a directory"},
-      {"horizontal, folder named joined.txt", true, false, "Is a directory"},
-      {"vertical, full disk", false, true, "No space left on device"},
-      {"horizontal, full disk", true, true, "No space left on device"},
+      {"vertical, folder named joined.txt", false, Fault::kFolderAtItsName, "Is a directory",
+       "Main.JoinFilesFSO at line 100", 1},
+      {"horizontal, folder named joined.txt", true, Fault::kFolderAtItsName, "Is a directory",
+       "Form1.PushButton8_Click at line 146", 0},
+      {"vertical, a link put at its name", false, Fault::kLinkAtItsName, kOutputIsLink,
+       "Main.JoinFilesFSO at line 100", 1},
+      {"horizontal, a link put at its name", true, Fault::kLinkAtItsName, kOutputIsLink,
+       "Form1.PushButton8_Click at line 146", 0},
+      // The first file is written when the run yields before the second.
+      {"vertical, full disk", false, Fault::kFullDisk, "File too large",
+       "Form1.PushButton8_Click at line 136", 2},
+      {"horizontal, full disk", true, Fault::kFullDisk, "File too large",
+       "Form1.PushButton8_Click at line 146", 0},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
     const std::string output = dir / "joined.txt";
-    testing::TestWindow window;
-    window.vertical = !c.horizontal;
-    window.horizontal = c.horizontal;
+    const std::string victim = dir.Write("victim", "victim");
+    std::vector<std::string> rows;
     for (int i = 1; i <= kFiles; ++i)
-      window.rows.push_back(dir.Write("f" + std::to_string(i) + ".txt", "line\n"));
-    window.output_folder = dir.path();
-    if (c.full_disk) {
-      // Once the old result is gone, the output becomes a device on which every write fails.
-      window.on_yield = [&] {
-        if (window.progress_texts.size() == 1) ::symlink("/dev/full", output.c_str());
-      };
-    } else {
-      ::mkdir(output.c_str(), 0755);
-    }
-    StartJoiningCommand command;
-    EXPECT_EQ(command.Run(window), JoinOutcome::kOutputFailed) << c.name;
-    ASSERT_EQ(window.reports.size(), 1u) << c.name;
-    EXPECT_EQ(window.reports[0].rfind(c.reason + ": " + output + "\r\nin Braidmill", 0), 0u)
-        << c.name << ": " << window.reports[0];
-    EXPECT_TRUE(window.messages.empty()) << c.name;  // no "Done."
-    if (!c.horizontal) {
-      // No file after the failing one was joined.
-      EXPECT_EQ(window.progress_texts,
-                (std::vector<std::string>{"Processing: f1.txt", "Progress Bar"}))
-          << c.name;
-    }
-    EXPECT_EQ(window.busy_changes.back(), false) << c.name;
-    EXPECT_FALSE(command.joining()) << c.name;
+      rows.push_back(dir.Write("f" + std::to_string(i) + ".txt", "line\n"));
+    auto run = [&] {
+      testing::TestWindow window;
+      window.vertical = !c.horizontal;
+      window.horizontal = c.horizontal;
+      window.rows = rows;
+      window.output_folder = dir.path();
+      if (c.fault == Fault::kLinkAtItsName) {
+        // Once the old result is gone, a link to another file takes its name.
+        window.on_yield = [&] {
+          if (window.progress_texts.size() == 1) ::symlink(victim.c_str(), output.c_str());
+        };
+      }
+      StartJoiningCommand command;
+      const JoinOutcome outcome = command.Run(window);
+      return EndOfRun(outcome, window, command);
+    };
+    if (c.fault == Fault::kFolderAtItsName) ::mkdir(output.c_str(), 0755);
+    const std::optional<std::string> result =
+        c.fault == Fault::kFullDisk ? RunWithFileSizeLimit(0, run) : run();
+    ASSERT_TRUE(result.has_value()) << c.name;
+    std::string expected = std::to_string(static_cast<int>(JoinOutcome::kOutputFailed)) +
+                           " 1 0 0 0\n" + c.reason + ": " + output + "\r\nin Braidmill2021/08/31." +
+                           c.statement + "\n";
+    // No file after the failing one was joined.
+    for (int i = 1; i <= c.files_begun; ++i)
+      expected += "Processing: f" + std::to_string(i) + ".txt\n";
+    if (!c.horizontal) expected += "Progress Bar\n";
+    EXPECT_EQ(*result, expected) << c.name;
+    EXPECT_EQ(testing::ReadBytes(victim), "victim") << c.name;
   }
 }
 
 TEST(StartJoining, AnOutputThatFailsMidwayKeepsWhatWasWritten) {
   testing::TempDir dir;
-  ::chmod(dir.path().c_str(), 0777);
   const std::vector<std::string> rows = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b"),
                                          dir.Write("c.txt", "c")};
-  // The output is locked after the first file. Root passes permission bits, so the run is
-  // unprivileged.
-  const std::optional<std::string> result = testing::RunUnprivileged([&] {
+  // The disk fills up after the first file.
+  const std::optional<std::string> result = RunWithFileSizeLimit(3, [&] {
     testing::TestWindow window;
     window.rows = rows;
     window.output_folder = dir.path();
-    window.on_yield = [&] {
-      if (window.progress_texts.size() == 2) ::chmod((dir / "joined.txt").c_str(), 0444);
-    };
     const JoinOutcome outcome = StartJoiningCommand().Run(window);
     return std::to_string(outcome == JoinOutcome::kOutputFailed) + " " +
            std::to_string(window.reports.size()) + " " + std::to_string(window.messages.size()) +
            "\n" + (window.reports.empty() ? "" : window.reports[0]);
   });
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->rfind("1 1 0\nPermission denied: " + dir / "joined.txt" + "\r\n", 0), 0u)
+  EXPECT_EQ(result->rfind("1 1 0\nFile too large: " + dir / "joined.txt" + "\r\n", 0), 0u)
       << *result;
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
+}
+
+// A window whose reading of "Remove extra enters" can run a test's code: the last thing read
+// before a file is joined.
+class ReadHookWindow : public testing::TestWindow {
+ public:
+  bool IsRemoveBlankOn() override {
+    ++remove_blank_reads;
+    if (on_remove_blank_read) on_remove_blank_read();
+    return TestWindow::IsRemoveBlankOn();
+  }
+  int remove_blank_reads = 0;
+  std::function<void()> on_remove_blank_read;
+};
+
+TEST(StartJoining, TheOutputStaysTheFileTheRunCreated) {
+  // Whatever is done to the output's name during the run, the rest is never written anywhere
+  // else: the run ends with one report where it sees the change.
+  enum class Change { kLinkToAnotherFile, kRemoved, kAnotherFileMovedThere };
+  enum class When { kBetweenFiles, kInsideAFile, kAfterTheLastYield };
+  struct Case {
+    const char* name;
+    Change change;
+    When when;
+    std::string statement;
+  } cases[] = {
+      {"a link to another file, between two files", Change::kLinkToAnotherFile, When::kBetweenFiles,
+       "Form1.PushButton8_Click at line 136"},
+      {"removed, between two files", Change::kRemoved, When::kBetweenFiles,
+       "Form1.PushButton8_Click at line 136"},
+      {"another file moved there, between two files", Change::kAnotherFileMovedThere,
+       When::kBetweenFiles, "Form1.PushButton8_Click at line 136"},
+      {"a link to another file, inside a file", Change::kLinkToAnotherFile, When::kInsideAFile,
+       "Main.JoinFilesFSO at line 108"},
+      {"a link to another file, after the last yield", Change::kLinkToAnotherFile,
+       When::kAfterTheLastYield, "Form1.PushButton8_Click at line 170"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const std::string output = dir / "joined.txt";
+    const std::string victim = dir.Write("victim", "victim");
+    std::string lines;
+    for (int i = 0; i < 1500; ++i) lines += "line\n";
+    ReadHookWindow window;
+    window.rows = {dir.Write("a.txt", lines), dir.Write("b.txt", "b"), dir.Write("c.txt", "c")};
+    window.output_folder = dir.path();
+    bool changed = false;
+    auto change = [&] {
+      if (changed) return;
+      changed = true;
+      const std::string moved = dir / "moved";
+      if (c.change == Change::kLinkToAnotherFile) ::symlink(victim.c_str(), moved.c_str());
+      if (c.change == Change::kAnotherFileMovedThere) dir.Write("moved", "other");
+      if (c.change == Change::kRemoved) {
+        ::unlink(output.c_str());
+      } else {
+        ::rename(moved.c_str(), output.c_str());
+      }
+    };
+    window.on_yield = [&] {
+      const std::string last =
+          window.progress_texts.empty() ? std::string() : window.progress_texts.back();
+      if (c.when == When::kBetweenFiles && last == "Processing: b.txt") change();
+      if (c.when == When::kInsideAFile && last == "Processing string 1000 in file a.txt") change();
+    };
+    window.on_remove_blank_read = [&] {
+      if (c.when == When::kAfterTheLastYield && window.remove_blank_reads == 3) change();
+    };
+    StartJoiningCommand command;
+    EXPECT_EQ(command.Run(window), JoinOutcome::kOutputFailed) << c.name;
+    ASSERT_EQ(window.reports.size(), 1u) << c.name;
+    EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("\r\r")),
+              "The output file was moved, removed or replaced during the join: " + output +
+                  "\r\nin Braidmill2021/08/31." + c.statement)
+        << c.name;
+    EXPECT_TRUE(window.messages.empty()) << c.name;
+    EXPECT_EQ(testing::ReadBytes(victim), "victim") << c.name;
+    if (c.when == When::kBetweenFiles) {
+      // No file after the change was joined.
+      EXPECT_EQ(window.progress_texts.end()[-2], "Processing: b.txt") << c.name;
+    }
+  }
+}
+
+TEST(StartJoining, AFolderLinkMovedDuringTheRunDoesNotSplitTheOutput) {
+  testing::TempDir dir;
+  dir.Dir("first");
+  dir.Dir("second");
+  ASSERT_EQ(::symlink("first", (dir / "out").c_str()), 0);
+  testing::TestWindow window;
+  window.rows = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b")};
+  window.output_folder = dir / "out";
+  window.on_yield = [&] {
+    if (!window.progress_texts.empty() && window.progress_texts.back() == "Processing: b.txt") {
+      ::symlink("second", (dir / "new").c_str());
+      ::rename((dir / "new").c_str(), (dir / "out").c_str());
+    }
+  };
+  EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+  EXPECT_TRUE(window.reports.empty());
+  EXPECT_EQ(testing::ReadBytes(dir / "first/joined.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(testing::ReadBytes(dir / "second/joined.txt"), "<missing>");
+}
+
+TEST(StartJoining, ASecondRunIntoTheSameFolderIsRefusedAndChangesNothing) {
+  for (bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    testing::TestWindow first;
+    first.vertical = !horizontal;
+    first.horizontal = horizontal;
+    first.rows = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b")};
+    // The same folder, spelled another way.
+    first.output_folder = dir.path() + "/";
+    testing::TestWindow second;
+    second.rows = {dir.Write("c.txt", "c")};
+    second.output_folder = dir.path();
+    std::vector<JoinOutcome> outcomes;
+    std::vector<std::string> before, after;
+    first.on_yield = [&] {
+      if (!outcomes.empty()) return;
+      before.push_back(testing::ReadBytes(dir / "joined.txt"));
+      outcomes.push_back(StartJoiningCommand().Run(second));
+      after.push_back(testing::ReadBytes(dir / "joined.txt"));
+    };
+    dir.Write("joined.txt", "old");
+    EXPECT_EQ(StartJoiningCommand().Run(first), JoinOutcome::kDone);
+    ASSERT_EQ(outcomes, std::vector<JoinOutcome>{JoinOutcome::kRefused});
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(second.messages,
+              std::vector<std::string>{"Another join is writing into " + dir.path() +
+                                       ". Try again when it has finished."});
+    EXPECT_TRUE(second.reports.empty());
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
+    // Once the first run has ended, the folder is free again.
+    EXPECT_EQ(StartJoiningCommand().Run(second), JoinOutcome::kDone);
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "c\r\n");
+  }
+}
+
+TEST(StartJoining, NeverWritesThroughALinkAtTheOutputsName) {
+  for (bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string victim = dir.Write("victim.txt", "victim");
+    ::chmod(victim.c_str(), 0666);
+    const std::string input = dir.Write("a.txt", "a");
+    ::chmod(input.c_str(), 0644);
+    dir.Dir("locked");
+    dir.Dir("open");
+    ::chmod((dir / "open").c_str(), 0777);
+    for (const char* folder : {"locked", "open"})
+      ::symlink(victim.c_str(), (dir / folder + "/joined.txt").c_str());
+    // The user may not remove a link from a folder where they may not write; root could.
+    ::chmod((dir / "locked").c_str(), 0555);
+    const std::optional<std::string> result = testing::RunUnprivileged([&] {
+      std::string seen;
+      for (const char* folder : {"locked", "open"}) {
+        testing::TestWindow window;
+        window.vertical = !horizontal;
+        window.horizontal = horizontal;
+        window.rows = {input};
+        window.output_folder = dir / folder;
+        const JoinOutcome outcome = StartJoiningCommand().Run(window);
+        seen += std::to_string(static_cast<int>(outcome)) + " " +
+                std::to_string(window.reports.size()) + " " +
+                (window.messages.empty() ? "" : window.messages[0]) + "\n";
+      }
+      return seen;
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result,
+              std::to_string(static_cast<int>(JoinOutcome::kRefused)) +
+                  " 0 The output file is a link that cannot be removed, and a join never writes "
+                  "through a link: " +
+                  dir / "locked/joined.txt" + "\n" +
+                  std::to_string(static_cast<int>(JoinOutcome::kDone)) + " 0 Done.\n");
+    EXPECT_EQ(testing::ReadBytes(victim), "victim");
+    // A link the user may remove is removed, and the result takes its place.
+    EXPECT_EQ(testing::ReadBytes(dir / "open/joined.txt"), "a\r\n");
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir / "open/joined.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+  }
 }
 
 TEST(StartJoining, ReportsNameTheFileTheyConcern) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
@@ -22,14 +26,15 @@ struct JoinCase {
 // Joins the inputs as the Start Joining command does, file by file, and returns the output.
 std::string JoinAll(const testing::TempDir& dir, const std::vector<std::string>& inputs,
                     bool add_enter, bool remove_blank, testing::TestWindow& window) {
-  const std::string output = dir / "joined.txt";
+  const OutputFolder folder(dir / "joined.txt");
+  JoinOutput output(folder);
   Pacer pacer(window);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string path = dir.Write("in" + std::to_string(i) + ".txt", inputs[i]);
-    AppendFileToOutput(path, output, static_cast<long>(i) + 1, add_enter, remove_blank, window,
-                       pacer);
+    AppendFileToOutput(path, output, add_enter, remove_blank, window, pacer);
   }
-  return testing::ReadBytes(output);
+  output.Close();
+  return testing::ReadBytes(dir / "joined.txt");
 }
 
 TEST(AppendFileToOutput, WritesFilesOneAfterAnotherWithTheEnterOptions) {
@@ -117,27 +122,217 @@ TEST(AppendFileToOutput, WritesUtf16AndUtf32FilesAsUtf8Lines) {
 }
 
 TEST(AppendFileToOutput, ShowsTheLineCountEveryThousandLines) {
-  testing::TempDir dir;
-  testing::TestWindow window;
-  std::string many, fewer;
-  for (int i = 0; i < 2500; ++i) many += "line\n";
-  for (int i = 0; i < 999; ++i) fewer += "line\n";
-  JoinAll(dir, {many, fewer}, false, false, window);
-  EXPECT_EQ(window.progress_texts,
-            (std::vector<std::string>{"Processing string 1000 in file in0.txt",
-                                      "Processing string 2000 in file in0.txt"}));
-  EXPECT_GE(window.yields, 2);
+  // Lines ending in CR LF are copied without being read one by one; their count shows alike,
+  // also where the file is too big for one read.
+  struct Case {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"LF", "line\n"},
+      {"CR LF", "line\r\n"},
+      {"CR LF, beyond one read", std::string(150, 'x') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    std::string many, fewer, exact;
+    for (int i = 0; i < 2500; ++i) many += c.line;
+    for (int i = 0; i < 999; ++i) fewer += c.line;
+    for (int i = 0; i < 1000; ++i) exact += c.line;
+    JoinAll(dir, {many, fewer, exact}, false, false, window);
+    EXPECT_EQ(window.progress_texts,
+              (std::vector<std::string>{"Processing string 1000 in file in0.txt",
+                                        "Processing string 2000 in file in0.txt",
+                                        "Processing string 1000 in file in2.txt"}))
+        << c.name;
+    EXPECT_EQ(window.yields, 3) << c.name;
+  }
 }
 
 TEST(AppendFileToOutput, OutputOnDiskIsCompleteAtEveryYield) {
+  for (const std::string& line :
+       {"0123456789\n"s, "0123456789\r\n"s, std::string(100, 'y') + "\r\n"}) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += line;
+    const std::size_t written = line.size() + (line[line.size() - 2] == '\r' ? 0 : 1);
+    std::vector<std::size_t> sizes;
+    window.on_yield = [&] { sizes.push_back(testing::ReadBytes(dir / "joined.txt").size()); };
+    JoinAll(dir, {many}, false, false, window);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{999 * written, 1999 * written, 2999 * written}))
+        << line.size();
+  }
+}
+
+// What a vertical join writes for a file without a UTF-16 or UTF-32 mark, worked out on its
+// own: every line, ended at CR LF, LF or CR, followed by CR LF.
+std::string LinesEndedWithCrLf(std::string_view bytes) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      out.append(bytes.substr(at)).append("\r\n");
+      break;
+    }
+    out.append(bytes.substr(at, end - at)).append("\r\n");
+    at = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return out;
+}
+
+// About `size` bytes of lines of every length from 0 to 299, each ending in CR LF: over
+// several reads, so that line ends fall on every place of a read's edge.
+std::string CrLfLines(std::size_t size) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < size; ++i)
+    bytes +=
+        std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26)) + "\r\n";
+  return bytes;
+}
+
+// Puts `copy` in place of the kernel's copy for the life of the guard.
+class KernelCopyGuard {
+ public:
+  explicit KernelCopyGuard(KernelCopy copy) : replaced_(ReplaceKernelCopy(copy)) {}
+  ~KernelCopyGuard() { ReplaceKernelCopy(replaced_); }
+
+ private:
+  KernelCopy replaced_;
+};
+
+int kernel_copies = 0;
+
+ssize_t CountedCopy(int in, off64_t* in_offset, int out, off64_t* out_offset, std::size_t size,
+                    unsigned flags) {
+  ++kernel_copies;
+  return ::copy_file_range(in, in_offset, out, out_offset, size, flags);
+}
+
+struct CopyCase {
+  const char* name;
+  std::string bytes;
+  int copies;  // whether the kernel copies: 1 yes, 0 no, -1 either
+  std::optional<std::string> written = std::nullopt;  // when not LinesEndedWithCrLf(bytes)
+};
+
+std::vector<CopyCase> CopyCases() {
+  const std::string body = CrLfLines(600 * 1024);
+  std::string utf16 = "\xFF\xFE", utf16_lines;
+  for (int i = 0; i < 100000; ++i) {
+    utf16 += "a\0b\0\r\0\n\0"s;
+    utf16_lines += "ab\r\n";
+  }
+  return {
+      {"CR LF only", body, 1},
+      {"CR LF only, a small file", "a\r\n\r\nb\r\n", 0},
+      {"a lone CR after the first read", body + "x\ry\r\n" + body, 1},
+      {"a lone CR first", "x\ry\r\n" + body, 0},
+      {"a lone LF first", "x\n" + body, 0},
+      {"a lone LF at the end", body + "end\n", 1},
+      {"a CR LF split by a lone LF", body + "a\n\r\n", 1},
+      {"no final line end", body + "tail", 1},
+      {"a CR alone at the end", body + "tail\r", 1},
+      {"a line longer than a read", std::string(700 * 1024, 'q') + "\r\n" + body, 1},
+      {"empty", "", 0},
+      {"only CR LF", "\r\n", 0},
+      {"UTF-8 mark, copied", "\xEF\xBB\xBF" + body, 1},
+      {"UTF-16 mark, decoded", utf16, 0, utf16_lines},
+  };
+}
+
+TEST(AppendFileToOutput, KernelCopyWritesWhatTheLineByLineJoinWrites) {
+  for (const bool add_enter : {false, true}) {
+    for (const CopyCase& c : CopyCases()) {
+      testing::TempDir dir;
+      testing::TestWindow window;
+      kernel_copies = 0;
+      const KernelCopyGuard guard(CountedCopy);
+      const std::string out = JoinAll(dir, {c.bytes, "next"}, add_enter, false, window);
+      const std::string enter = add_enter ? "\r\n" : "";
+      const std::string expected =
+          c.written.value_or(LinesEndedWithCrLf(c.bytes)) + enter + "next\r\n" + enter;
+      EXPECT_EQ(out.size(), expected.size()) << c.name;
+      EXPECT_TRUE(out == expected) << c.name;
+      if (c.copies >= 0) {
+        EXPECT_EQ(kernel_copies > 0, c.copies == 1) << c.name;
+      }
+      EXPECT_TRUE(window.reports.empty()) << c.name;
+    }
+  }
+}
+
+TEST(AppendFileToOutput, FindsALineEndOtherThanCrLfAtEveryPlace) {
+  // Lines ending in CR LF, then one ending otherwise: at every place of the blocks in which the
+  // join looks for line ends, and with a CR LF cut by the end of the lines before.
+  std::string lines;
+  for (int i = 0; lines.size() < 300; ++i)
+    lines += std::string(static_cast<std::size_t>(i % 7), 'l') + "\r\n";
+  std::vector<std::string> inputs;
+  std::string expected;
+  for (std::size_t at = 0; at < 200; ++at) {
+    for (const char* end : {"\r", "\n", "\r\r", "\n\r", ""}) {
+      inputs.push_back(lines.substr(0, at) + end + "tail\r\n" + lines);
+      expected += LinesEndedWithCrLf(inputs.back());
+    }
+  }
   testing::TempDir dir;
   testing::TestWindow window;
-  std::string many;
-  for (int i = 0; i < 3000; ++i) many += "0123456789\n";
-  std::vector<std::size_t> sizes;
-  window.on_yield = [&] { sizes.push_back(testing::ReadBytes(dir / "joined.txt").size()); };
-  JoinAll(dir, {many}, false, false, window);
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{999 * 12, 1999 * 12, 2999 * 12}));
+  EXPECT_TRUE(JoinAll(dir, inputs, false, false, window) == expected);
+  EXPECT_TRUE(window.reports.empty());
+}
+
+int copy_errno = 0;
+int copy_calls = 0;
+
+ssize_t FailingCopy(int, off64_t*, int, off64_t*, std::size_t, unsigned) {
+  errno = copy_errno;
+  return -1;
+}
+
+// Copies a little, then fails.
+ssize_t ShortCopy(int in, off64_t* in_offset, int out, off64_t* out_offset, std::size_t size,
+                  unsigned flags) {
+  if (copy_calls++ > 0) {
+    errno = EXDEV;
+    return -1;
+  }
+  return ::copy_file_range(in, in_offset, out, out_offset, std::min<std::size_t>(size, 4097),
+                           flags);
+}
+
+// Says the input ended at once.
+ssize_t EmptyCopy(int, off64_t*, int, off64_t*, std::size_t, unsigned) { return 0; }
+
+TEST(AppendFileToOutput, FailedKernelCopyFallsBackWithoutLosingOrDoublingBytes) {
+  struct Fallback {
+    const char* name;
+    KernelCopy copy;
+    int error;
+  } fallbacks[] = {
+      {"another file system", FailingCopy, EXDEV},
+      {"invalid", FailingCopy, EINVAL},
+      {"no such call", FailingCopy, ENOSYS},
+      {"not supported", FailingCopy, EOPNOTSUPP},
+      {"copied in part", ShortCopy, 0},
+      {"nothing copied", EmptyCopy, 0},
+  };
+  for (const Fallback& f : fallbacks) {
+    for (const CopyCase& c : CopyCases()) {
+      testing::TempDir dir;
+      testing::TestWindow window;
+      copy_errno = f.error;
+      copy_calls = 0;
+      const KernelCopyGuard guard(f.copy);
+      const std::string out = JoinAll(dir, {c.bytes, "next"}, true, false, window);
+      const std::string expected =
+          c.written.value_or(LinesEndedWithCrLf(c.bytes)) + "\r\nnext\r\n\r\n";
+      EXPECT_EQ(out.size(), expected.size()) << f.name << ", " << c.name;
+      EXPECT_TRUE(out == expected) << f.name << ", " << c.name;
+      EXPECT_TRUE(window.reports.empty()) << f.name << ", " << c.name;
+    }
+  }
 }
 
 TEST(AppendFileToOutput, JoinsASingleFiftyMegabyteLine) {
@@ -153,11 +348,16 @@ TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
+  const OutputFolder folder(output);
+  JoinOutput out(folder);
   Pacer pacer(window);
-  EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), output, 1, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
   // A failed input ends only its own file: the caller goes on.
-  EXPECT_TRUE(AppendFileToOutput(dir / "missing", output, 2, true, false, window, pacer));
-  EXPECT_TRUE(AppendFileToOutput(dir.Write("c", "c"), output, 3, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir / "missing", out, true, false, window, pacer));
+  // The report let other things run: the file already held what was joined before it.
+  EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("c", "c"), out, false, false, window, pacer));
+  out.Close();
   EXPECT_EQ(testing::ReadBytes(output), "a\r\nc\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
@@ -170,11 +370,13 @@ TEST(AppendFileToOutput, RefusesToReadTheFileItWrites) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
+  const OutputFolder folder(output);
+  JoinOutput out(folder);
   Pacer pacer(window);
-  AppendFileToOutput(dir.Write("a", "a\n"), output, 1, false, false, window, pacer);
+  AppendFileToOutput(dir.Write("a", "a\n"), out, false, false, window, pacer);
   // The same file named another way must not be read into itself.
-  EXPECT_TRUE(
-      AppendFileToOutput(dir.path() + "//joined.txt", output, 2, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.path() + "//joined.txt", out, false, false, window, pacer));
+  out.Close();
   EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("The file to join is the output file: " + dir.path() +
@@ -189,9 +391,10 @@ TEST(AppendFileToOutput, OutputThatCannotBeOpenedIsReportedAtItsLine) {
   testing::TestWindow window;
   Pacer pacer(window);
   ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
+  const OutputFolder folder(dir / "joined.txt");
+  JoinOutput out(folder);
   // The output fails for every file alike: the caller is told to stop.
-  EXPECT_FALSE(
-      AppendFileToOutput(dir.Write("a", "a"), dir / "joined.txt", 1, false, false, window, pacer));
+  EXPECT_FALSE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
             "Is a directory: " + dir / "joined.txt" +
@@ -208,7 +411,9 @@ TEST(AppendFileToOutput, ReadOnlyOutputFolderIsReported) {
   const std::optional<std::string> report = testing::RunUnprivileged([&] {
     testing::TestWindow window;
     Pacer pacer(window);
-    AppendFileToOutput(input, dir / "ro/joined.txt", 1, false, false, window, pacer);
+    const OutputFolder folder(dir / "ro/joined.txt");
+    JoinOutput out(folder);
+    AppendFileToOutput(input, out, false, false, window, pacer);
     return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
   ASSERT_TRUE(report.has_value());
@@ -223,8 +428,9 @@ TEST(AppendFileToOutput, UnreadableInputIsReportedWhenItsReadFails) {
   Pacer pacer(window);
   // A folder opens for reading but fails on the first read.
   ::mkdir((dir / "folder").c_str(), 0755);
-  EXPECT_TRUE(
-      AppendFileToOutput(dir / "folder", dir / "joined.txt", 1, false, false, window, pacer));
+  const OutputFolder folder(dir / "joined.txt");
+  JoinOutput out(folder);
+  EXPECT_TRUE(AppendFileToOutput(dir / "folder", out, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("Is a directory: " + dir / "folder" + "\r\n", 0), 0u)
       << window.reports[0];

@@ -75,20 +75,17 @@ inline std::string ReadBytes(const std::string& path) {
 // refuse nothing: the customary "nobody".
 inline constexpr uid_t kNobody = 65534;
 
-// Runs `work` as a user whom permission bits bind and returns what it returned: in a child
-// process that has given up root when the tests run as root, directly otherwise. Nothing when
-// the privileges could not be dropped (a container without the capability, say).
-inline std::optional<std::string> RunUnprivileged(const std::function<std::string()>& work) {
-  if (::geteuid() != 0) return work();
+// Runs `work` in a child process after `prepare` (which gives false when it cannot) and returns
+// what it returned; nothing when the child could not be prepared or failed.
+inline std::optional<std::string> RunInChild(const std::function<bool()>& prepare,
+                                             const std::function<std::string()>& work) {
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child < 0) return std::nullopt;
   if (child == 0) {
     ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(3);
-    }
+    if (!prepare()) ::_exit(3);
     const std::string result = work();
     const char* p = result.data();
     std::size_t left = result.size();
@@ -111,6 +108,18 @@ inline std::optional<std::string> RunUnprivileged(const std::function<std::strin
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return result;
+}
+
+// Runs `work` as a user whom permission bits bind and returns what it returned: in a child
+// process that has given up root when the tests run as root, directly otherwise. Nothing when
+// the privileges could not be dropped (a container without the capability, say).
+inline std::optional<std::string> RunUnprivileged(const std::function<std::string()>& work) {
+  if (::geteuid() != 0) return work();
+  return RunInChild(
+      [] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+      },
+      work);
 }
 
 }  // namespace weftline::testing
