@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <cerrno>
 #include <cmath>
 
@@ -15,8 +16,13 @@ namespace {
 constexpr char kSeparator[] = "   |   ";
 
 QString Plural(qint64 n, const char* one, const char* many) {
-  return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+  // Digits grouped by thousands, the same on every locale.
+  static const QLocale english(QLocale::English, QLocale::UnitedStates);
+  return english.toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
+
+// How long one slice of size lookups may hold up the event loop.
+constexpr auto kLookUpSlice = std::chrono::milliseconds(8);
 
 }  // namespace
 
@@ -42,8 +48,9 @@ QString DurationText(std::chrono::nanoseconds took) {
   return QString::number(s / 60) + QStringLiteral(" min ") + QString::number(s % 60) + " s";
 }
 
-QString ListSummaryText(int rows, std::int64_t bytes, int missing) {
+QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting) {
   if (rows == 0) return QStringLiteral("No files in the list");
+  if (counting) return Plural(rows, "file", "files") + QStringLiteral(", counting sizes…");
   QString text = Plural(rows, "file", "files") + QStringLiteral(", ") + SizeText(bytes);
   if (missing > 0) text += QStringLiteral(", ") + QString::number(missing) + " not found";
   return text;
@@ -84,7 +91,9 @@ std::int64_t StatusLine::LookUp(const std::string& path) {
 }
 
 void StatusLine::Add(std::int64_t size, int sign) {
-  if (size == kGone) {
+  if (size == kUnknown) {
+    unknown_ += sign;
+  } else if (size == kGone) {
     missing_ += sign;
   } else if (size >= 0) {
     total_ += sign * size;
@@ -92,14 +101,24 @@ void StatusLine::Add(std::int64_t size, int sign) {
 }
 
 void StatusLine::Insert(int first, int last) {
-  std::vector<std::int64_t> added;
-  added.reserve(static_cast<std::size_t>(last - first + 1));
-  for (int row = first; row <= last; ++row) {
-    added.push_back(LookUp(rows_.RowText(row + 1)));
-    Add(added.back(), +1);
-  }
-  sizes_.insert(sizes_.begin() + first, added.begin(), added.end());
+  const int count = last - first + 1;
+  sizes_.insert(sizes_.begin() + first, static_cast<std::size_t>(count), kUnknown);
+  unknown_ += count;
   ScheduleShow();
+}
+
+bool StatusLine::LookUpSome() {
+  const auto until = std::chrono::steady_clock::now() + kLookUpSlice;
+  int looked_up = 0;
+  for (std::size_t row = 0; row < sizes_.size() && unknown_ > 0; ++row) {
+    if (sizes_[row] != kUnknown) continue;
+    Add(kUnknown, -1);
+    sizes_[row] = LookUp(rows_.RowText(static_cast<int>(row) + 1));
+    Add(sizes_[row], +1);
+    // The clock is read every 64 lookups: a lookup takes a few microseconds.
+    if (++looked_up % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  return unknown_ == 0;
 }
 
 void StatusLine::Remove(int first, int last) {
@@ -112,7 +131,7 @@ void StatusLine::Update(int first, int last) {
   for (int row = first; row <= last && row < static_cast<int>(sizes_.size()); ++row) {
     auto& size = sizes_[static_cast<std::size_t>(row)];
     Add(size, -1);
-    size = LookUp(rows_.RowText(row + 1));
+    size = kUnknown;
     Add(size, +1);
   }
   ScheduleShow();
@@ -122,6 +141,7 @@ void StatusLine::Reload() {
   sizes_.clear();
   total_ = 0;
   missing_ = 0;
+  unknown_ = 0;
   if (rows_.RowCount() > 0) Insert(0, rows_.RowCount() - 1);
   ScheduleShow();
 }
@@ -141,7 +161,9 @@ void StatusLine::ClearJoin() {
   Show();
 }
 
-QString StatusLine::ListText() const { return ListSummaryText(rows_.RowCount(), total_, missing_); }
+QString StatusLine::ListText() const {
+  return ListSummaryText(rows_.RowCount(), total_, missing_, unknown_ > 0);
+}
 
 QString StatusLine::JoinText() const { return join_ ? JoinSummaryText(*join_) : QString(); }
 
@@ -155,6 +177,8 @@ void StatusLine::ScheduleShow() {
 
 void StatusLine::Show() {
   show_timer_.stop();
+  // The rest of the lookups come at the next passes of the event loop.
+  if (!LookUpSome()) show_timer_.start();
   const QString full = FullText();
   setToolTip(join_ ? full : QString());
   QString shown = full;

@@ -21,8 +21,8 @@ QString DurationText(std::chrono::nanoseconds took);
 
 // The list's part of the status line: "No files in the list", or the number of rows and the
 // total size of their files, and how many of them are not found ("3 files, 12.4 KiB, 1 not
-// found").
-QString ListSummaryText(int rows, std::int64_t bytes, int missing);
+// found"); while sizes are still being looked up, "1,500 files, counting sizes…".
+QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting = false);
 
 // What the last join made.
 struct JoinSummary {
@@ -36,8 +36,9 @@ struct JoinSummary {
 QString JoinSummaryText(const JoinSummary& join);
 
 // The line under the window's controls: the list's rows and their total size, and after a join
-// what it made. It follows the list by itself; the sizes of new rows are looked up as they
-// come, those of all rows again by Refresh().
+// what it made. It follows the list by itself. The sizes of new rows (and of all rows again
+// after Refresh) are looked up once the event loop comes round, a slice of rows at a time, so
+// that neither adding 100,000 rows nor the window waits for the file system.
 class StatusLine : public QLabel {
   Q_OBJECT
 
@@ -59,9 +60,11 @@ class StatusLine : public QLabel {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // A row's file: its size, or kGone; kNoSize for what is not a regular file.
+  // A row's file: its size, or kGone; kNoSize for what is not a regular file; kUnknown until
+  // it has been looked up.
   static constexpr std::int64_t kGone = -1;
   static constexpr std::int64_t kNoSize = -2;
+  static constexpr std::int64_t kUnknown = -3;
   static std::int64_t LookUp(const std::string& path);
 
   void Insert(int first, int last);
@@ -69,6 +72,8 @@ class StatusLine : public QLabel {
   void Update(int first, int last);
   void Reload();
   void Add(std::int64_t size, int sign);
+  // Looks up rows of unknown size for a few milliseconds; true when none is left.
+  bool LookUpSome();
   // Shows the texts once the event loop comes round, so that a run of changes costs one.
   void ScheduleShow();
   void Show();
@@ -77,6 +82,7 @@ class StatusLine : public QLabel {
   std::vector<std::int64_t> sizes_;
   std::int64_t total_ = 0;
   int missing_ = 0;
+  int unknown_ = 0;
   std::optional<JoinSummary> join_;
   QTimer show_timer_;
 };

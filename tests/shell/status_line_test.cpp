@@ -18,7 +18,7 @@ TEST(StatusTextTest, SizesReadAsAPersonReadsThem) {
   const std::pair<std::int64_t, const char*> cases[] = {
       {0, "0 bytes"},
       {1, "1 byte"},
-      {1023, "1023 bytes"},
+      {1023, "1,023 bytes"},
       {1024, "1.0 KiB"},
       {12700, "12.4 KiB"},
       {1048524, "1023.9 KiB"},
@@ -44,6 +44,9 @@ TEST(StatusTextTest, TheListAndTheJoinInWords) {
   EXPECT_EQ(ListSummaryText(3, 12700, 0), "3 files, 12.4 KiB");
   EXPECT_EQ(ListSummaryText(3, 12700, 1), "3 files, 12.4 KiB, 1 not found");
   EXPECT_EQ(ListSummaryText(2, 0, 2), "2 files, 0 bytes, 2 not found");
+  EXPECT_EQ(ListSummaryText(1500, 0, 0, true), "1,500 files, counting sizes…");
+  EXPECT_EQ(ListSummaryText(1, 0, 0, true), "1 file, counting sizes…");
+  EXPECT_EQ(ListSummaryText(0, 0, 0, true), "No files in the list");
   EXPECT_EQ(JoinSummaryText({1, "/d/joined.txt", 2048, 1500ms}),
             "Joined 1 file into /d/joined.txt: 2.0 KiB in 1.5 s");
   EXPECT_EQ(JoinSummaryText({4, "/d/joined.txt", 991, 7ms}),
@@ -73,6 +76,25 @@ TEST(StatusLineTest, FollowsTheListsRowsAndTheirFiles) {
   rows.Clear();
   QCoreApplication::processEvents();
   EXPECT_EQ(line.text(), "No files in the list");
+}
+
+TEST(StatusLineTest, ManyRowsAreCountedAcrossPassesOfTheEventLoop) {
+  TempDir dir;
+  FileListModel rows;
+  StatusLine line(rows);
+  // Adding rows waits for no lookup: the line catches up once the loop comes round.
+  rows.AppendRows(std::vector<std::string>(100000, dir.File("five", "12345")));
+  EXPECT_EQ(line.text(), "No files in the list");
+  QStringList seen;
+  for (int pass = 0; pass < 10000 && !seen.contains("100,000 files, 488.3 KiB"); ++pass) {
+    QCoreApplication::processEvents();
+    if (seen.isEmpty() || seen.back() != line.text()) seen << line.text();
+  }
+  EXPECT_EQ(seen.back(), "100,000 files, 488.3 KiB");
+  // Whether a pass was needed in between depends on the machine's speed; the texts are these.
+  for (const QString& text : seen.mid(0, seen.size() - 1)) {
+    EXPECT_EQ(text, "100,000 files, counting sizes…");
+  }
 }
 
 TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
