@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/program_folder.h"
 #include "common/version.h"
@@ -14,13 +16,18 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: weftline [OPTION]...\n"
+    "Usage: weftline [OPTION]... [FILE|FOLDER]...\n"
     "Joins many text files into one joined.txt, in a window: build an ordered list of files,\n"
     "choose to join them one after another or side by side, pick an output folder and press\n"
     "Start Joining. For scripts, weftline-join does the same without a window.\n"
     "\n"
+    "Each FILE is added to the list as it is and each FOLDER brings in every file of its tree,\n"
+    "as dropping them on the list does, in the order given. Paths that do not exist are named\n"
+    "in a message once the window is up. A name that starts with - follows --.\n"
+    "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "  --             end of options: every later argument is a FILE or FOLDER\n"
     "\n"
     "Qt's own options, such as -platform NAME and -style NAME, are accepted as well.\n"
     "\n"
@@ -47,11 +54,35 @@ int AnswerInformationOptions(int argc, char* argv[]) {
   return -1;
 }
 
+// The files and folders to open, from the arguments that Qt left: everything after "--", and
+// before it everything but options. Gives false after naming an unknown option on stderr.
+bool PathArguments(int argc, char* argv[], std::vector<std::string>& paths) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr,
+                   "weftline: unknown option '%s'\n"
+                   "Try 'weftline --help' for more information.\n",
+                   arg);
+      return false;
+    } else {
+      paths.emplace_back(arg);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (const int status = AnswerInformationOptions(argc, argv); status >= 0) return status;
+  // Qt takes its own options (-platform, -style, ...) out of the arguments.
   QApplication app(argc, argv);
+  std::vector<std::string> paths;
+  if (!PathArguments(argc, argv, paths)) return 2;
   // Ties the window to its desktop entry, so a desktop shows the entry's name and icon for it.
   QGuiApplication::setDesktopFileName(QString::fromLatin1(weftline::config::kApplicationId));
   weftline::QtDialogs dialogs;
@@ -60,6 +91,8 @@ int main(int argc, char* argv[]) {
   weftline::Form1 form(dialogs, QString::fromStdString(program_folder));
   form.Form_Load();
   form.show();
+  // Once the window is up: a folder's walk shows its rows as they come.
+  if (!paths.empty()) QTimer::singleShot(0, &form, [&form, &paths] { form.OpenPaths(paths); });
   // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window
   // to that file and ends the program.
   const QString shot = qEnvironmentVariable("WEFTLINE_SCREENSHOT");

@@ -1,9 +1,12 @@
 #include "filelist/file_list_view.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
@@ -147,6 +150,39 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
   QTreeView::mouseReleaseEvent(event);
   OnButtonReleased();
+}
+
+void FileListView::SetContextMenuActions(QList<QAction*> actions) {
+  context_actions_ = std::move(actions);
+  delete context_menu_;
+  context_menu_ = nullptr;
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu takes the button's release: the gesture that the press began ends here, or a
+  // later move without a button would still trade rows.
+  OnButtonReleased();
+  if (context_actions_.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  if (context_menu_ == nullptr) {
+    context_menu_ = new QMenu(this);
+    context_menu_->setObjectName(QStringLiteral("ListContextMenu"));
+    // The menu reads like the menu bar's menus, not in the list's bold face.
+    QFont plain = QApplication::font(context_menu_);
+    plain.setResolveMask(QFont::AllPropertiesResolved);
+    context_menu_->setFont(plain);
+    for (QAction* action : context_actions_) {
+      if (action == nullptr) {
+        context_menu_->addSeparator();
+      } else {
+        context_menu_->addAction(action);
+      }
+    }
+  }
+  event->accept();
+  context_menu_->popup(event->globalPos());
 }
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QTreeView>
@@ -9,6 +10,9 @@
 
 #include "filelist/file_list_model.h"
 #include "filelist/row_drag.h"
+
+class QAction;
+class QMenu;
 
 namespace weftline {
 
@@ -56,6 +60,11 @@ class FileListView : public QTreeView {
     drag_.SetScreenPointerSource(std::move(source));
   }
 
+  // The commands of the list's right-click menu, in their order; a nullptr puts a separator.
+  void SetContextMenuActions(QList<QAction*> actions);
+  // The right-click menu; nullptr until it is first shown.
+  QMenu* contextMenu() const { return context_menu_; }
+
   // The list's pointer value (kPointerDefault, kPointerArrow or kPointerDragImage).
   int MousePointer() const { return mouse_pointer_; }
   const RowDrag& drag() const { return drag_; }
@@ -80,6 +89,7 @@ class FileListView : public QTreeView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void SetMousePointer(int value);
@@ -91,6 +101,8 @@ class FileListView : public QTreeView {
   std::optional<QCursor> drag_image_;
   QString drag_pointer_file_;
   std::function<void()> reset_window_pointer_;
+  QList<QAction*> context_actions_;
+  QMenu* context_menu_ = nullptr;
 };
 
 }  // namespace weftline

@@ -1,8 +1,60 @@
 #include "filelist/list_commands.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+
+#include "folders/natural_order.h"
 #include "host/error_report.h"
 
 namespace weftline {
+
+namespace {
+
+std::vector<std::string> AllRows(const FileListModel& rows) {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(rows.RowCount()));
+  for (int i = 1, n = rows.RowCount(); i <= n; ++i) texts.push_back(rows.RowText(i));
+  return texts;
+}
+
+std::vector<int> Identity(std::size_t n) {
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  return order;
+}
+
+// Replaces the list's rows by those `order` keeps, in its order, and keeps the selected row
+// selected wherever it went.
+void Rearrange(FileListView& list, const BusyState& window,
+               std::vector<int> (*order_of)(const std::vector<std::string>&)) {
+  if (window.IsBusy()) return;
+  FileListModel& rows = list.rows();
+  std::vector<std::string> texts = AllRows(rows);
+  const std::vector<int> order = order_of(texts);
+  if (order == Identity(texts.size())) return;
+  const int selected = list.SelectedRow() - 1;
+  std::vector<std::string> kept;
+  kept.reserve(order.size());
+  int new_selected = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    kept.push_back(std::move(texts[static_cast<std::size_t>(order[i])]));
+    if (order[i] == selected) new_selected = static_cast<int>(i) + 1;
+  }
+  // One reset instead of a move or removal per row: a list of 100,000 rows stays quick.
+  rows.Clear();
+  rows.AppendRows(kept);
+  if (new_selected != 0) {
+    list.SelectRow(new_selected);
+    list.EnsureVisible(new_selected);
+  }
+}
+
+}  // namespace
 
 void RemoveSelectedRow(FileListView& list, const BusyState& window) {
   if (window.IsBusy()) return;
@@ -18,6 +70,59 @@ void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& rep
   ErrorTrap trap(report, procedure::kPushButton6Click);
   if (trap.Test(100, [&] { return window.IsBusy(); })) return;
   trap.Run(102, [&] { list.rows().Clear(); });
+}
+
+std::vector<int> NaturalRowOrder(const std::vector<std::string>& rows) {
+  std::vector<int> order = Identity(rows.size());
+  std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
+    return NaturallyBefore(rows[static_cast<std::size_t>(a)], rows[static_cast<std::size_t>(b)]);
+  });
+  return order;
+}
+
+std::vector<int> ReversedRowOrder(const std::vector<std::string>& rows) {
+  std::vector<int> order = Identity(rows.size());
+  std::reverse(order.begin(), order.end());
+  return order;
+}
+
+std::vector<int> FirstOfEqualRows(const std::vector<std::string>& rows) {
+  std::vector<int> order;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (seen.insert(rows[i]).second) order.push_back(static_cast<int>(i));
+  }
+  return order;
+}
+
+std::vector<int> RowsStillPresent(const std::vector<std::string>& rows) {
+  std::vector<int> order;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!IsFileGone(rows[i])) order.push_back(static_cast<int>(i));
+  }
+  return order;
+}
+
+bool IsFileGone(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+void SortRowsByName(FileListView& list, const BusyState& window) {
+  Rearrange(list, window, NaturalRowOrder);
+}
+
+void ReverseRowOrder(FileListView& list, const BusyState& window) {
+  Rearrange(list, window, ReversedRowOrder);
+}
+
+void RemoveDuplicateRows(FileListView& list, const BusyState& window) {
+  Rearrange(list, window, FirstOfEqualRows);
+}
+
+void RemoveMissingFileRows(FileListView& list, const BusyState& window) {
+  Rearrange(list, window, RowsStillPresent);
 }
 
 }  // namespace weftline

@@ -42,7 +42,10 @@ void ListDrop::AnswerDrag(QDragMoveEvent& event) {
 
 void ListDrop::AddDroppedPaths(const QMimeData* data) {
   // The paths are taken once, before the walk lets other events run.
-  const std::vector<std::string> paths = DroppedPaths(data);
+  AddPaths(DroppedPaths(data));
+}
+
+void ListDrop::AddPaths(const std::vector<std::string>& paths) {
   // A folder that cannot be walked or a file that cannot be opened is skipped silently.
   DropPaths(paths, "*.*", rows_, pump_, reports_);
 }

@@ -30,6 +30,9 @@ class ListDrop : public QObject {
   void AnswerDrag(QDragMoveEvent& event);
   // Something is dropped on the list: its files and folders are added in the drop's order.
   void AddDroppedPaths(const QMimeData* data);
+  // Adds files and folders as a drop of them would: the files as they are, the folders' trees
+  // walked, in the order given. Paths named on the command line come in this way.
+  void AddPaths(const std::vector<std::string>& paths);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

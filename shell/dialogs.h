@@ -42,6 +42,10 @@ class Dialogs {
 
   // Shows a folder in the user's file manager; failures are ignored.
   virtual void ShowFolder(const QString& folder) = 0;
+
+  // Opens a file or a folder with the program the desktop chose for it. False when the desktop
+  // could not be asked to.
+  virtual bool OpenPath(const QString& path) = 0;
 };
 
 }  // namespace weftline

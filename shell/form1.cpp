@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,8 +15,10 @@
 #include <QStylePainter>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
+#include "common/paths.h"
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
 #include "filelist/reorder.h"
@@ -22,8 +26,11 @@
 #include "shell/add_all_command.h"
 #include "shell/add_text_files.h"
 #include "shell/app_title.h"
+#include "shell/desktop_commands.h"
+#include "shell/dialogs.h"
 #include "shell/output_folder.h"
 #include "shell/sample_files_command.h"
+#include "shell/status_line.h"
 
 namespace weftline {
 
@@ -97,6 +104,7 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
     QCoreApplication::quit();
   };
   ConnectEvents();
+  AddMenuBarAndStatusLine();
   WatchPointerMoves();
 }
 
@@ -213,6 +221,34 @@ OptionControls Form1::option_controls() const {
   return c;
 }
 
+void Form1::AddMenuBarAndStatusLine() {
+  // The controls keep their places relative to the area below the bar: the bar takes its height
+  // off the top and the window grows by as much, and by the status line's height at the bottom.
+  const QSize client = size();
+  MenuBar = BuildMenus(*this, actions_);
+  const int top = MenuBar->sizeHint().height();
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w != MenuBar) w->move(w->pos() + QPoint(0, top));
+  }
+  MenuBar->setGeometry(0, 0, client.width(), top);
+  client_area_ = QRect(QPoint(0, top), client);
+
+  StatusLine1 = new StatusLine(ListView1->rows(), this);
+  QFont status_font = font();
+  status_font.setBold(false);
+  StatusLine1->setFont(status_font);
+  const int status_height = StatusLine1->fontMetrics().height() + 6;
+  // Below the progress bar, whose lower edge keeps the layout's margin above the line.
+  StatusLine1->setGeometry(0, client_area_.bottom() + 1, client.width(), status_height);
+  setFixedSize(client.width(), top + client.height() + status_height);
+
+  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
+}
+
+void Form1::UpdateStopAction() {
+  if (actions_.stop != nullptr) actions_.stop->setEnabled(IsWorkRunning());
+}
+
 void Form1::ConnectEvents() {
   ConnectOptionHandlers(option_controls(), settings_, settings_warning_);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
@@ -246,6 +282,10 @@ void Form1::WatchPointerMoves() {
     w->setAttribute(Qt::WA_NoMousePropagation);
   }
   hover_->Watch(this, WindowPointer::kDefault);
+  // The menu bar and the status line are free area too: the hand of a button ends there.
+  for (QWidget* w : std::initializer_list<QWidget*>{MenuBar, StatusLine1}) {
+    hover_->Watch(w, WindowPointer::kDefault);
+  }
   for (QWidget* w :
        std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4, Option1, Option2, Option3,
                                        Option4, Option5, Option6, Option7, Text1}) {
@@ -285,7 +325,71 @@ void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *window
 
 void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
 
-JoinOutcome Form1::PushButton8_Click() { return start_joining_.Run(*window_host_); }
+JoinOutcome Form1::PushButton8_Click() {
+  // A second start while one runs is only refused.
+  if (IsJoining()) return start_joining_.Run(*window_host_);
+  // What the run will join, for the status line: the rows there are now (rows added while it
+  // runs are not joined) into the joined.txt of the folder as it stands.
+  const int files = ListView1->rows().RowCount();
+  const std::string output = OutputPathFor(Text2->text().toStdString());
+  const auto started = std::chrono::steady_clock::now();
+  // The run ends when the pointer leaves the hourglass, before "Done." waits for the user.
+  auto ended = started;
+  pointer_.SetChangeHandler([this, &ended](int value) {
+    if (value != WindowPointer::kBusy) ended = std::chrono::steady_clock::now();
+    UpdateStopAction();
+  });
+  // From the start: the run may yield before it shows the hourglass.
+  actions_.stop->setEnabled(true);
+  const JoinOutcome outcome = start_joining_.Run(*window_host_);
+  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
+  UpdateStopAction();
+  if (outcome == JoinOutcome::kDone) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(output, error);
+    StatusLine1->ShowJoin({files, QString::fromStdString(output),
+                           error ? 0 : static_cast<std::int64_t>(bytes), ended - started});
+  }
+  return outcome;
+}
+
+void Form1::StopRunningWork() {}
+
+void Form1::OpenOutputFolder() {
+  weftline::OpenOutputFolder(dialogs_, this, application_title_, Text2->text());
+}
+
+void Form1::OpenJoinedFile() {
+  weftline::OpenJoinedFile(dialogs_, this, application_title_, Text2->text());
+}
+
+void Form1::ShowAbout() { weftline::ShowAbout(dialogs_, this, settings_.FileName()); }
+
+void Form1::OpenPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  QStringList missing;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  for (const std::string& given : paths) {
+    if (given.empty()) continue;
+    std::filesystem::path path(given);
+    if (path.is_relative()) path = here / path;
+    std::string absolute = path.lexically_normal().string();
+    absolute = WithoutTrailingSeparators(std::move(absolute));
+    if (IsFileGone(absolute)) {
+      missing << QString::fromStdString(absolute);
+    } else {
+      found.push_back(std::move(absolute));
+    }
+  }
+  list_drop_->AddPaths(found);
+  if (missing.isEmpty()) return;
+  const QString intro = missing.size() == 1
+                            ? QStringLiteral("This file or folder does not exist:")
+                            : QStringLiteral("These files or folders do not exist:");
+  dialogs_.Message(this, intro + QLatin1Char('\n') + missing.join(QLatin1Char('\n')),
+                   application_title_, MessageIcon::kWarning, MessageButtons::kOk);
+}
 
 void Form1::closeEvent(QCloseEvent* event) {
   // Closing cannot be refused and asks nothing; everything was saved as it changed.

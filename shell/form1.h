@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/start_joining.h"
 #include "filelist/file_list_view.h"
 #include "shell/gate_frame.h"
 #include "shell/hover.h"
+#include "shell/menus.h"
 #include "shell/options.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
@@ -28,6 +30,7 @@ namespace weftline {
 
 class Dialogs;
 class ListDrop;
+class StatusLine;
 
 // The main window. It owns the controls (each control's objectName is its member's name) and
 // hands each event to the command or subsystem that handles it.
@@ -47,7 +50,7 @@ class Form1 : public QWidget, public BusyState {
   // "..." ChooseOutputFolder, Add Text Files AddTextFiles, Add All Text Files In Folder
   // AddAllTextFilesInFolder, Move Up MoveSelectedRowUp, Move Down MoveSelectedRowDown, Clear
   // List ClearList, Load Sample/Example Files LoadSampleFiles, Start Joining
-  // StartJoiningCommand::Run.
+  // StartJoiningCommand::Run. The menus run them too.
   void PushButton1_Click();
   void PushButton2_Click();
   void PushButton3_Click();
@@ -56,6 +59,17 @@ class Form1 : public QWidget, public BusyState {
   void PushButton6_Click();
   void PushButton7_Click();
   JoinOutcome PushButton8_Click();
+
+  // The commands that only the menus offer.
+  void StopRunningWork();
+  void OpenOutputFolder();
+  void OpenJoinedFile();
+  void ShowAbout();
+
+  // Files and folders named on the command line: each made absolute (from the current folder)
+  // and added as a drop adds it, in the order given. The paths that do not exist are named
+  // together in one message at the end.
+  void OpenPaths(const std::vector<std::string>& paths);
 
   // The title of message boxes that give none of their own.
   const QString& ApplicationTitle() const { return application_title_; }
@@ -72,6 +86,8 @@ class Form1 : public QWidget, public BusyState {
   ListDrop& list_drop() { return *list_drop_; }
   bool IsBusy() const override { return pointer_.IsBusy(); }
   bool IsJoining() const { return start_joining_.joining(); }
+  // A join or a folder import is running: Stop has something to stop.
+  bool IsWorkRunning() const { return IsJoining() || IsBusy(); }
 
   // Builds the list of sample files at a first start and returns the value to store as
   // "Snapshot" (by default the sample folder beside the program is listed).
@@ -86,6 +102,14 @@ class Form1 : public QWidget, public BusyState {
   }
   // The window as the engine and the folder services see it.
   WindowHost& window_host() { return *window_host_; }
+
+  // The menu bar above the controls, and the status line below them.
+  QMenuBar* MenuBar = nullptr;
+  StatusLine* StatusLine1 = nullptr;
+  const WindowActions& actions() const { return actions_; }
+  // The area below the menu bar that holds the controls, in the window's coordinates: the
+  // controls' places are given relative to it.
+  QRect ClientArea() const { return client_area_; }
 
   // The controls.
   FileListView* ListView1 = nullptr;
@@ -122,6 +146,8 @@ class Form1 : public QWidget, public BusyState {
 
  private:
   void CreateControls();
+  void AddMenuBarAndStatusLine();
+  void UpdateStopAction();
   void ConnectEvents();
   void WatchPointerMoves();
 
@@ -141,6 +167,8 @@ class Form1 : public QWidget, public BusyState {
   std::unique_ptr<WindowHost> window_host_;
   std::function<std::string()> build_sample_list_;
   std::function<void()> exit_program_;
+  WindowActions actions_;
+  QRect client_area_;
   // Shown when a user's change of an option cannot be saved.
   SettingsWriteWarning settings_warning_;
 };

@@ -94,4 +94,8 @@ void QtDialogs::ShowFolder(const QString& folder) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+bool QtDialogs::OpenPath(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 }  // namespace weftline

@@ -15,6 +15,7 @@ class QtDialogs : public Dialogs {
                         bool multi_select) override;
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
   void ShowFolder(const QString& folder) override;
+  bool OpenPath(const QString& path) override;
 };
 
 // `text` with every CR LF and every bare CR turned into LF, the line break a label shows.

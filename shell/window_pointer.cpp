@@ -37,6 +37,7 @@ void WindowPointer::Set(int value) {
       window_.unsetCursor();
       break;
   }
+  if (on_change_) on_change_(value);
 }
 
 void WindowPointer::SetUnlessBusy(int value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <functional>
 #include <optional>
 
 #include "filelist/list_commands.h"
@@ -30,6 +31,8 @@ class WindowPointer : public BusyState {
   // Sets the pointer unless it is busy: hovering never replaces the busy pointer.
   void SetUnlessBusy(int value);
   bool IsBusy() const override { return value_ == kBusy; }
+  // Called after every change of the setting, with the new value.
+  void SetChangeHandler(std::function<void(int)> handler) { on_change_ = std::move(handler); }
 
   // The image of the custom pointer; without one the custom pointer is the desktop's hand.
   void SetCustomImage(const QCursor& cursor) { custom_ = cursor; }
@@ -41,6 +44,7 @@ class WindowPointer : public BusyState {
   QWidget& window_;
   int value_ = kDefault;
   std::optional<QCursor> custom_;
+  std::function<void(int)> on_change_;
 };
 
 // Loads a pointer image from a .cur (or .ico) file, with the hot spot the file names.

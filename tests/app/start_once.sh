@@ -14,6 +14,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help >"$tmp/he
 grep -q '^Usage: weftline' "$tmp/help.txt"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version >"$tmp/version.txt"
 grep -qx 'weftline [0-9.]*' <(head -n 1 "$tmp/version.txt")
+grep -q 'FILE|FOLDER' "$tmp/help.txt"
+
+# An option it does not know ends it with status 2 and a hint, before any window shows.
+status=0
+HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=offscreen \
+  timeout 60 "$program" --no-such-option 2>"$tmp/unknown.txt" || status=$?
+[ "$status" -eq 2 ] || { echo "an unknown option gave status $status" >&2; exit 1; }
+grep -q "unknown option '--no-such-option'" "$tmp/unknown.txt"
+rm -rf "$tmp/config"
 
 HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=offscreen \
   WEFTLINE_SCREENSHOT="$tmp/window.png" timeout 60 "$program"

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -192,6 +195,46 @@ TEST_F(ListPointerTest, TheDragImageIsReadAnewAtEveryRowClick) {
   EXPECT_EQ(list_->MousePointer(), FileListView::kPointerDragImage);
   EXPECT_EQ(list_->cursor().shape(), Qt::BitmapCursor);
   Release(Centre(1));
+}
+
+TEST(FileListViewTest, ARightClickOpensTheMenuOfTheListCommandsAndEndsTheGesture) {
+  FileListView view;
+  view.resize(456, 169);
+  view.rows().AppendRows({"/a", "/b", "/c"});
+  QAction first(QStringLiteral("First"));
+  QAction second(QStringLiteral("Second"));
+  view.SetContextMenuActions({&first, nullptr, &second});
+  view.show();
+  const QPoint on_second = view.visualRect(view.rows().index(1)).center();
+  QTest::mousePress(view.viewport(), Qt::RightButton, {}, on_second);
+  ASSERT_TRUE(view.drag().active());
+  EXPECT_EQ(view.SelectedRow(), 2);  // the commands act on the row clicked
+  QContextMenuEvent event(QContextMenuEvent::Mouse, on_second,
+                          view.viewport()->mapToGlobal(on_second));
+  QApplication::sendEvent(view.viewport(), &event);
+  QMenu* menu = view.contextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0], &first);
+  EXPECT_TRUE(entries[1]->isSeparator());
+  EXPECT_EQ(entries[2], &second);
+  // The menu took the button's release: moving over the rows afterwards trades nothing.
+  EXPECT_FALSE(view.drag().active());
+  QTest::mouseMove(view.viewport(), view.visualRect(view.rows().index(2)).center());
+  EXPECT_EQ(view.rows().RowText(2), "/b");
+  menu->hide();
+}
+
+TEST(FileListViewTest, WithoutCommandsARightClickOpensNoMenu) {
+  FileListView view;
+  view.rows().AppendRow("/a");
+  view.show();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          view.viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(view.viewport(), &event);
+  EXPECT_EQ(view.contextMenu(), nullptr);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
 
 TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
   auto form = MakeForm();
-  EXPECT_EQ(form->size(), QSize(536, 674));
+  // The controls' places are relative to the area below the menu bar.
+  EXPECT_EQ(form->ClientArea().size(), QSize(536, 674));
   struct Case {
     const char* name;
     const char* caption;
@@ -77,7 +78,9 @@ TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
     SCOPED_TRACE(c.name);
     auto* w = form->findChild<QWidget*>(c.name);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->pos(), c.geometry.topLeft());
+    const QPoint origin =
+        w->parentWidget() == form.get() ? form->ClientArea().topLeft() : QPoint(0, 0);
+    EXPECT_EQ(w->pos() - origin, c.geometry.topLeft());
     EXPECT_EQ(w->height(), c.geometry.height());
     // Captions that would be cut may be widened within their frame, never narrowed.
     EXPECT_GE(w->width(), c.geometry.width());

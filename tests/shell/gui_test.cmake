@@ -4,6 +4,8 @@ function(weftline_add_gui_test name)
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/shell/gui_test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # GCC 12 warns falsely about string concatenation in test expectations (its bug 105329).
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   # Where the project's files lie beside the built program (a list in ENVIRONMENT below would
   # be split by gtest_discover_tests, so the tests get the folder built in as well).
   target_compile_definitions(${name} PRIVATE WEFTLINE_TEST_BIN_DIR="${WEFTLINE_RUNTIME_DIR}")

@@ -42,6 +42,11 @@ QString ScriptedDialogs::BrowseFolder(QWidget*, const QString& title, const QStr
 
 void ScriptedDialogs::ShowFolder(const QString& folder) { shown_folders.push_back(folder); }
 
+bool ScriptedDialogs::OpenPath(const QString& path) {
+  opened_paths.push_back(path);
+  return TakeOr(open_path_answers, true);
+}
+
 QStringList ScriptedDialogs::MessageTexts() const {
   QStringList texts;
   for (const auto& m : messages) texts << m.text;

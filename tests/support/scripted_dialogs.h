@@ -39,6 +39,8 @@ class ScriptedDialogs : public Dialogs {
   std::deque<QString> input_answers;
   std::deque<QStringList> open_files_answers;
   std::deque<QString> browse_answers;
+  // Whether the desktop could open each path; true when empty.
+  std::deque<bool> open_path_answers;
   // Runs inside every Message call, before it returns.
   std::function<void(const MessageCall&)> on_message;
 
@@ -47,6 +49,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<OpenFilesCall> open_files;
   std::vector<BrowseCall> browses;
   std::vector<QString> shown_folders;
+  std::vector<QString> opened_paths;
 
   // Records the box in `messages`, runs `on_message`, then takes the next message answer.
   MessageAnswer Message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
@@ -61,6 +64,8 @@ class ScriptedDialogs : public Dialogs {
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
   // Only records the folder in `shown_folders`.
   void ShowFolder(const QString& folder) override;
+  // Records the path in `opened_paths` and takes the next answer of the desktop.
+  bool OpenPath(const QString& path) override;
 
   // The texts of every message shown so far.
   QStringList MessageTexts() const;

@@ -1,0 +1,67 @@
+#include "shell/desktop_commands.h"
+
+#include <QFileInfo>
+
+#include "engine/start_joining.h"
+#include "shell/dialogs.h"
+#include "weftline_config.h"
+
+namespace weftline {
+
+namespace {
+
+void Warn(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& text) {
+  dialogs.Message(owner, text, title, MessageIcon::kWarning, MessageButtons::kOk);
+}
+
+void Open(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& path) {
+  if (!dialogs.OpenPath(path)) {
+    Warn(dialogs, owner, title, QStringLiteral("The desktop could not open:\n") + path);
+  }
+}
+
+bool NoFolderChosen(Dialogs& dialogs, QWidget* owner, const QString& title,
+                    const QString& folder_text) {
+  if (!folder_text.isEmpty()) return false;
+  Warn(dialogs, owner, title, QStringLiteral("No output folder is chosen."));
+  return true;
+}
+
+}  // namespace
+
+void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
+                      const QString& folder_text) {
+  if (NoFolderChosen(dialogs, owner, title, folder_text)) return;
+  if (!QFileInfo(folder_text).isDir()) {
+    Warn(dialogs, owner, title,
+         QStringLiteral("The output folder does not exist:\n") + folder_text);
+    return;
+  }
+  Open(dialogs, owner, title, folder_text);
+}
+
+void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
+                    const QString& folder_text) {
+  if (NoFolderChosen(dialogs, owner, title, folder_text)) return;
+  const QString path = QString::fromStdString(OutputPathFor(folder_text.toStdString()));
+  if (!QFileInfo(path).isFile()) {
+    Warn(dialogs, owner, title, QStringLiteral("There is no joined file yet:\n") + path);
+    return;
+  }
+  Open(dialogs, owner, title, path);
+}
+
+QString AboutText(const QString& settings_file) {
+  return QStringLiteral("Weftline ") + QLatin1String(config::kVersion) +
+         QStringLiteral(
+             "\n\nJoins many text files into one joined.txt, one after another or side by "
+             "side.\n\nLicence: MIT\n\nSettings are kept in:\n") +
+         settings_file;
+}
+
+void ShowAbout(Dialogs& dialogs, QWidget* owner, const QString& settings_file) {
+  dialogs.Message(owner, AboutText(settings_file), QStringLiteral("About Weftline"),
+                  MessageIcon::kInformation, MessageButtons::kOk);
+}
+
+}  // namespace weftline

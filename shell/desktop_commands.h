@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace weftline {
+
+class Dialogs;
+
+// The Join menu's ways out to the desktop. Each tells the user, in a box titled `title` and
+// naming the path, when there is nothing to open or the desktop could not be asked to.
+
+// Open Output Folder: the folder of the output folder box, in the file manager.
+void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
+                      const QString& folder_text);
+// Open Joined File: the joined.txt that Start Joining writes for that folder, in the
+// desktop's program for text.
+void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
+                    const QString& folder_text);
+
+// About Weftline: the version, the licence and where the settings are kept.
+void ShowAbout(Dialogs& dialogs, QWidget* owner, const QString& settings_file);
+
+// The text of the About box.
+QString AboutText(const QString& settings_file);
+
+}  // namespace weftline

@@ -1,0 +1,41 @@
+#pragma once
+
+class QAction;
+class QMenuBar;
+
+namespace weftline {
+
+class Form1;
+
+// The commands of the window's menus. Each action's objectName is "action" followed by its
+// member's name in CamelCase (actionAddTextFiles, actionStop, ...).
+struct WindowActions {
+  // File
+  QAction* add_text_files = nullptr;
+  QAction* add_folder = nullptr;
+  QAction* load_samples = nullptr;
+  QAction* quit = nullptr;
+  // List (also the list's right-click menu)
+  QAction* move_up = nullptr;
+  QAction* move_down = nullptr;
+  QAction* remove = nullptr;
+  QAction* clear_list = nullptr;
+  QAction* sort_by_name = nullptr;
+  QAction* reverse_order = nullptr;
+  QAction* remove_duplicates = nullptr;
+  QAction* remove_missing = nullptr;
+  // Join
+  QAction* start_joining = nullptr;
+  QAction* stop = nullptr;
+  QAction* open_output_folder = nullptr;
+  QAction* open_joined_file = nullptr;
+  QAction* choose_output_folder = nullptr;
+  // Help
+  QAction* about = nullptr;
+};
+
+// Builds the menu bar of `form`, every command wired to the handler its button (if any) runs,
+// and gives the list its right-click menu. Returns the bar, a child of `form` not yet placed.
+QMenuBar* BuildMenus(Form1& form, WindowActions& actions);
+
+}  // namespace weftline

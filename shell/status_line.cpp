@@ -1,0 +1,204 @@
+#include "shell/status_line.h"
+
+#include <sys/stat.h>
+
+#include <QFontMetrics>
+#include <QLocale>
+#include <cerrno>
+#include <cmath>
+
+#include "filelist/file_list_model.h"
+
+namespace weftline {
+
+namespace {
+
+constexpr char kSeparator[] = "   |   ";
+
+QString Plural(qint64 n, const char* one, const char* many) {
+  // Digits grouped by thousands, the same on every locale.
+  static const QLocale english(QLocale::English, QLocale::UnitedStates);
+  return english.toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// How long one slice of size lookups may hold up the event loop.
+constexpr auto kLookUpSlice = std::chrono::milliseconds(8);
+
+}  // namespace
+
+QString SizeText(std::int64_t bytes) {
+  if (bytes < 1024) return Plural(bytes, "byte", "bytes");
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024.0;
+  std::size_t unit = 0;
+  // 1023.96 KiB would read "1024.0 KiB": the next unit takes over where the rounding does.
+  while (value >= 1023.95 && unit + 1 < std::size(kUnits)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+}
+
+QString DurationText(std::chrono::nanoseconds took) {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(took + microseconds(500)).count();
+  if (ms < 1000) return QString::number(ms) + QStringLiteral(" ms");
+  if (ms < 59950) return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + " s";
+  const auto s = (ms + 500) / 1000;
+  return QString::number(s / 60) + QStringLiteral(" min ") + QString::number(s % 60) + " s";
+}
+
+QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting) {
+  if (rows == 0) return QStringLiteral("No files in the list");
+  if (counting) return Plural(rows, "file", "files") + QStringLiteral(", counting sizes…");
+  QString text = Plural(rows, "file", "files") + QStringLiteral(", ") + SizeText(bytes);
+  if (missing > 0) text += QStringLiteral(", ") + QString::number(missing) + " not found";
+  return text;
+}
+
+QString JoinSummaryText(const JoinSummary& join) {
+  return QStringLiteral("Joined ") + Plural(join.files, "file", "files") +
+         QStringLiteral(" into ") + join.output_path + QStringLiteral(": ") + SizeText(join.bytes) +
+         QStringLiteral(" in ") + DurationText(join.took);
+}
+
+StatusLine::StatusLine(FileListModel& rows, QWidget* parent) : QLabel(parent), rows_(rows) {
+  setObjectName(QStringLiteral("StatusLine"));
+  setTextFormat(Qt::PlainText);
+  setFrameShape(QFrame::NoFrame);
+  setIndent(8);
+  show_timer_.setSingleShot(true);
+  show_timer_.setInterval(0);
+  connect(&show_timer_, &QTimer::timeout, this, [this] { Show(); });
+  connect(&rows_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { Insert(first, last); });
+  connect(&rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { Remove(first, last); });
+  connect(&rows_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) { Update(from.row(), to.row()); });
+  connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { Reload(); });
+  connect(&rows_, &QAbstractItemModel::layoutChanged, this, [this] { Reload(); });
+  Reload();
+  Show();
+}
+
+std::int64_t StatusLine::LookUp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? kGone : kNoSize;
+  }
+  return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : kNoSize;
+}
+
+void StatusLine::Add(std::int64_t size, int sign) {
+  if (size == kUnknown) {
+    unknown_ += sign;
+  } else if (size == kGone) {
+    missing_ += sign;
+  } else if (size >= 0) {
+    total_ += sign * size;
+  }
+}
+
+void StatusLine::Insert(int first, int last) {
+  const int count = last - first + 1;
+  sizes_.insert(sizes_.begin() + first, static_cast<std::size_t>(count), kUnknown);
+  unknown_ += count;
+  ScheduleShow();
+}
+
+bool StatusLine::LookUpSome() {
+  const auto until = std::chrono::steady_clock::now() + kLookUpSlice;
+  int looked_up = 0;
+  for (std::size_t row = 0; row < sizes_.size() && unknown_ > 0; ++row) {
+    if (sizes_[row] != kUnknown) continue;
+    Add(kUnknown, -1);
+    sizes_[row] = LookUp(rows_.RowText(static_cast<int>(row) + 1));
+    Add(sizes_[row], +1);
+    // The clock is read every 64 lookups: a lookup takes a few microseconds.
+    if (++looked_up % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  return unknown_ == 0;
+}
+
+void StatusLine::Remove(int first, int last) {
+  for (int row = first; row <= last; ++row) Add(sizes_[static_cast<std::size_t>(row)], -1);
+  sizes_.erase(sizes_.begin() + first, sizes_.begin() + last + 1);
+  ScheduleShow();
+}
+
+void StatusLine::Update(int first, int last) {
+  for (int row = first; row <= last && row < static_cast<int>(sizes_.size()); ++row) {
+    auto& size = sizes_[static_cast<std::size_t>(row)];
+    Add(size, -1);
+    size = kUnknown;
+    Add(size, +1);
+  }
+  ScheduleShow();
+}
+
+void StatusLine::Reload() {
+  sizes_.clear();
+  total_ = 0;
+  missing_ = 0;
+  unknown_ = 0;
+  if (rows_.RowCount() > 0) Insert(0, rows_.RowCount() - 1);
+  ScheduleShow();
+}
+
+void StatusLine::Refresh() {
+  Reload();
+  Show();
+}
+
+void StatusLine::ShowJoin(const JoinSummary& join) {
+  join_ = join;
+  Refresh();
+}
+
+void StatusLine::ClearJoin() {
+  join_.reset();
+  Show();
+}
+
+QString StatusLine::ListText() const {
+  return ListSummaryText(rows_.RowCount(), total_, missing_, unknown_ > 0);
+}
+
+QString StatusLine::JoinText() const { return join_ ? JoinSummaryText(*join_) : QString(); }
+
+QString StatusLine::FullText() const {
+  return join_ ? ListText() + QLatin1String(kSeparator) + JoinText() : ListText();
+}
+
+void StatusLine::ScheduleShow() {
+  if (!show_timer_.isActive()) show_timer_.start();
+}
+
+void StatusLine::Show() {
+  show_timer_.stop();
+  // The rest of the lookups come at the next passes of the event loop.
+  if (!LookUpSome()) show_timer_.start();
+  const QString full = FullText();
+  setToolTip(join_ ? full : QString());
+  QString shown = full;
+  const QFontMetrics metrics(font());
+  const int room = contentsRect().width() - indent() * 2;
+  if (join_ && metrics.horizontalAdvance(full) > room) {
+    // A long output path gives way in its middle, so that both ends of it stay readable.
+    JoinSummary shorter = *join_;
+    shorter.output_path.clear();
+    const QString rest = ListText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    const int path_room = std::max(0, room - metrics.horizontalAdvance(rest));
+    shorter.output_path = metrics.elidedText(join_->output_path, Qt::ElideMiddle, path_room);
+    shown = ListText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+  }
+  setText(shown);
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Show();
+}
+
+}  // namespace weftline

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace weftline {
+
+class FileListModel;
+
+// A number of bytes as a person reads it: "1 byte", "999 bytes", then one decimal in binary
+// units ("1.5 KiB", "12.0 MiB").
+QString SizeText(std::int64_t bytes);
+
+// A run's length: "35 ms" under a second, "2.4 s" under a minute, then "3 min 5 s".
+QString DurationText(std::chrono::nanoseconds took);
+
+// The list's part of the status line: "No files in the list", or the number of rows and the
+// total size of their files, and how many of them are not found ("3 files, 12.4 KiB, 1 not
+// found"); while sizes are still being looked up, "1,500 files, counting sizes…".
+QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting = false);
+
+// What the last join made.
+struct JoinSummary {
+  int files = 0;
+  QString output_path;
+  std::int64_t bytes = 0;
+  std::chrono::nanoseconds took{};
+};
+
+// The join's part: "Joined 3 files into /path/joined.txt: 12.4 KiB in 0.3 s".
+QString JoinSummaryText(const JoinSummary& join);
+
+// The line under the window's controls: the list's rows and their total size, and after a join
+// what it made. It follows the list by itself. The sizes of new rows (and of all rows again
+// after Refresh) are looked up once the event loop comes round, a slice of rows at a time, so
+// that neither adding 100,000 rows nor the window waits for the file system.
+class StatusLine : public QLabel {
+  Q_OBJECT
+
+ public:
+  StatusLine(FileListModel& rows, QWidget* parent = nullptr);
+
+  // Shows what a join made, beside the list's part, until the next ShowJoin or ClearJoin.
+  void ShowJoin(const JoinSummary& join);
+  void ClearJoin();
+  // Looks up the size of every row's file again (files change on disk).
+  void Refresh();
+
+  // The whole text, with nothing shortened.
+  QString FullText() const;
+  QString ListText() const;
+  QString JoinText() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // A row's file: its size, or kGone; kNoSize for what is not a regular file; kUnknown until
+  // it has been looked up.
+  static constexpr std::int64_t kGone = -1;
+  static constexpr std::int64_t kNoSize = -2;
+  static constexpr std::int64_t kUnknown = -3;
+  static std::int64_t LookUp(const std::string& path);
+
+  void Insert(int first, int last);
+  void Remove(int first, int last);
+  void Update(int first, int last);
+  void Reload();
+  void Add(std::int64_t size, int sign);
+  // Looks up rows of unknown size for a few milliseconds; true when none is left.
+  bool LookUpSome();
+  // Shows the texts once the event loop comes round, so that a run of changes costs one.
+  void ScheduleShow();
+  void Show();
+
+  FileListModel& rows_;
+  std::vector<std::int64_t> sizes_;
+  std::int64_t total_ = 0;
+  int missing_ = 0;
+  int unknown_ = 0;
+  std::optional<JoinSummary> join_;
+  QTimer show_timer_;
+};
+
+}  // namespace weftline

@@ -1,0 +1,70 @@
+// Files and folders named on the command line come into the list as a drop brings them.
+#include <QDir>
+
+#include "shell/form1.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline::testing {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class OpenPathsTest : public GuiTest {
+ protected:
+  Texts Rows(const Form1& form) const {
+    Texts rows;
+    for (int i = 1; i <= form.ListView1->rows().RowCount(); ++i)
+      rows.push_back(form.ListView1->rows().RowText(i));
+    return rows;
+  }
+};
+
+TEST_F(OpenPathsTest, FilesAndFoldersComeInTheOrderGivenFoldersWalkedAsADropWalksThem) {
+  const std::string one = root_.File("one.log");
+  root_.File("tree/b.txt");
+  root_.File("tree/a.txt");
+  root_.File("tree/~lock.txt");  // left out, as a drop leaves it out
+  root_.File("tree/sub/c.dat");
+  const std::string two = root_.File("two.txt");
+  auto form = LoadForm();
+  form->OpenPaths({root_ / "tree/", one, two, one});
+  EXPECT_EQ(Rows(*form), (Texts{root_ / "tree/a.txt", root_ / "tree/b.txt",
+                                root_ / "tree/sub/c.dat", one, two, one}));
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(OpenPathsTest, RelativePathsAreMadeAbsoluteFromTheCurrentFolder) {
+  root_.File("work/notes.txt");
+  root_.File("work/in/x.txt");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(root_ / "work")));
+  auto form = LoadForm();
+  form->OpenPaths({"notes.txt", "./in", "in/../notes.txt", "."});
+  QDir::setCurrent(before);
+  EXPECT_EQ(Rows(*form),
+            (Texts{root_ / "work/notes.txt", root_ / "work/in/x.txt", root_ / "work/notes.txt",
+                   root_ / "work/notes.txt", root_ / "work/in/x.txt"}));
+}
+
+TEST_F(OpenPathsTest, PathsThatDoNotExistAreNamedTogetherInOneMessage) {
+  const std::string here = root_.File("here.txt");
+  auto form = LoadForm();
+  form->OpenPaths({root_ / "gone.txt", here, root_ / "no/such/folder/"});
+  EXPECT_EQ(Rows(*form), Texts{here});
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  const auto& message = dialogs_.messages[0];
+  EXPECT_EQ(message.text,
+            QString::fromStdString("These files or folders do not exist:\n" + (root_ / "gone.txt") +
+                                   "\n" + (root_ / "no/such/folder")));
+  EXPECT_EQ(message.title, form->ApplicationTitle());
+  EXPECT_EQ(message.icon, MessageIcon::kWarning);
+
+  dialogs_ = ScriptedDialogs();
+  form->OpenPaths({root_ / "gone.txt"});
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            QStringList{QString::fromStdString("This file or folder does not exist:\n" +
+                                               (root_ / "gone.txt"))});
+}
+
+}  // namespace
+}  // namespace weftline::testing

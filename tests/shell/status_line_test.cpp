@@ -1,0 +1,154 @@
+// The status line under the controls: the list's rows and their size, and the last join.
+#include "shell/status_line.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "filelist/file_list_model.h"
+#include "shell/form1.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StatusTextTest, SizesReadAsAPersonReadsThem) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1,023 bytes"},
+      {1024, "1.0 KiB"},
+      {12700, "12.4 KiB"},
+      {1048524, "1023.9 KiB"},
+      // Rounding to 1024.0 KiB gives way to the next unit.
+      {1048575, "1.0 MiB"},
+      {5LL * 1024 * 1024 * 1024, "5.0 GiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
+}
+
+TEST(StatusTextTest, DurationsReadInTheirUnit) {
+  const std::pair<std::chrono::nanoseconds, const char*> cases[] = {
+      {0ns, "0 ms"},       {499us, "0 ms"},       {35ms, "35 ms"},     {999ms, "999 ms"},
+      {1000ms, "1.0 s"},   {2449ms, "2.4 s"},     {59949ms, "59.9 s"}, {59950ms, "1 min 0 s"},
+      {185s, "3 min 5 s"}, {3600s, "60 min 0 s"},
+  };
+  for (const auto& [took, text] : cases) EXPECT_EQ(DurationText(took), text) << took.count();
+}
+
+TEST(StatusTextTest, TheListAndTheJoinInWords) {
+  EXPECT_EQ(ListSummaryText(0, 0, 0), "No files in the list");
+  EXPECT_EQ(ListSummaryText(1, 120, 0), "1 file, 120 bytes");
+  EXPECT_EQ(ListSummaryText(3, 12700, 0), "3 files, 12.4 KiB");
+  EXPECT_EQ(ListSummaryText(3, 12700, 1), "3 files, 12.4 KiB, 1 not found");
+  EXPECT_EQ(ListSummaryText(2, 0, 2), "2 files, 0 bytes, 2 not found");
+  EXPECT_EQ(ListSummaryText(1500, 0, 0, true), "1,500 files, counting sizes…");
+  EXPECT_EQ(ListSummaryText(1, 0, 0, true), "1 file, counting sizes…");
+  EXPECT_EQ(ListSummaryText(0, 0, 0, true), "No files in the list");
+  EXPECT_EQ(JoinSummaryText({1, "/d/joined.txt", 2048, 1500ms}),
+            "Joined 1 file into /d/joined.txt: 2.0 KiB in 1.5 s");
+  EXPECT_EQ(JoinSummaryText({4, "/d/joined.txt", 991, 7ms}),
+            "Joined 4 files into /d/joined.txt: 991 bytes in 7 ms");
+}
+
+TEST(StatusLineTest, FollowsTheListsRowsAndTheirFiles) {
+  TempDir dir;
+  FileListModel rows;
+  rows.AppendRow(dir.File("first", "12345"));
+  StatusLine line(rows);
+  line.resize(536, 20);
+  EXPECT_EQ(line.text(), "1 file, 5 bytes");
+  const std::string second = dir.File("second", "1234567890");
+  rows.AppendRows({second, dir / "gone", "/"});
+  QCoreApplication::processEvents();
+  // A folder counts as a row without a size; a missing file is counted apart.
+  EXPECT_EQ(line.text(), "4 files, 15 bytes, 1 not found");
+  rows.RemoveRow(1);
+  rows.SetRowText(1, dir / "gone too");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "3 files, 0 bytes, 2 not found");
+  rows.SetRowText(1, second);
+  dir.File("second", "12");  // files change on disk: a refresh looks again
+  line.Refresh();
+  EXPECT_EQ(line.text(), "3 files, 2 bytes, 1 not found");
+  rows.Clear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "No files in the list");
+}
+
+TEST(StatusLineTest, ManyRowsAreCountedAcrossPassesOfTheEventLoop) {
+  TempDir dir;
+  FileListModel rows;
+  StatusLine line(rows);
+  // Adding rows waits for no lookup: the line catches up once the loop comes round.
+  rows.AppendRows(std::vector<std::string>(100000, dir.File("five", "12345")));
+  EXPECT_EQ(line.text(), "No files in the list");
+  QStringList seen;
+  for (int pass = 0; pass < 10000 && !seen.contains("100,000 files, 488.3 KiB"); ++pass) {
+    QCoreApplication::processEvents();
+    if (seen.isEmpty() || seen.back() != line.text()) seen << line.text();
+  }
+  EXPECT_EQ(seen.back(), "100,000 files, 488.3 KiB");
+  // Whether a pass was needed in between depends on the machine's speed; the texts are these.
+  for (const QString& text : seen.mid(0, seen.size() - 1)) {
+    EXPECT_EQ(text, "100,000 files, counting sizes…");
+  }
+}
+
+TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
+  FileListModel rows;
+  StatusLine line(rows);
+  line.resize(536, 20);
+  const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
+  line.ShowJoin({2, path, 10, 5ms});
+  EXPECT_EQ(line.FullText(),
+            "No files in the list   |   Joined 2 files into " + path + ": 10 bytes in 5 ms");
+  EXPECT_EQ(line.toolTip(), line.FullText());
+  EXPECT_TRUE(line.text().startsWith("No files in the list   |   Joined 2 files into /home/user/"))
+      << line.text().toStdString();
+  EXPECT_TRUE(line.text().endsWith("/joined.txt: 10 bytes in 5 ms")) << line.text().toStdString();
+  EXPECT_TRUE(line.text().contains(QChar(0x2026)));
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
+  line.ClearJoin();
+  EXPECT_EQ(line.text(), "No files in the list");
+}
+
+using StatusLineWindowTest = GuiTest;
+
+TEST_F(StatusLineWindowTest, AfterAJoinTheLineSaysWhatWentIntoWhichFile) {
+  auto form = LoadForm();
+  const std::string out = root_.Dir("out");
+  form->Text2->setText(QString::fromStdString(out));
+  form->ListView1->rows().AppendRows(
+      {root_.File("a.txt", "a\r\n"), root_.File("b.txt", "bb\r\n"), root_ / "missing.txt"});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->StatusLine1->text(), "3 files, 7 bytes, 1 not found");
+  // A refused join leaves the line as it is.
+  form->Text2->setText(QString::fromStdString(root_ / "nowhere"));
+  EXPECT_EQ(form->PushButton8_Click(), JoinOutcome::kRefused);
+  EXPECT_EQ(form->StatusLine1->text(), "3 files, 7 bytes, 1 not found");
+
+  form->Text2->setText(QString::fromStdString(out));
+  EXPECT_EQ(form->PushButton8_Click(), JoinOutcome::kDone);
+  const QRegularExpression expected(QRegularExpression::anchoredPattern(
+      "3 files, 7 bytes, 1 not found   \\|   Joined 3 files into " +
+      QRegularExpression::escape(QString::fromStdString(out)) + "/joined.txt: 7 bytes in \\d+ ms"));
+  EXPECT_TRUE(expected.match(form->StatusLine1->FullText()).hasMatch())
+      << form->StatusLine1->FullText().toStdString();
+}
+
+TEST_F(StatusLineWindowTest, TheJoinsTimeEndsBeforeDoneWaitsForTheUser) {
+  auto form = LoadForm();
+  form->Text2->setText(QString::fromStdString(root_.Dir("out")));
+  form->ListView1->rows().AppendRow(root_.File("a.txt", "a\r\n"));
+  // The user reads "Done." for a while.
+  dialogs_.on_message = [](const ScriptedDialogs::MessageCall&) { QTest::qSleep(1200); };
+  EXPECT_EQ(form->PushButton8_Click(), JoinOutcome::kDone);
+  EXPECT_TRUE(form->StatusLine1->JoinText().endsWith(" ms"))
+      << form->StatusLine1->JoinText().toStdString();
+}
+
+}  // namespace
+}  // namespace weftline::testing
