@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "cli/stop_signals.h"
 #include "common/shell_quote.h"
 
 namespace weftline {
@@ -49,6 +50,8 @@ CliWindow::CliWindow(CliRequest request)
     : request_(std::move(request)), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
 CliWindow::~CliWindow() { ClearProgressLine(); }
+
+bool CliWindow::StopRequested() const { return CaughtStopSignal() != 0; }
 
 void CliWindow::SetProgressText(std::string_view text) {
   if (!terminal_ || text == kProgressRestingText) {

@@ -48,6 +48,8 @@ class CliWindow : public JoinWindow, public RowSink {
   void ShowFailure(std::string_view report, std::string_view path,
                    std::string_view reason) override;
   void DoEvents() override {}
+  // SIGINT or SIGTERM has come (CatchStopSignals).
+  bool StopRequested() const override;
   void AppendRow(std::string_view text) override { request_.rows.emplace_back(text); }
 
   // How many failures were reported.

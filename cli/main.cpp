@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_window.h"
+#include "cli/stop_signals.h"
 #include "common/paths.h"
 #include "common/version.h"
 #include "engine/start_joining.h"
@@ -40,6 +41,9 @@ constexpr char kHelp[] =
     "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
     "and that is the output file is left out, so the same command can run again.\n"
     "Every line written ends with CR LF.\n"
+    "\n"
+    "SIGINT (Ctrl+C) or SIGTERM stops the run: joined.txt keeps the whole files (or rows)\n"
+    "written so far, and the program then ends by that signal.\n"
     "\n"
     "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
     "2 refused before anything changed, or bad usage.\n";
@@ -82,7 +86,8 @@ class ArgumentRows : public weftline::RowSink {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Runs the program; returns its exit status.
+static int Run(int argc, char** argv) {
   static const option kOptions[] = {
       {"output-folder", required_argument, nullptr, 'o'},
       {"horizontal", no_argument, nullptr, 'H'},
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<std::string> paths(argv + optind, argv + argc);
+  weftline::CatchStopSignals();
 
   // The output as it is before the run; the command itself checks a folder that is missing.
   const weftline::OutputFileIdentity output(weftline::FolderExists(request.output_folder)
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
     rows.Begin(path);
     weftline::DropPaths({path}, pattern, rows, window, window);
   }
+  // Stopped while the folders were walked: nothing has been joined and nothing changed.
+  if (window.StopRequested()) return 2;
   if (!rows.refused.empty()) {
     for (const std::string& path : rows.refused)
       window.ShowNameAndReason(path, "input file is output file");
@@ -170,9 +178,17 @@ int main(int argc, char** argv) {
       return window.reports() > 0 ? 1 : 0;
     case weftline::JoinOutcome::kOutputFailed:
       return 1;
+    case weftline::JoinOutcome::kStopped:
     case weftline::JoinOutcome::kAlreadyRunning:
     case weftline::JoinOutcome::kRefused:
       break;
   }
   return 2;
+}
+
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  // The window is gone and its progress line cleared: end as the signal would have.
+  if (const int signal = weftline::CaughtStopSignal()) weftline::EndBySignal(signal);
+  return status;
 }

@@ -108,6 +108,8 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
       ShowFileShare(window, i);
       window.SetProgressText(ProcessingText(path));
       pacer.MaybeYield();
+      // A stop while the files are counted ends the join before it writes anything.
+      if (pacer.Stopped()) return true;
       window.SetBusyPointer(true);
       if (SameFile(path, output_path)) throw Failure("The file to join is the output file", path);
       AboutPath(path, [&] {
@@ -162,6 +164,8 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
       if (pacer.DueInLoop()) {
         if (out) out->Flush();
         pacer.Yield();
+        // A stop keeps the rows written so far, each of them whole.
+        if (pacer.Stopped()) break;
       }
       row.clear();
       bool first = true;

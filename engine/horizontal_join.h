@@ -32,7 +32,9 @@ struct SideBySideLimits {
 // and nothing more once it has no more; the rows counted are all written. Failures are
 // reported through `trap`, the Start Joining command's, naming the file they concern: a file
 // that cannot be read is skipped from there on, and a failed write ends the writing. Returns
-// false when the writing ended so, the output then holding the rows written before.
+// false when the writing ended so, the output then holding the rows written before. A stop
+// asked for while the lines are counted ends the join with nothing written; one asked for
+// while the rows are written ends it with the rows written so far.
 bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
                          Pacer& pacer, const SideBySideLimits& limits = {});
 

@@ -29,6 +29,8 @@ Direction ChosenDirection(JoinWindow& window) {
 
 void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
   pump.DoEvents();
+  // Stopped meanwhile: the old result stays.
+  if (pump.StopRequested()) return;
   // Nothing to delete, or it cannot be: the join empties a file there anyway, and refuses a
   // link.
   folder.DeleteOutputQuiet();
@@ -92,6 +94,8 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     std::optional<JoinOutput> output;
     std::string refusal;
     bool output_written = true;
+    bool stopped = false;
+    std::optional<RunningWork> running(std::in_place, window);
     Pacer pacer(window);
     trap.Run(116, [&] { window.SetBusyPointer(true); });
     trap.Run(118, [&] {
@@ -109,34 +113,42 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
             "Another join is writing into " + folder_text + ". Try again when it has finished.";
     });
     trap.Run(120, [&] { window.DoEvents(); });
+    // A stop before the old result is deleted leaves everything on disk as it was.
+    stopped = window.StopRequested();
     // Deleting the old result would delete a row that names it, whatever its spelling.
-    if (folder && refusal.empty()) {
+    if (folder && refusal.empty() && !stopped) {
       trap.Run(164, [&] {
         if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
           refusal =
               "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
       });
+      stopped = pacer.Stopped();
     }
-    if (folder && refusal.empty()) {
+    if (folder && refusal.empty() && !stopped) {
       trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
+      // Stopped while deleting: nothing was deleted and nothing is joined.
+      stopped = pacer.Stopped();
       // A link left at the output's name is one the user may not remove: writing through it
       // would overwrite whatever it leads to.
-      trap.Run(172, [&] {
-        if (folder->OutputIsLink())
-          refusal =
-              "The output file is a link that cannot be removed, and a join never writes "
-              "through a link: " +
-              output_path;
-      });
+      if (!stopped) {
+        trap.Run(172, [&] {
+          if (folder->OutputIsLink())
+            refusal =
+                "The output file is a link that cannot be removed, and a join never writes "
+                "through a link: " +
+                output_path;
+        });
+      }
     }
-    if (folder && refusal.empty()) {
+    if (folder && refusal.empty() && !stopped) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
         output.emplace(*folder);
         trap.Run(126, [&] { count = window.RowCount(); });
         // A failed output would fail again for every later file: the first report ends the
-        // loop.
-        for (int i = 1; i <= count && output_written; ++i) {
+        // loop. A stop ends it before the next file, or inside the file under way, which the
+        // join then takes back out of the output.
+        for (int i = 1; i <= count && output_written && !pacer.Stopped(); ++i) {
           std::string path;
           trap.Run(130, [&] { path = window.RowText(i); });
           trap.Run(132, [&] { ShowFileShare(window, i); });
@@ -151,7 +163,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
             output->CheckName();
             output_written = true;
           });
-          if (!output_written) break;
+          if (!output_written || pacer.Stopped()) break;
           trap.Run(138, [&] { window.SetBusyPointer(true); });
           trap.Run(140, [&] {
             output_written = AppendFileToOutput(path, *output, window.IsAddEnterOn(),
@@ -169,10 +181,13 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
         trap.Run(146,
                  [&] { output_written = JoinFilesHorizontal(output_path, window, trap, pacer); });
       }
+      stopped = pacer.Stopped();
     }
-    // The run ends here: the output is closed and another run may write into its folder.
+    // The run ends here: the output is closed and another run may write into its folder, and
+    // a stop asked for from now on concerns nothing.
     output.reset();
     folder.reset();
+    running.reset();
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
     trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });
@@ -181,6 +196,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     } else if (!output_written) {
       // The output's report was the run's last word: "Done." would claim a whole result.
       outcome = JoinOutcome::kOutputFailed;
+    } else if (stopped) {
+      trap.Run(174, [&] { window.ShowMessage("Stopped."); });
+      outcome = JoinOutcome::kStopped;
     } else {
       trap.Run(156, [&] { window.ShowDone(); });
       outcome = JoinOutcome::kDone;

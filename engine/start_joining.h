@@ -16,6 +16,7 @@ enum class JoinOutcome {
   kAlreadyRunning,  // a join was running; the click was ignored
   kRefused,         // a refusal was shown and nothing on disk changed
   kDone,            // the join ran and "Done." was shown
+  kStopped,         // the user stopped the join and "Stopped." was shown
   kOutputFailed,    // the output could not be opened or written; that report ended the run
 };
 
@@ -23,7 +24,9 @@ enum class JoinOutcome {
 // joined.txt, runs the vertical join file by file or the horizontal join, shows progress and
 // ends with "Done.". One instance belongs to one window; it holds the joining flag. A run
 // holds the output folder open and locked from before it deletes anything to its end: a second
-// run into the same folder, from this program or another, is refused.
+// run into the same folder, from this program or another, is refused. A stop asked for while
+// it yields ends the join there ("Stopped."): the output keeps the whole files or rows written
+// before, and a stop before the old joined.txt is deleted leaves it in place.
 class StartJoiningCommand {
  public:
   // Runs the command against `window`; failures are reported through the window, as
@@ -37,8 +40,8 @@ class StartJoiningCommand {
   bool joining_ = false;
 };
 
-// Deletes the output in `folder` (a link itself, not its target); yields once first. Never
-// fails.
+// Deletes the output in `folder` (a link itself, not its target); yields once first, and
+// deletes nothing when a stop is asked for meanwhile. Never fails.
 void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder);
 
 // The output file for the output folder text: the folder and "/joined.txt", doubled

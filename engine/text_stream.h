@@ -93,6 +93,8 @@ class TextStream {
   void Write(std::string_view text);
   // Hands everything written so far to the file.
   void Flush();
+  // How many bytes written are still waiting in memory for the next flush.
+  std::size_t UnflushedBytes() const { return writing_ ? buffer_.size() : 0; }
   // Hands everything written so far to the file, then has the kernel copy `size` bytes of the
   // file open at `from_fd`, starting at `offset`, after them, without their passing through
   // memory. Returns how many it copied: fewer, down to none, where the kernel cannot copy

@@ -1,6 +1,7 @@
 #include "engine/vertical_join.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +38,24 @@ void JoinOutput::Flush() {
 void JoinOutput::CheckName() const {
   if (stream_ && !folder_.OutputNameLeadsTo(id_))
     throw Failure("The output file was moved, removed or replaced during the join", path());
+}
+
+std::uint64_t JoinOutput::Position() const {
+  if (!stream_) return 0;
+  const off_t flushed = ::lseek(stream_->fd(), 0, SEEK_CUR);
+  if (flushed < 0) throw SystemFailure(errno, path());
+  return static_cast<std::uint64_t>(flushed) + stream_->UnflushedBytes();
+}
+
+void JoinOutput::CutBackTo(std::uint64_t position) {
+  if (!stream_) return;
+  Flush();
+  const auto size = static_cast<off_t>(position);
+  int result;
+  do {
+    result = ::ftruncate(stream_->fd(), size);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 || ::lseek(stream_->fd(), size, SEEK_SET) < 0) throw SystemFailure(errno, path());
 }
 
 void JoinOutput::Close() {
@@ -93,6 +112,9 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     // The output stays open from the first file to the end of the run.
     if (!output.is_open()) output.Open();
     TextStream& out = output.stream();
+    // Where this file begins in the output: a stop in the middle of it takes the output back
+    // to here, so that what stays holds whole files only.
+    const std::uint64_t file_start = output.Position();
     trap.At(102);
     concerned = &input;
     // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
@@ -116,6 +138,11 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
           pacer.Yield();
           concerned = &output_path;
           output.CheckName();
+          if (pacer.Stopped()) {
+            trap.At(122);
+            output.CutBackTo(file_start);
+            return true;
+          }
         }
         concerned = &input;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,10 @@ class JoinOutput {
 
   // Hands what was written to the file, so whatever runs next finds it complete up to here.
   void Flush();
+  // Where the next byte written will lie in the file.
+  std::uint64_t Position() const;
+  // Takes everything from `position` on back out of the file; the next write lands there.
+  void CutBackTo(std::uint64_t position);
   // Checks that the output's name still leads to the open file: a name moved, removed or
   // replaced by another file or a link ends the run.
   void CheckName() const;
@@ -42,11 +47,12 @@ class JoinOutput {
 
 // Appends the lines of `input` to `output`, each ending with CR LF; the first file opens the
 // output. With `add_enter` one empty line follows the file; with `remove_blank` lines that
-// are empty or all spaces are left out. Every 1000th line updates the status text. A failure
-// is reported as Main.JoinFilesFSO, naming the file it concerns, and ends this
-// file; what was written stays. Returns false when the output could not be opened or written,
-// or its name no longer leads to it: that failure would recur with every later file, so the
-// caller joins no more.
+// are empty or all spaces are left out. Every 1000th line updates the status text and may
+// yield; a stop asked for there takes this file back out of the output and ends the call. A
+// failure is reported as Main.JoinFilesFSO, naming the file it concerns, and ends this file;
+// what was written stays. Returns false when the output could not be opened or written, or its
+// name no longer leads to it: that failure would recur with every later file, so the caller
+// joins no more.
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
                         bool remove_blank, JoinWindow& window, Pacer& pacer);
 

@@ -111,7 +111,10 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
       break;
     }
     // A folder of many thousand files takes a while to check (one open each).
-    if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
+    if (pacer != nullptr && pacer->DueInLoop()) {
+      pacer->Yield();
+      if (pacer->Stopped()) return std::vector<std::string>(1);  // the import adds nothing more
+    }
     const std::string_view name(entry->d_name);
     if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
     // A name that is not UTF-8 cannot be shown in the list or typed back by the user: its row

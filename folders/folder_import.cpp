@@ -43,6 +43,8 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
                        EventPump& pump, const FailureHandler& on_failure) {
   Pacer pacer(pump);
   for (const std::string& entry : folders) {
+    // A stop asked for during the walk before this pass adds nothing.
+    if (pacer.Stopped()) return;
     const std::string folder = entry.empty() ? entry : entry.substr(0, entry.size() - 1);
     std::vector<std::string> names;
     try {
@@ -51,6 +53,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
       Skip(on_failure);
       continue;
     }
+    if (pacer.Stopped()) return;
     for (std::size_t i = 1; i < names.size(); ++i) {
       const std::string& name = names[i];
       if (name.starts_with('~')) continue;
@@ -65,14 +68,19 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
         continue;
       }
       rows.AppendRow(CollapseSeparators(path));
-      if (pacer.DueInLoop()) pacer.Yield();
+      if (pacer.DueInLoop()) {
+        pacer.Yield();
+        if (pacer.Stopped()) return;  // the rows added so far stay
+      }
     }
   }
 }
 
 void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
                EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure) {
+  const RunningWork running(pump);
   for (const std::string& path : paths) {
+    if (pump.StopRequested()) return;
     bool is_folder = false;
     try {
       is_folder = FolderExists(path) && (FileAttributeWord(path) & attribute::kDirectory) != 0;

@@ -96,6 +96,7 @@ int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pace
       continue;
     }
     pacer.MaybeYield();
+    if (pacer.Stopped()) return 0;
     if (CharacterCount(name) >= kMaxPathCharacters || HasUnsafeCharacters(name)) continue;
     subs.push_back(Entry{folder.path + item->d_name + "/", FolderId{st.st_dev, st.st_ino}});
   }
@@ -131,6 +132,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
   std::vector<Entry> subs;
   trap.At(100);
   for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (pacer.Stopped()) return;  // the import after the walk adds nothing then
     trap.At(102);
     const Entry folder = folders[i];
     if (trap.Test(104, [&] {
@@ -139,6 +141,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
       continue;
     }
     trap.Run(106, [&] { pacer.MaybeYield(); });
+    if (pacer.Stopped()) return;
     if (trap.Test(108, [&] { return IsProtected(folder.path); })) continue;
     trap.Run(110, [&] {
       const std::size_t first = subs.size();
@@ -161,9 +164,11 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
     trap.Run(114, [&] { Walk(subs, true, reached, pacer, reports); });
   }
   for (const Entry& sub : subs) {
+    if (pacer.Stopped()) return;
     trap.At(116);
     if (trap.Test(118, [&] { return FolderExists(sub.path); })) {
       trap.Run(120, [&] { pacer.MaybeYield(); });
+      if (pacer.Stopped()) return;
       if (trap.Test(122, [&] { return !IsProtected(sub.path); })) {
         trap.Run(124, [&] { folders.push_back(sub); });
       }

@@ -22,7 +22,8 @@ bool HasUnsafeCharacters(std::string_view name);
 // once: reached again (same device and inode, through links) it is left out, so links to an
 // ancestor or several links to one folder cost nothing more. An entry whose listing is refused
 // or that has gone is removed silently; any other failure is reported through `reports` (as
-// AddFolder.GetSubDirectories2016) and the walk goes on. Yields to `pump` as it goes.
+// AddFolder.GetSubDirectories2016) and the walk goes on. Yields to `pump` as it goes; a stop
+// asked for meanwhile ends the walk there.
 void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports);
 
 }  // namespace weftline

@@ -24,7 +24,8 @@ std::string BuildSampleList(const std::string& program_folder, EventPump& pump) 
 
 void AppendSampleFiles(std::string_view snapshot, FileRows& rows, EventPump& pump) {
   const std::string plain = UnscrambleText(snapshot, config::kCodecKey, pump);
-  if (plain.empty()) return;
+  // Stopped while the list was read back: no sample is added.
+  if (plain.empty() || pump.StopRequested()) return;
   std::size_t start = 0;
   for (;;) {
     const std::size_t bar = plain.find('|', start);

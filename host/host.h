@@ -25,6 +25,26 @@ class EventPump {
   // Long loops yield at most once per this much work (0: at every point where they may).
   // 20 ms keeps the window responsive at 50 frames a second while the yields cost little.
   virtual std::chrono::nanoseconds YieldInterval() const { return std::chrono::milliseconds(20); }
+
+  // True when the user has asked the running joins and imports to stop. Loops look at it right
+  // after they yield, the only moment a request can arrive, and end there.
+  virtual bool StopRequested() const { return false; }
+  // A join or an import begins or ends; they nest when one starts while another yields. A stop
+  // concerns the work running when it is asked for, so the front forgets it once none runs.
+  virtual void WorkBegins() {}
+  virtual void WorkEnds() {}
+};
+
+// Marks a join or an import as running for its lifetime, so that it can be stopped.
+class RunningWork {
+ public:
+  explicit RunningWork(EventPump& pump) : pump_(pump) { pump_.WorkBegins(); }
+  ~RunningWork() { pump_.WorkEnds(); }
+  RunningWork(const RunningWork&) = delete;
+  RunningWork& operator=(const RunningWork&) = delete;
+
+ private:
+  EventPump& pump_;
 };
 
 // Shows a composed error report ("Application Error", warning icon, OK) and returns when the

@@ -36,6 +36,9 @@ class Pacer {
     if (Due()) Yield();
   }
 
+  // True once the user has asked the work to stop; a loop ends at its next yield point.
+  bool Stopped() const { return pump_.StopRequested(); }
+
  private:
   using Clock = std::chrono::steady_clock;
   EventPump& pump_;

@@ -31,6 +31,8 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
   });
   if (trap.Test(112, [&] { return folder.isEmpty(); })) return;
   trap.Run(114, [&] { p.store.WriteLastImportFolder(folder); });
+  // The walk and the import pass stop as one: a stop during the walk adds nothing.
+  const RunningWork running(p.pump);
   trap.Run(116, [&] { p.pointer.Set(WindowPointer::kBusy); });
   // The root "/" becomes "//" here, as every chosen folder gets its "/"; collapsing each
   // imported path puts that right.

@@ -353,8 +353,6 @@ JoinOutcome Form1::PushButton8_Click() {
   return outcome;
 }
 
-void Form1::StopRunningWork() {}
-
 void Form1::OpenOutputFolder() {
   weftline::OpenOutputFolder(dialogs_, this, application_title_, Text2->text());
 }
@@ -389,6 +387,12 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                             : QStringLiteral("These files or folders do not exist:");
   dialogs_.Message(this, intro + QLatin1Char('\n') + missing.join(QLatin1Char('\n')),
                    application_title_, MessageIcon::kWarning, MessageButtons::kOk);
+}
+
+void Form1::StopRunningWork() { window_host_->RequestStop(); }
+
+bool Form1::IsWorkRunning() const {
+  return IsJoining() || IsBusy() || window_host_->IsWorkRunning();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -61,7 +61,6 @@ class Form1 : public QWidget, public BusyState {
   JoinOutcome PushButton8_Click();
 
   // The commands that only the menus offer.
-  void StopRunningWork();
   void OpenOutputFolder();
   void OpenJoinedFile();
   void ShowAbout();
@@ -86,8 +85,11 @@ class Form1 : public QWidget, public BusyState {
   ListDrop& list_drop() { return *list_drop_; }
   bool IsBusy() const override { return pointer_.IsBusy(); }
   bool IsJoining() const { return start_joining_.joining(); }
-  // A join or a folder import is running: Stop has something to stop.
-  bool IsWorkRunning() const { return IsJoining() || IsBusy(); }
+  // Stops every running join and import at its next yield: a join keeps the whole files or
+  // rows written and says "Stopped.", an import keeps the rows added. Nothing when none runs.
+  void StopRunningWork();
+  // True while a join or an import runs, or the pointer says busy: Stop has something to stop.
+  bool IsWorkRunning() const;
 
   // Builds the list of sample files at a first start and returns the value to store as
   // "Snapshot" (by default the sample folder beside the program is listed).

@@ -9,7 +9,12 @@ namespace weftline {
 
 void AddSampleFilesAndOfferFolder(const SampleFilesContext& p) {
   // An absent "Snapshot" reads as the empty text: no samples, but the question still comes.
-  AppendSampleFiles(p.store.ReadSampleList(), p.rows, p.pump);
+  {
+    const RunningWork running(p.pump);
+    AppendSampleFiles(p.store.ReadSampleList(), p.rows, p.pump);
+    // A stopped load says nothing more.
+    if (p.pump.StopRequested()) return;
+  }
   const MessageAnswer answer =
       p.dialogs.Message(p.owner, QString::fromLatin1(kOpenSampleFolderQuestion),
                         p.application_title, MessageIcon::kNone, MessageButtons::kYesNo);

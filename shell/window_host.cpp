@@ -27,6 +27,15 @@ void WindowHost::DoEvents() { QCoreApplication::processEvents(); }
 
 void WindowHost::Repaint() { c_.window->repaint(); }
 
+void WindowHost::WorkBegins() {
+  // A stop asked for earlier concerned work that has ended since.
+  if (running_++ == 0) stop_requested_ = false;
+}
+
+void WindowHost::WorkEnds() {
+  if (--running_ == 0) stop_requested_ = false;
+}
+
 void WindowHost::ShowErrorReport(std::string_view text) {
   c_.dialogs->Message(c_.window, FromUtf8(text), QStringLiteral("Application Error"),
                       MessageIcon::kWarning, MessageButtons::kOk);

@@ -41,6 +41,16 @@ class WindowHost : public JoinWindow {
   void DoEvents() override;
   void Repaint() override;
   std::chrono::nanoseconds YieldInterval() const override { return yield_interval_; }
+  bool StopRequested() const override { return stop_requested_; }
+  void WorkBegins() override;
+  void WorkEnds() override;
+
+  // True while a join or an import runs (it yields now and then to let events run).
+  bool IsWorkRunning() const { return running_ > 0; }
+  // Asks every running join and import to stop at its next yield; nothing when none runs.
+  void RequestStop() {
+    if (running_ > 0) stop_requested_ = true;
+  }
   // ErrorReportSink: "Application Error", warning icon, OK.
   void ShowErrorReport(std::string_view text) override;
   // JoinWindow
@@ -60,6 +70,8 @@ class WindowHost : public JoinWindow {
  private:
   Context c_;
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
+  int running_ = 0;  // joins and imports under way, nested in each other's yields
+  bool stop_requested_ = false;
 };
 
 // A progress bar that shows its format verbatim: a file name such as "50%p.txt" is not taken

@@ -46,7 +46,7 @@ const struct Way {
 } kWays[] = {
     {"read in step", {}},
     {"held whole", {.open_files = 0}},
-    {"mixed", {.buffer_budget = 16 * 1024}},
+    {"mixed", {.buffer_budget = 16 * 1024, .open_files = std::nullopt}},
 };
 
 TEST(JoinFilesHorizontal, PutsLinesSideBySide) {
@@ -208,7 +208,7 @@ TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
   } cases[] = {
       {"room for all", {}, 60},
       {"five open files", {.open_files = 5}, 5},
-      {"budget for five", {.buffer_budget = 5 * 16 * 1024}, 5},
+      {"budget for five", {.buffer_budget = 5 * 16 * 1024, .open_files = std::nullopt}, 5},
       {"none open", {.open_files = 0}, 0},
   };
   const int open_before = CurrentOpenFiles().open;
@@ -351,8 +351,8 @@ TEST(JoinFilesHorizontal, WritesTheCountedRowsOfAFileThatChangesWhileTheyAreWrit
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  EXPECT_TRUE(
-      JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, {.buffer_budget = 32 * 1024}));
+  EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer,
+                                  {.buffer_budget = 32 * 1024, .open_files = std::nullopt}));
   EXPECT_TRUE(window.reports.empty());
   std::istringstream out(testing::ReadBytes(dir / "joined.txt"));
   std::string row;

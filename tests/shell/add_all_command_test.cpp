@@ -106,7 +106,9 @@ TEST_F(AddAllCommandTest, KeepsReadOnlyDotFilesAndInnerTildesThroughTheTree) {
     AddAll(c.extension, QString::fromStdString(root_ / "mixed"));
     std::vector<std::string> rows = Rows(form_->ListView1->rows());
     // The deeper folder's file comes after the folder's own.
-    if (!rows.empty()) EXPECT_EQ(rows.back(), m + "deeper/d.txt");
+    if (!rows.empty()) {
+      EXPECT_EQ(rows.back(), m + "deeper/d.txt");
+    }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.rows);
   }

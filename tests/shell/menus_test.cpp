@@ -312,7 +312,7 @@ TEST_F(MenusTest, StopIsEnabledOnlyWhileAJoinOrAnImportRuns) {
       // Stop is wired to the window's stop.
       stop->trigger();
     });
-    EXPECT_EQ(form_->PushButton8_Click(), JoinOutcome::kDone);
+    EXPECT_EQ(form_->PushButton8_Click(), JoinOutcome::kStopped);
   }
   ASSERT_TRUE(commands_tried);
   ASSERT_FALSE(enabled_during.empty());

@@ -18,9 +18,14 @@ class TestPump : public EventPump {
     if (on_events) on_events();
   }
   std::chrono::nanoseconds YieldInterval() const override { return std::chrono::nanoseconds(0); }
+  bool StopRequested() const override { return stop_requested; }
+  void WorkBegins() override { ++works_begun; }
 
   int calls = 0;
   std::function<void()> on_events;
+  // Set (by `on_events`, say) to ask the running work to stop.
+  bool stop_requested = false;
+  int works_begun = 0;
 };
 
 // Keeps every error report.

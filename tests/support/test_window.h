@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ class TestWindow : public JoinWindow {
   std::vector<bool> busy_changes;
   int yields = 0;
   std::function<void()> on_yield;
+  // Set (by `on_yield`, say) to ask the running work to stop.
+  bool stop_requested = false;
+  // How deep joins and imports are nested now, and the most ever.
+  int work_depth = 0;
+  int most_work_depth = 0;
 
   int RowCount() override { return static_cast<int>(rows.size()); }
   std::string RowText(int row) override { return rows.at(row - 1); }
@@ -47,6 +53,9 @@ class TestWindow : public JoinWindow {
     if (on_yield) on_yield();
   }
   std::chrono::nanoseconds YieldInterval() const override { return {}; }
+  bool StopRequested() const override { return stop_requested; }
+  void WorkBegins() override { most_work_depth = std::max(most_work_depth, ++work_depth); }
+  void WorkEnds() override { --work_depth; }
 };
 
 }  // namespace weftline::testing

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace weftline {
+
+// From now on SIGINT and SIGTERM ask the run to stop instead of ending the program at once: the
+// handler only notes the signal, and the join sees it at its next yield and cuts the output back
+// to its last whole file or row. A second signal ends the program at once, as if uncaught.
+void CatchStopSignals();
+
+// The stop signal caught so far; 0 when none.
+int CaughtStopSignal();
+
+// Ends the program by `signal` with its default action, so that the shell or script that
+// started it sees it as interrupted.
+[[noreturn]] void EndBySignal(int signal);
+
+}  // namespace weftline

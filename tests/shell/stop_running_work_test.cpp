@@ -1,0 +1,226 @@
+// Stop from the window: joins and imports under way end at their next yield. The stop is asked
+// for from inside the event loop, as a menu command or key would.
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <filesystem>
+
+#include "filelist/list_drop.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/list_rows.h"
+
+namespace weftline {
+namespace {
+
+using testing::EventProbe;
+using testing::GuiTest;
+using testing::Rows;
+
+// `count` lines "<prefix><n>", each ending with `end`.
+std::string Lines(const std::string& prefix, int count, const std::string& end = "\n") {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += prefix + std::to_string(n) + end;
+  return text;
+}
+
+class StopRunningWorkTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    out_ = root_ / "out";
+    std::filesystem::create_directories(out_);
+    form_ = LoadForm();
+    form_->Text2->setText(QString::fromStdString(out_));
+  }
+
+  void AddRow(const std::string& path) { form_->ListView1->rows().AppendRow(path); }
+  std::string Joined() const { return testing::ReadBytes(out_ + "/joined.txt"); }
+  std::vector<std::string> ListRows() const { return Rows(form_->ListView1->rows()); }
+  QString BarText() const { return form_->ProgressBar1->text(); }
+
+  // The texts of the messages shown so far.
+  std::vector<QString> Messages() const {
+    std::vector<QString> texts;
+    for (const auto& m : dialogs_.messages) texts.push_back(m.text);
+    return texts;
+  }
+
+  // Expects the window at rest after a run: bar, pointer, nothing running.
+  void ExpectAtRest() const {
+    EXPECT_EQ(form_->ProgressBar1->value(), 0);
+    EXPECT_EQ(BarText(), "Progress Bar");
+    EXPECT_EQ(form_->MousePointer(), 0);
+    EXPECT_FALSE(form_->IsWorkRunning());
+    EXPECT_FALSE(form_->IsJoining());
+  }
+
+  // A tree of three folders of 40 files each, and its files in import order.
+  std::string MakeTree() {
+    for (const char* folder : {"tree", "tree/a", "tree/b"}) {
+      for (int n = 0; n < 40; ++n) root_.File(std::string(folder) + "/f" + std::to_string(n));
+    }
+    return root_ / "tree";
+  }
+
+  std::string out_;
+  std::unique_ptr<Form1> form_;
+};
+
+TEST_F(StopRunningWorkTest, AStoppedVerticalJoinKeepsTheWholeFilesAndSaysStopped) {
+  AddRow(root_.Write("a.txt", Lines("a", 2500)));
+  AddRow(root_.Write("b.txt", Lines("b", 3000)));
+  AddRow(root_.Write("c.txt", Lines("c", 10)));
+  bool running_seen = false;
+  {
+    EventProbe probe([&] {
+      running_seen = running_seen || form_->IsWorkRunning();
+      if (BarText() == "Processing string 2000 in file b.txt") form_->StopRunningWork();
+    });
+    form_->PushButton8->click();
+  }
+  EXPECT_TRUE(running_seen);
+  EXPECT_TRUE(Joined() == Lines("a", 2500, "\r\n")) << Joined().size() << " bytes";
+  EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
+  ExpectAtRest();
+
+  // The stop is forgotten with the run: the next one joins everything.
+  form_->PushButton8->click();
+  EXPECT_EQ(Joined().size(), Lines("a", 2500, "\r\n").size() + Lines("b", 3000, "\r\n").size() +
+                                 Lines("c", 10, "\r\n").size());
+  EXPECT_EQ(Messages(), (std::vector<QString>{"Stopped.", "Done."}));
+}
+
+TEST_F(StopRunningWorkTest, AStoppedHorizontalJoinWritesNothingWhileReadingAndWholeRowsAfter) {
+  AddRow(root_.Write("a.txt", Lines("a", 2500)));
+  AddRow(root_.Write("b.txt", Lines("b", 2500)));
+  std::string rows;
+  for (int n = 1; n <= 2500; ++n)
+    rows += "a" + std::to_string(n) + "b" + std::to_string(n) + "\r\n";
+  struct Case {
+    const char* stop_at;  // the bar text at whose yield the stop comes
+    bool some_rows;
+  } cases[] = {{"Processing: b.txt", false}, {"Processing string 1000 in file joined.txt", true}};
+  form_->Option2->click();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop_at);
+    dialogs_.messages.clear();
+    {
+      EventProbe probe([&] {
+        if (BarText() == c.stop_at) form_->StopRunningWork();
+      });
+      form_->PushButton8->click();
+    }
+    const std::string joined = Joined();
+    if (c.some_rows) {
+      // Rows 0 to 1000 at least, each whole: the output is the start of the full result,
+      // cut after a row.
+      EXPECT_GE(joined.size(), rows.find("a1002b1002"));
+      EXPECT_LT(joined.size(), rows.size());
+      EXPECT_EQ(rows.compare(0, joined.size(), joined), 0);
+      EXPECT_TRUE(joined.ends_with("\r\n"));
+    } else {
+      EXPECT_EQ(joined, "<missing>");
+    }
+    EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
+    ExpectAtRest();
+  }
+}
+
+TEST_F(StopRunningWorkTest, AStoppedAddAllKeepsTheRowsAddedAndSaysNothing) {
+  const std::string tree = MakeTree();
+  dialogs_.input_answers = {"*"};
+  dialogs_.browse_answers = {QString::fromStdString(tree)};
+  form_->PushButton3->click();
+  const std::vector<std::string> full = ListRows();
+  ASSERT_EQ(full.size(), 120u);
+  form_->ListView1->rows().Clear();
+
+  dialogs_.input_answers = {"*"};
+  dialogs_.browse_answers = {QString::fromStdString(tree)};
+  {
+    EventProbe probe([&] {
+      if (form_->ListView1->rows().RowCount() >= 5) form_->StopRunningWork();
+    });
+    form_->PushButton3->click();
+  }
+  const std::vector<std::string> kept = ListRows();
+  EXPECT_GE(kept.size(), 5u);
+  EXPECT_LT(kept.size(), full.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), full.begin()));
+  EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_EQ(form_->MousePointer(), 0);
+  EXPECT_FALSE(form_->IsWorkRunning());
+}
+
+TEST_F(StopRunningWorkTest, ADropStoppedWhileTheFolderIsWalkedAddsNothingMore) {
+  const std::string tree = MakeTree();
+  const std::string file = root_.Write("single.txt", "x\n");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tree)),
+                QUrl::fromLocalFile(QString::fromStdString(file))});
+  {
+    EventProbe probe([&] { form_->StopRunningWork(); });
+    form_->list_drop().AddDroppedPaths(&data);
+  }
+  EXPECT_TRUE(ListRows().empty());
+  EXPECT_FALSE(form_->IsWorkRunning());
+  // Not stopped, the same drop brings everything.
+  form_->list_drop().AddDroppedPaths(&data);
+  EXPECT_EQ(ListRows().size(), 121u);
+}
+
+TEST_F(StopRunningWorkTest, StoppedSamplesAddNothingAndAskNothing) {
+  std::filesystem::create_directories(program_.toStdString() + "/Samples");
+  for (const char* name : {"one.txt", "two.txt"})
+    root_.Write(std::string("program/Samples/") + name, "x");
+  form_ = LoadForm();  // stores the sample list of this program folder
+  {
+    EventProbe probe([&] { form_->StopRunningWork(); });
+    form_->PushButton7->click();
+  }
+  EXPECT_TRUE(ListRows().empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_FALSE(form_->IsWorkRunning());
+}
+
+TEST_F(StopRunningWorkTest, StopEndsAnImportStartedInsideARunningJoinAndTheJoinToo) {
+  AddRow(root_.Write("a.txt", Lines("a", 3000)));
+  const std::string tree = MakeTree();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tree))});
+  bool dropped = false;
+  {
+    // The drop comes at the join's first yield; the stop once the drop has added rows.
+    EventProbe drop([&] {
+      if (dropped) return;
+      dropped = true;
+      form_->list_drop().AddDroppedPaths(&data);
+    });
+    EventProbe stop([&] {
+      if (form_->ListView1->rows().RowCount() > 3) form_->StopRunningWork();
+    });
+    form_->PushButton8->click();
+  }
+  EXPECT_TRUE(dropped);
+  const int rows = form_->ListView1->rows().RowCount();
+  EXPECT_GT(rows, 3);
+  EXPECT_LT(rows, 121);
+  EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
+  // Stopped at the step before the old result is deleted: there was none, and none is made.
+  EXPECT_EQ(Joined(), "<missing>");
+  ExpectAtRest();
+}
+
+TEST_F(StopRunningWorkTest, StopDoesNothingWhenNothingRuns) {
+  AddRow(root_.Write("a.txt", "a\n"));
+  EXPECT_FALSE(form_->IsWorkRunning());
+  form_->StopRunningWork();
+  form_->PushButton8->click();
+  EXPECT_EQ(Joined(), "a\r\n");
+  EXPECT_EQ(Messages(), std::vector<QString>{"Done."});
+}
+
+}  // namespace
+}  // namespace weftline
