@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/join_options.h"
+
 // The small interfaces through which the engine and the folder services reach whoever drives
 // them: the main window, the command-line front, or a test.
 namespace weftline {
@@ -110,6 +112,8 @@ class JoinWindow : public EventPump, public ErrorReportSink {
   virtual void ShowMessage(std::string_view text) = 0;
   // Tells that the join wrote its whole result: by default kDoneMessage as a message.
   virtual void ShowDone() { ShowMessage(kDoneMessage); }
+  // The join's further options, read once when a run starts; by default none is in use.
+  virtual JoinOptions Options() { return {}; }
 };
 
 }  // namespace weftline

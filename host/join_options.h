@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace weftline {
+
+// How each line the join writes ends.
+enum class LineEnd { kCrLf, kLf };
+
+// The join's choices beyond direction, separator and the two vertical check boxes. Every
+// member's default gives the join as it always was, so a user who never opens these options
+// gets the same bytes. The window and the command line fill one of these and the engine
+// applies it; there is no second join path.
+struct JoinOptions {
+  // The banner pattern used when a banner is asked for without one.
+  static constexpr char kDefaultBannerPattern[] = "==> {name} <==";
+  // The output file's default name in the output folder.
+  static constexpr char kDefaultOutputName[] = "joined.txt";
+
+  // Vertical: lines left out at the start of every file after the first, so a header that
+  // all the files share appears once. 0 leaves out nothing. A file with fewer lines adds none.
+  int skip_lines = 0;
+  // Vertical: a line written before each file's lines, made from `banner_pattern`.
+  bool banner = false;
+  // {name} becomes the file's name, {path} the row's text as listed, {n} the row's number
+  // counted from 1; every other character stays as it is.
+  std::string banner_pattern = kDefaultBannerPattern;
+  // Both directions: the end of every line written, in the code page and in UTF-16 alike.
+  LineEnd line_end = LineEnd::kCrLf;
+  // Horizontal: a file that has run out still gives an empty text and its separator, so every
+  // row has as many fields as there are files. Off: later files move left on those rows.
+  bool align_columns = false;
+  // The output file's name in the output folder: a plain file name (see OutputNameProblem).
+  std::string output_name = kDefaultOutputName;
+
+  bool operator==(const JoinOptions&) const = default;
+  // True when every member has its default value.
+  bool IsDefault() const { return *this == JoinOptions{}; }
+};
+
+// Why `name` cannot be the output file's name, as a message for the user; nothing when it
+// can. A name must not be empty, ".", ".." or hold a "/" (or a NUL).
+inline std::optional<std::string> OutputNameProblem(std::string_view name) {
+  if (name.empty()) return "The output file name is empty. Please type a file name.";
+  if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return "The output file name \"" + std::string(name) +
+           "\" is not a plain file name. Please type a name without \"/\".";
+  }
+  return std::nullopt;
+}
+
+}  // namespace weftline
