@@ -389,6 +389,8 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                    application_title_, MessageIcon::kWarning, MessageButtons::kOk);
 }
 
+void Form1::UseJoinOptions(const JoinOptions& options) { window_host_->SetJoinOptions(options); }
+
 void Form1::StopRunningWork() { window_host_->RequestStop(); }
 
 bool Form1::IsWorkRunning() const {

@@ -70,6 +70,11 @@ class Form1 : public QWidget, public BusyState {
   // together in one message at the end.
   void OpenPaths(const std::vector<std::string>& paths);
 
+  // The join's further options that the next join and preview use, and the status line's
+  // notice of them.
+  void UseJoinOptions(const JoinOptions& options);
+  JoinOptions join_options() const { return window_host_->Options(); }
+
   // The title of message boxes that give none of their own.
   const QString& ApplicationTitle() const { return application_title_; }
   const QString& ProgramFolder() const { return program_folder_; }
