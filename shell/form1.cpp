@@ -28,6 +28,7 @@
 #include "shell/app_title.h"
 #include "shell/desktop_commands.h"
 #include "shell/dialogs.h"
+#include "shell/join_options_dialog.h"
 #include "shell/output_folder.h"
 #include "shell/sample_files_command.h"
 #include "shell/status_line.h"
@@ -329,9 +330,10 @@ JoinOutcome Form1::PushButton8_Click() {
   // A second start while one runs is only refused.
   if (IsJoining()) return start_joining_.Run(*window_host_);
   // What the run will join, for the status line: the rows there are now (rows added while it
-  // runs are not joined) into the joined.txt of the folder as it stands.
+  // runs are not joined) into the output file of the folder as it stands.
   const int files = ListView1->rows().RowCount();
-  const std::string output = OutputPathFor(Text2->text().toStdString());
+  const std::string output =
+      JoinedFilePath(Text2->text(), join_options().output_name).toStdString();
   const auto started = std::chrono::steady_clock::now();
   // The run ends when the pointer leaves the hourglass, before "Done." waits for the user.
   auto ended = started;
@@ -353,12 +355,18 @@ JoinOutcome Form1::PushButton8_Click() {
   return outcome;
 }
 
+void Form1::MoreOptions() {
+  ChooseMoreOptions(dialogs_, this, settings_, settings_warning_, join_options(),
+                    [this](const JoinOptions& options) { UseJoinOptions(options); });
+}
+
 void Form1::OpenOutputFolder() {
   weftline::OpenOutputFolder(dialogs_, this, application_title_, Text2->text());
 }
 
 void Form1::OpenJoinedFile() {
-  weftline::OpenJoinedFile(dialogs_, this, application_title_, Text2->text());
+  weftline::OpenJoinedFile(dialogs_, this, application_title_, Text2->text(),
+                           join_options().output_name);
 }
 
 void Form1::ShowAbout() { weftline::ShowAbout(dialogs_, this, settings_.FileName()); }
@@ -389,7 +397,10 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                    application_title_, MessageIcon::kWarning, MessageButtons::kOk);
 }
 
-void Form1::UseJoinOptions(const JoinOptions& options) { window_host_->SetJoinOptions(options); }
+void Form1::UseJoinOptions(const JoinOptions& options) {
+  window_host_->SetJoinOptions(options);
+  StatusLine1->SetOptionsNotice(OptionsNoticeText(options));
+}
 
 void Form1::StopRunningWork() { window_host_->RequestStop(); }
 

@@ -61,6 +61,7 @@ class Form1 : public QWidget, public BusyState {
   JoinOutcome PushButton8_Click();
 
   // The commands that only the menus offer.
+  void MoreOptions();
   void OpenOutputFolder();
   void OpenJoinedFile();
   void ShowAbout();

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "shell/join_options_dialog.h"
+
 namespace weftline {
 
 QString ToDisplayLineBreaks(QString text) {
@@ -96,6 +98,12 @@ void QtDialogs::ShowFolder(const QString& folder) {
 
 bool QtDialogs::OpenPath(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::optional<JoinOptions> QtDialogs::MoreOptions(QWidget* owner, const JoinOptions& current) {
+  JoinOptionsDialog dialog(current, owner);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Chosen();
 }
 
 }  // namespace weftline

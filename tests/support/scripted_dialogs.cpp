@@ -47,6 +47,11 @@ bool ScriptedDialogs::OpenPath(const QString& path) {
   return TakeOr(open_path_answers, true);
 }
 
+std::optional<JoinOptions> ScriptedDialogs::MoreOptions(QWidget*, const JoinOptions& current) {
+  more_options_shown.push_back(current);
+  return TakeOr(more_options_answers, std::optional<JoinOptions>());
+}
+
 QStringList ScriptedDialogs::MessageTexts() const {
   QStringList texts;
   for (const auto& m : messages) texts << m.text;
