@@ -10,6 +10,8 @@ class QWidget;
 
 namespace weftline {
 
+struct PreviewText;
+
 // The icon of a message box.
 enum class MessageIcon { kNone, kInformation, kQuestion, kWarning, kCritical };
 
@@ -53,6 +55,9 @@ class Dialogs {
   // The modal More Options dialog, showing `current`: the options the user accepted (their
   // output file name usable), or nothing on cancel.
   virtual std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) = 0;
+
+  // The modal preview of a join, until the user closes it.
+  virtual void ShowPreview(QWidget* owner, const PreviewText& preview) = 0;
 };
 
 }  // namespace weftline

@@ -30,6 +30,7 @@
 #include "shell/dialogs.h"
 #include "shell/join_options_dialog.h"
 #include "shell/output_folder.h"
+#include "shell/preview_dialog.h"
 #include "shell/sample_files_command.h"
 #include "shell/status_line.h"
 
@@ -243,11 +244,12 @@ void Form1::AddMenuBarAndStatusLine() {
   StatusLine1->setGeometry(0, client_area_.bottom() + 1, client.width(), status_height);
   setFixedSize(client.width(), top + client.height() + status_height);
 
-  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
+  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
 }
 
-void Form1::UpdateStopAction() {
+void Form1::UpdateRunningActions() {
   if (actions_.stop != nullptr) actions_.stop->setEnabled(IsWorkRunning());
+  if (actions_.preview != nullptr) actions_.preview->setEnabled(!IsWorkRunning());
 }
 
 void Form1::ConnectEvents() {
@@ -339,13 +341,14 @@ JoinOutcome Form1::PushButton8_Click() {
   auto ended = started;
   pointer_.SetChangeHandler([this, &ended](int value) {
     if (value != WindowPointer::kBusy) ended = std::chrono::steady_clock::now();
-    UpdateStopAction();
+    UpdateRunningActions();
   });
   // From the start: the run may yield before it shows the hourglass.
   actions_.stop->setEnabled(true);
+  actions_.preview->setEnabled(false);
   const JoinOutcome outcome = start_joining_.Run(*window_host_);
-  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
-  UpdateStopAction();
+  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
+  UpdateRunningActions();
   if (outcome == JoinOutcome::kDone) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(output, error);
@@ -353,6 +356,12 @@ JoinOutcome Form1::PushButton8_Click() {
                            error ? 0 : static_cast<std::int64_t>(bytes), ended - started});
   }
   return outcome;
+}
+
+void Form1::ShowPreview() {
+  // Like the list commands, the preview does nothing while a join or an import runs.
+  if (IsWorkRunning()) return;
+  PreviewJoinCommand(dialogs_, this, *window_host_);
 }
 
 void Form1::MoreOptions() {

@@ -61,6 +61,7 @@ class Form1 : public QWidget, public BusyState {
   JoinOutcome PushButton8_Click();
 
   // The commands that only the menus offer.
+  void ShowPreview();
   void MoreOptions();
   void OpenOutputFolder();
   void OpenJoinedFile();
@@ -155,7 +156,8 @@ class Form1 : public QWidget, public BusyState {
  private:
   void CreateControls();
   void AddMenuBarAndStatusLine();
-  void UpdateStopAction();
+  // Stop is enabled while work runs, Preview while none does.
+  void UpdateRunningActions();
   void ConnectEvents();
   void WatchPointerMoves();
 

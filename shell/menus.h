@@ -27,6 +27,7 @@ struct WindowActions {
   // Join
   QAction* start_joining = nullptr;
   QAction* stop = nullptr;
+  QAction* preview = nullptr;
   QAction* more_options = nullptr;
   QAction* open_output_folder = nullptr;
   QAction* open_joined_file = nullptr;

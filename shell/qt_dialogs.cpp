@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "shell/join_options_dialog.h"
+#include "shell/preview_dialog.h"
 
 namespace weftline {
 
@@ -104,6 +105,11 @@ std::optional<JoinOptions> QtDialogs::MoreOptions(QWidget* owner, const JoinOpti
   JoinOptionsDialog dialog(current, owner);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
+}
+
+void QtDialogs::ShowPreview(QWidget* owner, const PreviewText& preview) {
+  PreviewDialog dialog(preview, owner);
+  dialog.exec();
 }
 
 }  // namespace weftline

@@ -17,6 +17,7 @@ class QtDialogs : public Dialogs {
   void ShowFolder(const QString& folder) override;
   bool OpenPath(const QString& path) override;
   std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 };
 
 // `text` with every CR LF and every bare CR turned into LF, the line break a label shows.

@@ -52,6 +52,10 @@ std::optional<JoinOptions> ScriptedDialogs::MoreOptions(QWidget*, const JoinOpti
   return TakeOr(more_options_answers, std::optional<JoinOptions>());
 }
 
+void ScriptedDialogs::ShowPreview(QWidget*, const PreviewText& preview) {
+  previews.push_back(preview);
+}
+
 QStringList ScriptedDialogs::MessageTexts() const {
   QStringList texts;
   for (const auto& m : messages) texts << m.text;

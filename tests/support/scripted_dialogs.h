@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/dialogs.h"
+#include "shell/preview_dialog.h"
 
 namespace weftline {
 
@@ -54,6 +55,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QString> opened_paths;
   // The options each More Options dialog was opened with.
   std::vector<JoinOptions> more_options_shown;
+  std::vector<PreviewText> previews;
 
   // Records the box in `messages`, runs `on_message`, then takes the next message answer.
   MessageAnswer Message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
@@ -72,6 +74,8 @@ class ScriptedDialogs : public Dialogs {
   bool OpenPath(const QString& path) override;
   // Records the options shown in `more_options_shown` and takes the next answer.
   std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  // Only records the preview in `previews`.
+  void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 
   // The texts of every message shown so far.
   QStringList MessageTexts() const;
