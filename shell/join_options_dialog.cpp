@@ -49,9 +49,10 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   skip_lines_ = Named<QSpinBox>("skipLines");
   skip_lines_->setRange(0, std::numeric_limits<int>::max());
   skip_lines_->setSpecialValueText(QStringLiteral("0 (off)"));
-  vertical_form->addRow(QStringLiteral("Header once: skip the first"), skip_lines_);
-  vertical_form->addRow(Hint(QStringLiteral(
-      "lines of every file after the first, so that a header the files share appears once.")));
+  vertical_form->addRow(QStringLiteral("Header once, lines to skip:"), skip_lines_);
+  vertical_form->addRow(
+      Hint(QStringLiteral("Left out at the start of every file after the first, so that a "
+                          "header the files share appears once.")));
   banner_ = Named<QCheckBox>("banner", QStringLiteral("File banner: a line before each file"));
   banner_pattern_ = Named<QLineEdit>("bannerPattern");
   vertical_form->addRow(banner_);
