@@ -1,6 +1,7 @@
 #include "shell/desktop_commands.h"
 
 #include <QFileInfo>
+#include <filesystem>
 
 #include "engine/start_joining.h"
 #include "shell/dialogs.h"
@@ -40,10 +41,17 @@ void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
   Open(dialogs, owner, title, folder_text);
 }
 
+QString JoinedFilePath(const QString& folder_text, const std::string& output_name) {
+  // The output file's place comes from the engine, which writes it; only its name is chosen.
+  std::filesystem::path path(OutputPathFor(folder_text.toStdString()));
+  path.replace_filename(output_name);
+  return QString::fromStdString(path.string());
+}
+
 void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
-                    const QString& folder_text) {
+                    const QString& folder_text, const std::string& output_name) {
   if (NoFolderChosen(dialogs, owner, title, folder_text)) return;
-  const QString path = QString::fromStdString(OutputPathFor(folder_text.toStdString()));
+  const QString path = JoinedFilePath(folder_text, output_name);
   if (!QFileInfo(path).isFile()) {
     Warn(dialogs, owner, title, QStringLiteral("There is no joined file yet:\n") + path);
     return;

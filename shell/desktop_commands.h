@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QWidget;
 
@@ -14,10 +15,14 @@ class Dialogs;
 // Open Output Folder: the folder of the output folder box, in the file manager.
 void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
                       const QString& folder_text);
-// Open Joined File: the joined.txt that Start Joining writes for that folder, in the
-// desktop's program for text.
+// Open Joined File: the file named `output_name` that Start Joining writes in that folder, in
+// the desktop's program for text.
 void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
-                    const QString& folder_text);
+                    const QString& folder_text, const std::string& output_name);
+
+// The file Start Joining writes for the output folder text when the output file is named
+// `output_name`.
+QString JoinedFilePath(const QString& folder_text, const std::string& output_name);
 
 // About Weftline: the version, the licence and where the settings are kept.
 void ShowAbout(Dialogs& dialogs, QWidget* owner, const QString& settings_file);

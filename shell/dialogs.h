@@ -2,10 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "host/join_options.h"
 
 class QWidget;
 
 namespace weftline {
+
+struct PreviewText;
 
 // The icon of a message box.
 enum class MessageIcon { kNone, kInformation, kQuestion, kWarning, kCritical };
@@ -46,6 +51,13 @@ class Dialogs {
   // Opens a file or a folder with the program the desktop chose for it. False when the desktop
   // could not be asked to.
   virtual bool OpenPath(const QString& path) = 0;
+
+  // The modal More Options dialog, showing `current`: the options the user accepted (their
+  // output file name usable), or nothing on cancel.
+  virtual std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) = 0;
+
+  // The modal preview of a join, until the user closes it.
+  virtual void ShowPreview(QWidget* owner, const PreviewText& preview) = 0;
 };
 
 }  // namespace weftline

@@ -28,7 +28,9 @@
 #include "shell/app_title.h"
 #include "shell/desktop_commands.h"
 #include "shell/dialogs.h"
+#include "shell/join_options_dialog.h"
 #include "shell/output_folder.h"
+#include "shell/preview_dialog.h"
 #include "shell/sample_files_command.h"
 #include "shell/status_line.h"
 
@@ -242,11 +244,12 @@ void Form1::AddMenuBarAndStatusLine() {
   StatusLine1->setGeometry(0, client_area_.bottom() + 1, client.width(), status_height);
   setFixedSize(client.width(), top + client.height() + status_height);
 
-  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
+  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
 }
 
-void Form1::UpdateStopAction() {
+void Form1::UpdateRunningActions() {
   if (actions_.stop != nullptr) actions_.stop->setEnabled(IsWorkRunning());
+  if (actions_.preview != nullptr) actions_.preview->setEnabled(!IsWorkRunning());
 }
 
 void Form1::ConnectEvents() {
@@ -329,21 +332,23 @@ JoinOutcome Form1::PushButton8_Click() {
   // A second start while one runs is only refused.
   if (IsJoining()) return start_joining_.Run(*window_host_);
   // What the run will join, for the status line: the rows there are now (rows added while it
-  // runs are not joined) into the joined.txt of the folder as it stands.
+  // runs are not joined) into the output file of the folder as it stands.
   const int files = ListView1->rows().RowCount();
-  const std::string output = OutputPathFor(Text2->text().toStdString());
+  const std::string output =
+      JoinedFilePath(Text2->text(), join_options().output_name).toStdString();
   const auto started = std::chrono::steady_clock::now();
   // The run ends when the pointer leaves the hourglass, before "Done." waits for the user.
   auto ended = started;
   pointer_.SetChangeHandler([this, &ended](int value) {
     if (value != WindowPointer::kBusy) ended = std::chrono::steady_clock::now();
-    UpdateStopAction();
+    UpdateRunningActions();
   });
   // From the start: the run may yield before it shows the hourglass.
   actions_.stop->setEnabled(true);
+  actions_.preview->setEnabled(false);
   const JoinOutcome outcome = start_joining_.Run(*window_host_);
-  pointer_.SetChangeHandler([this](int) { UpdateStopAction(); });
-  UpdateStopAction();
+  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
+  UpdateRunningActions();
   if (outcome == JoinOutcome::kDone) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(output, error);
@@ -353,12 +358,24 @@ JoinOutcome Form1::PushButton8_Click() {
   return outcome;
 }
 
+void Form1::ShowPreview() {
+  // Like the list commands, the preview does nothing while a join or an import runs.
+  if (IsWorkRunning()) return;
+  PreviewJoinCommand(dialogs_, this, *window_host_);
+}
+
+void Form1::MoreOptions() {
+  ChooseMoreOptions(dialogs_, this, settings_, settings_warning_, join_options(),
+                    [this](const JoinOptions& options) { UseJoinOptions(options); });
+}
+
 void Form1::OpenOutputFolder() {
   weftline::OpenOutputFolder(dialogs_, this, application_title_, Text2->text());
 }
 
 void Form1::OpenJoinedFile() {
-  weftline::OpenJoinedFile(dialogs_, this, application_title_, Text2->text());
+  weftline::OpenJoinedFile(dialogs_, this, application_title_, Text2->text(),
+                           join_options().output_name);
 }
 
 void Form1::ShowAbout() { weftline::ShowAbout(dialogs_, this, settings_.FileName()); }
@@ -387,6 +404,11 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                             : QStringLiteral("These files or folders do not exist:");
   dialogs_.Message(this, intro + QLatin1Char('\n') + missing.join(QLatin1Char('\n')),
                    application_title_, MessageIcon::kWarning, MessageButtons::kOk);
+}
+
+void Form1::UseJoinOptions(const JoinOptions& options) {
+  window_host_->SetJoinOptions(options);
+  StatusLine1->SetOptionsNotice(OptionsNoticeText(options));
 }
 
 void Form1::StopRunningWork() { window_host_->RequestStop(); }

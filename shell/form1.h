@@ -61,6 +61,8 @@ class Form1 : public QWidget, public BusyState {
   JoinOutcome PushButton8_Click();
 
   // The commands that only the menus offer.
+  void ShowPreview();
+  void MoreOptions();
   void OpenOutputFolder();
   void OpenJoinedFile();
   void ShowAbout();
@@ -69,6 +71,11 @@ class Form1 : public QWidget, public BusyState {
   // and added as a drop adds it, in the order given. The paths that do not exist are named
   // together in one message at the end.
   void OpenPaths(const std::vector<std::string>& paths);
+
+  // The join's further options that the next join and preview use, and the status line's
+  // notice of them.
+  void UseJoinOptions(const JoinOptions& options);
+  JoinOptions join_options() const { return window_host_->Options(); }
 
   // The title of message boxes that give none of their own.
   const QString& ApplicationTitle() const { return application_title_; }
@@ -149,7 +156,8 @@ class Form1 : public QWidget, public BusyState {
  private:
   void CreateControls();
   void AddMenuBarAndStatusLine();
-  void UpdateStopAction();
+  // Stop is enabled while work runs, Preview while none does.
+  void UpdateRunningActions();
   void ConnectEvents();
   void WatchPointerMoves();
 

@@ -69,6 +69,8 @@ void Form1::Form_Load() {
   } else {
     trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_); });
   }
+  // Not a numbered step: reading these cannot fail, as a damaged value gives its default.
+  UseJoinOptions(settings_.ReadJoinOptions());
 }
 
 }  // namespace weftline

@@ -107,6 +107,11 @@ void AddJoinMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
   // Enabled only while a join or an import runs (the window keeps it up to date).
   a.stop->setEnabled(false);
   m->addSeparator();
+  a.preview = AddEntry(*m, form, "actionPreview", QStringLiteral("&Preview…"), "document-preview",
+                       {QKeySequence(Qt::CTRL | Qt::Key_P)}, [&form] { form.ShowPreview(); });
+  a.more_options = AddEntry(*m, form, "actionMoreOptions", QStringLiteral("More &Options…"),
+                            "preferences-other", {}, [&form] { form.MoreOptions(); });
+  m->addSeparator();
   a.open_output_folder =
       AddEntry(*m, form, "actionOpenOutputFolder", QStringLiteral("Open Output &Folder"), "folder",
                {}, [&form] { form.OpenOutputFolder(); });

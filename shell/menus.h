@@ -27,6 +27,8 @@ struct WindowActions {
   // Join
   QAction* start_joining = nullptr;
   QAction* stop = nullptr;
+  QAction* preview = nullptr;
+  QAction* more_options = nullptr;
   QAction* open_output_folder = nullptr;
   QAction* open_joined_file = nullptr;
   QAction* choose_output_folder = nullptr;

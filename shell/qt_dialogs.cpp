@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "shell/join_options_dialog.h"
+#include "shell/preview_dialog.h"
+
 namespace weftline {
 
 QString ToDisplayLineBreaks(QString text) {
@@ -96,6 +99,17 @@ void QtDialogs::ShowFolder(const QString& folder) {
 
 bool QtDialogs::OpenPath(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::optional<JoinOptions> QtDialogs::MoreOptions(QWidget* owner, const JoinOptions& current) {
+  JoinOptionsDialog dialog(current, owner);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Chosen();
+}
+
+void QtDialogs::ShowPreview(QWidget* owner, const PreviewText& preview) {
+  PreviewDialog dialog(preview, owner);
+  dialog.exec();
 }
 
 }  // namespace weftline

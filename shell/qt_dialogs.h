@@ -16,6 +16,8 @@ class QtDialogs : public Dialogs {
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
   void ShowFolder(const QString& folder) override;
   bool OpenPath(const QString& path) override;
+  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 };
 
 // `text` with every CR LF and every bare CR turned into LF, the line break a label shows.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -34,6 +35,20 @@ std::string WhyNotWritable(const std::string& path) {
 
 QString FullKey(const char* key) {
   return QString::fromLatin1(SettingsStore::kSection) + QLatin1Char('/') + QLatin1String(key);
+}
+
+// The stored forms of the two line ends.
+constexpr char kCrLfText[] = "CRLF";
+constexpr char kLfText[] = "LF";
+
+QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// The truth value stored as `text`; nothing for a text that is none.
+std::optional<bool> ToBool(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t == QLatin1String("true") || t == QLatin1String("1")) return true;
+  if (t == QLatin1String("false") || t == QLatin1String("0")) return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,6 +169,33 @@ QString SettingsStore::ReadImportExtension() const {
 
 void SettingsStore::WriteImportExtension(const QString& value) {
   WriteText(kImportExtensionKey, value);
+}
+
+JoinOptions SettingsStore::ReadJoinOptions() const {
+  JoinOptions options;
+  const QString absent;
+  bool ok = false;
+  const int skip = ReadText(kSkipLinesKey, absent).trimmed().toInt(&ok);
+  if (ok && skip >= 0) options.skip_lines = skip;
+  options.banner = ToBool(ReadText(kBannerKey, absent)).value_or(options.banner);
+  options.banner_pattern =
+      ReadText(kBannerPatternKey, QString::fromStdString(options.banner_pattern)).toStdString();
+  const QString line_end = ReadText(kLineEndKey, absent).trimmed();
+  if (line_end == QLatin1String(kLfText)) options.line_end = LineEnd::kLf;
+  options.align_columns =
+      ToBool(ReadText(kAlignColumnsKey, absent)).value_or(options.align_columns);
+  const std::string name = ReadText(kOutputNameKey, absent).toStdString();
+  if (!OutputNameProblem(name)) options.output_name = name;
+  return options;
+}
+
+void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
+  WriteText(kSkipLinesKey, QString::number(options.skip_lines));
+  WriteText(kBannerKey, BoolText(options.banner));
+  WriteText(kBannerPatternKey, QString::fromStdString(options.banner_pattern));
+  WriteText(kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText));
+  WriteText(kAlignColumnsKey, BoolText(options.align_columns));
+  WriteText(kOutputNameKey, QString::fromStdString(options.output_name));
 }
 
 std::string SettingsStore::ReadSampleList() const {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "host/join_options.h"
+
 namespace weftline {
 
 // The per-user store of the program's remembered choices: Tarnwick.ini in the user's
@@ -34,6 +36,14 @@ class SettingsStore {
   static constexpr char kImportExtensionKey[] = "Extension";  // last extension of the folder import
   static constexpr char kImportExtensionDefault[] = "txt";
   static constexpr char kSampleListKey[] = "Snapshot";  // scrambled list of the sample files
+  // The join's further options (JoinOptions), one key each; a key never written or holding
+  // what the option cannot take reads as the option's default.
+  static constexpr char kSkipLinesKey[] = "SkipLines";          // a whole number, 0 or more
+  static constexpr char kBannerKey[] = "Banner";                // "true" or "false"
+  static constexpr char kBannerPatternKey[] = "BannerPattern";  // verbatim
+  static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF" or "LF"
+  static constexpr char kAlignColumnsKey[] = "AlignColumns";    // "true" or "false"
+  static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
 
   SettingsStore();
 
@@ -66,6 +76,12 @@ class SettingsStore {
   // to 255 (stored as U+0001 to U+00FF, so every code comes back unchanged).
   std::string ReadSampleList() const;
   void WriteSampleList(const std::string& utf8);
+
+  // "SkipLines" .. "OutputName": the join's further options. Reading never fails: each
+  // damaged value gives its option's default, silently.
+  JoinOptions ReadJoinOptions() const;
+  // Writes every option's key; throws Failure at the first key that cannot be written.
+  void WriteJoinOptions(const JoinOptions& options);
 
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;

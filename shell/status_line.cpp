@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <QStringList>
 #include <cerrno>
 #include <cmath>
 
@@ -60,6 +61,21 @@ QString JoinSummaryText(const JoinSummary& join) {
   return QStringLiteral("Joined ") + Plural(join.files, "file", "files") +
          QStringLiteral(" into ") + join.output_path + QStringLiteral(": ") + SizeText(join.bytes) +
          QStringLiteral(" in ") + DurationText(join.took);
+}
+
+QString OptionsNoticeText(const JoinOptions& options) {
+  QStringList in_use;
+  if (options.skip_lines > 0) {
+    in_use << QStringLiteral("skip ") + Plural(options.skip_lines, "line", "lines");
+  }
+  if (options.banner) in_use << QStringLiteral("file banners");
+  if (options.line_end == LineEnd::kLf) in_use << QStringLiteral("LF line ends");
+  if (options.align_columns) in_use << QStringLiteral("aligned columns");
+  if (options.output_name != JoinOptions::kDefaultOutputName) {
+    in_use << QStringLiteral("output file ") + QString::fromStdString(options.output_name);
+  }
+  if (in_use.isEmpty()) return QString();
+  return QStringLiteral("More options in use: ") + in_use.join(QStringLiteral(", "));
 }
 
 StatusLine::StatusLine(FileListModel& rows, QWidget* parent) : QLabel(parent), rows_(rows) {
@@ -167,8 +183,18 @@ QString StatusLine::ListText() const {
 
 QString StatusLine::JoinText() const { return join_ ? JoinSummaryText(*join_) : QString(); }
 
+void StatusLine::SetOptionsNotice(const QString& notice) {
+  options_notice_ = notice;
+  Show();
+}
+
+QString StatusLine::ListAndNoticeText() const {
+  return options_notice_.isEmpty() ? ListText()
+                                   : ListText() + QLatin1String(kSeparator) + options_notice_;
+}
+
 QString StatusLine::FullText() const {
-  return join_ ? ListText() + QLatin1String(kSeparator) + JoinText() : ListText();
+  return join_ ? ListAndNoticeText() + QLatin1String(kSeparator) + JoinText() : ListAndNoticeText();
 }
 
 void StatusLine::ScheduleShow() {
@@ -180,7 +206,7 @@ void StatusLine::Show() {
   // The rest of the lookups come at the next passes of the event loop.
   if (!LookUpSome()) show_timer_.start();
   const QString full = FullText();
-  setToolTip(join_ ? full : QString());
+  setToolTip(join_ || !options_notice_.isEmpty() ? full : QString());
   QString shown = full;
   const QFontMetrics metrics(font());
   const int room = contentsRect().width() - indent() * 2;
@@ -188,10 +214,12 @@ void StatusLine::Show() {
     // A long output path gives way in its middle, so that both ends of it stay readable.
     JoinSummary shorter = *join_;
     shorter.output_path.clear();
-    const QString rest = ListText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    const QString rest = ListAndNoticeText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
     const int path_room = std::max(0, room - metrics.horizontalAdvance(rest));
     shorter.output_path = metrics.elidedText(join_->output_path, Qt::ElideMiddle, path_room);
-    shown = ListText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    shown = ListAndNoticeText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    // With the notice there may be no room even for a path cut short: the end gives way.
+    shown = metrics.elidedText(shown, Qt::ElideRight, room);
   }
   setText(shown);
 }

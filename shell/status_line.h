@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/join_options.h"
+
 namespace weftline {
 
 class FileListModel;
@@ -35,10 +37,16 @@ struct JoinSummary {
 // The join's part: "Joined 3 files into /path/joined.txt: 12.4 KiB in 0.3 s".
 QString JoinSummaryText(const JoinSummary& join);
 
-// The line under the window's controls: the list's rows and their total size, and after a join
-// what it made. It follows the list by itself. The sizes of new rows (and of all rows again
-// after Refresh) are looked up once the event loop comes round, a slice of rows at a time, so
-// that neither adding 100,000 rows nor the window waits for the file system.
+// The notice of the join's further options that change what a join writes: "More options in
+// use: skip 1 line, LF line ends"; empty when none does. A banner pattern alone is no option in
+// use while the banner is off.
+QString OptionsNoticeText(const JoinOptions& options);
+
+// The line under the window's controls: the list's rows and their total size, the notice of the
+// further options in use, and after a join what it made. It follows the list by itself. The sizes
+// of new rows (and of all rows again after Refresh) are looked up once the event loop comes round,
+// a slice of rows at a time, so that neither adding 100,000 rows nor the window waits for the file
+// system.
 class StatusLine : public QLabel {
   Q_OBJECT
 
@@ -48,6 +56,8 @@ class StatusLine : public QLabel {
   // Shows what a join made, beside the list's part, until the next ShowJoin or ClearJoin.
   void ShowJoin(const JoinSummary& join);
   void ClearJoin();
+  // Shows `notice` (see OptionsNoticeText) after the list's part; the empty text shows none.
+  void SetOptionsNotice(const QString& notice);
   // Looks up the size of every row's file again (files change on disk).
   void Refresh();
 
@@ -55,6 +65,7 @@ class StatusLine : public QLabel {
   QString FullText() const;
   QString ListText() const;
   QString JoinText() const;
+  QString OptionsNotice() const { return options_notice_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +86,8 @@ class StatusLine : public QLabel {
   // Looks up rows of unknown size for a few milliseconds; true when none is left.
   bool LookUpSome();
   // Shows the texts once the event loop comes round, so that a run of changes costs one.
+  // The list's part and the options' notice, without the join's part.
+  QString ListAndNoticeText() const;
   void ScheduleShow();
   void Show();
 
@@ -84,6 +97,7 @@ class StatusLine : public QLabel {
   int missing_ = 0;
   int unknown_ = 0;
   std::optional<JoinSummary> join_;
+  QString options_notice_;
   QTimer show_timer_;
 };
 

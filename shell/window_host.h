@@ -66,9 +66,13 @@ class WindowHost : public JoinWindow {
   void SetProgressText(std::string_view text) override;
   void SetBusyPointer(bool busy) override;
   void ShowMessage(std::string_view text) override;
+  // The options chosen in More Options (restored at start-up), as the next join reads them.
+  JoinOptions Options() override { return join_options_; }
+  void SetJoinOptions(const JoinOptions& options) { join_options_ = options; }
 
  private:
   Context c_;
+  JoinOptions join_options_;
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
   int running_ = 0;  // joins and imports under way, nested in each other's yields
   bool stop_requested_ = false;

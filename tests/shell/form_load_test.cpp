@@ -307,6 +307,23 @@ TEST_F(FormLoadTest, BadStoredValuesAreReportedAndStartUpGoesOn) {
   }
 }
 
+TEST_F(FormLoadTest, TheJoinsFurtherOptionsAreRestoredAndDamagedOnesFallBackWithoutAReport) {
+  Store("SkipLines", "2");
+  Store("LineEnd", "LF");
+  Store("OutputName", "out.csv");
+  Store("Banner", "maybe");
+  Store("AlignColumns", "-3");
+  auto form = LoadForm();
+  JoinOptions expected;
+  expected.skip_lines = 2;
+  expected.line_end = LineEnd::kLf;
+  expected.output_name = "out.csv";
+  EXPECT_EQ(form->window_host().Options(), expected);
+  EXPECT_EQ(dialogs_.messages.size(), 0u);
+  // Restoring them writes nothing back.
+  EXPECT_EQ(Stored("Banner").toString(), "maybe");
+}
+
 TEST_F(FormLoadTest, TwoFailuresGiveTwoReports) {
   Store("Check1", "3");
   Store("Check2", "4");

@@ -86,9 +86,10 @@ TEST_F(MenusTest, TheMenusHoldTheirCommandsWithTheirKeys) {
       Entries(form_->findChild<QMenu*>("menuList")),
       (QStringList{"Move Up|Ctrl+Up", "Move Down|Ctrl+Down", "Remove|Del", "Clear List", "-",
                    "Sort by Name", "Reverse Order", "Remove Duplicates", "Remove Missing Files"}));
-  EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuJoin")),
-            (QStringList{"Start Joining|Ctrl+Return", "Stop|Esc", "-", "Open Output Folder",
-                         "Open Joined File", "Choose Output Folder…"}));
+  EXPECT_EQ(
+      Entries(form_->findChild<QMenu*>("menuJoin")),
+      (QStringList{"Start Joining|Ctrl+Return", "Stop|Esc", "-", "Preview…|Ctrl+P", "More Options…",
+                   "-", "Open Output Folder", "Open Joined File", "Choose Output Folder…"}));
   EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuHelp")), (QStringList{"About Weftline"}));
   // The keypad's Enter starts a join too.
   EXPECT_TRUE(Action("actionStartJoining")->shortcuts().contains(QKeySequence("Ctrl+Enter")));
@@ -195,6 +196,7 @@ TEST_F(MenusTest, EveryCommandReachesItsHandler) {
                    QStringList{"There is no joined file yet:\n" + desktop_ + "/out/joined.txt"});
        }},
       {"actionChooseOutputFolder", {}, 0, [&] { EXPECT_EQ(dialogs_.browses.size(), 1u); }},
+      {"actionMoreOptions", {}, 0, [&] { EXPECT_EQ(dialogs_.more_options_shown.size(), 1u); }},
       {"actionAbout",
        {},
        0,

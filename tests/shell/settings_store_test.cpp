@@ -66,6 +66,7 @@ TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
   EXPECT_EQ(store.ReadLastImportFolder(), "");
   EXPECT_EQ(store.ReadImportExtension(), "txt");
   EXPECT_EQ(store.ReadSampleList(), "");
+  EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});
   EXPECT_FALSE(QFile::exists(store.FileName()));
 }
 
@@ -168,6 +169,83 @@ TEST_F(SettingsStoreTest, AConfigurationFolderThatTakesNoFilesFailsWithTheSystem
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, "Permission denied | " + (config_ + "/Tarnwick.ini").toStdString());
   EXPECT_EQ(Stored("Text1").toString(), "before");
+}
+
+// Every option away from its default, with texts that an ini file must quote or escape.
+JoinOptions UnusualOptions() {
+  JoinOptions o;
+  o.skip_lines = 3;
+  o.banner = true;
+  o.banner_pattern = "# {n}, \"{name}\" = {path}; ü";
+  o.line_end = LineEnd::kLf;
+  o.align_columns = true;
+  o.output_name = "all, of it [1].csv";
+  return o;
+}
+
+using JoinOptionsStoreTest = testing::GuiTest;
+
+TEST_F(JoinOptionsStoreTest, WrittenOptionsComeBackInAnotherStore) {
+  JoinOptions only_pattern;
+  only_pattern.banner_pattern = "";
+  JoinOptions large_skip;
+  large_skip.skip_lines = 2'000'000'000;
+  large_skip.output_name = " lead and trail ";
+  for (const JoinOptions& options : {UnusualOptions(), JoinOptions{}, only_pattern, large_skip}) {
+    SettingsStore().WriteJoinOptions(options);
+    EXPECT_EQ(SettingsStore().ReadJoinOptions(), options);
+  }
+}
+
+TEST_F(JoinOptionsStoreTest, EachOptionHasItsOwnKeyAndReadableForm) {
+  SettingsStore().WriteJoinOptions(UnusualOptions());
+  EXPECT_EQ(Stored("SkipLines").toString(), "3");
+  EXPECT_EQ(Stored("Banner").toString(), "true");
+  EXPECT_EQ(Stored("BannerPattern").toString(), "# {n}, \"{name}\" = {path}; ü");
+  EXPECT_EQ(Stored("LineEnd").toString(), "LF");
+  EXPECT_EQ(Stored("AlignColumns").toString(), "true");
+  EXPECT_EQ(Stored("OutputName").toString(), "all, of it [1].csv");
+  SettingsStore().WriteJoinOptions(JoinOptions{});
+  EXPECT_EQ(Stored("Banner").toString(), "false");
+  EXPECT_EQ(Stored("LineEnd").toString(), "CRLF");
+}
+
+TEST_F(JoinOptionsStoreTest, ADamagedValueGivesOnlyItsOwnOptionsDefault) {
+  struct Case {
+    const char* key;
+    const char* text;
+    void (*expect)(JoinOptions&);  // turns UnusualOptions() into what is read
+  } cases[] = {
+      {"SkipLines", "-1", [](JoinOptions& o) { o.skip_lines = 0; }},
+      {"SkipLines", "two", [](JoinOptions& o) { o.skip_lines = 0; }},
+      {"SkipLines", "1.5", [](JoinOptions& o) { o.skip_lines = 0; }},
+      {"SkipLines", "99999999999", [](JoinOptions& o) { o.skip_lines = 0; }},
+      {"SkipLines", " 7 ", [](JoinOptions& o) { o.skip_lines = 7; }},
+      {"Banner", "yes", [](JoinOptions& o) { o.banner = false; }},
+      {"Banner", "", [](JoinOptions& o) { o.banner = false; }},
+      {"LineEnd", "CR", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
+      {"LineEnd", "lf", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
+      {"AlignColumns", "2", [](JoinOptions& o) { o.align_columns = false; }},
+      {"OutputName", "", [](JoinOptions& o) { o.output_name = "joined.txt"; }},
+      {"OutputName", "..", [](JoinOptions& o) { o.output_name = "joined.txt"; }},
+      {"OutputName", "sub/out.txt", [](JoinOptions& o) { o.output_name = "joined.txt"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    SettingsStore().WriteJoinOptions(UnusualOptions());
+    Store(c.key, QString::fromUtf8(c.text));
+    JoinOptions expected = UnusualOptions();
+    c.expect(expected);
+    EXPECT_EQ(SettingsStore().ReadJoinOptions(), expected);
+  }
+}
+
+TEST_F(JoinOptionsStoreTest, AFailedWriteSaysWhy) {
+  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
+  SettingsStore store;
+  EXPECT_THROW(store.WriteJoinOptions(UnusualOptions()), Failure);
+  // The file cannot be read either: every option reads as its default.
+  EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});
 }
 
 }  // namespace

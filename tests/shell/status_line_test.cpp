@@ -115,6 +115,57 @@ TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   EXPECT_EQ(line.text(), "No files in the list");
 }
 
+TEST(StatusTextTest, TheNoticeNamesOnlyTheOptionsThatChangeWhatIsWritten) {
+  struct Case {
+    void (*change)(JoinOptions&);
+    const char* notice;
+  } cases[] = {
+      {[](JoinOptions&) {}, ""},
+      // A pattern of its own changes nothing while there are no banners.
+      {[](JoinOptions& o) { o.banner_pattern = "-- {n}"; }, ""},
+      {[](JoinOptions& o) { o.skip_lines = 1; }, "More options in use: skip 1 line"},
+      {[](JoinOptions& o) { o.skip_lines = 1200; }, "More options in use: skip 1,200 lines"},
+      {[](JoinOptions& o) { o.banner = true; }, "More options in use: file banners"},
+      {[](JoinOptions& o) { o.line_end = LineEnd::kLf; }, "More options in use: LF line ends"},
+      {[](JoinOptions& o) { o.align_columns = true; }, "More options in use: aligned columns"},
+      {[](JoinOptions& o) { o.output_name = "a b.csv"; },
+       "More options in use: output file a b.csv"},
+      {[](JoinOptions& o) {
+         o.skip_lines = 2;
+         o.banner = true;
+         o.line_end = LineEnd::kLf;
+         o.align_columns = true;
+         o.output_name = "x";
+       },
+       "More options in use: skip 2 lines, file banners, LF line ends, aligned columns, output "
+       "file x"},
+  };
+  for (const auto& c : cases) {
+    JoinOptions options;
+    c.change(options);
+    EXPECT_EQ(OptionsNoticeText(options), c.notice);
+  }
+}
+
+TEST(StatusLineTest, TheOptionsNoticeStandsBetweenTheListAndTheJoin) {
+  FileListModel rows;
+  StatusLine line(rows);
+  line.resize(536, 20);
+  line.SetOptionsNotice("More options in use: LF line ends");
+  EXPECT_EQ(line.text(), "No files in the list   |   More options in use: LF line ends");
+  // A long output path gives way before the notice does.
+  const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
+  line.ShowJoin({2, path, 10, 5ms});
+  EXPECT_TRUE(line.text().startsWith(
+      "No files in the list   |   More options in use: LF line ends   |   Joined 2 files into "))
+      << line.text().toStdString();
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
+  EXPECT_EQ(line.toolTip(), line.FullText());
+  line.SetOptionsNotice("");
+  line.ClearJoin();
+  EXPECT_EQ(line.text(), "No files in the list");
+}
+
 using StatusLineWindowTest = GuiTest;
 
 TEST_F(StatusLineWindowTest, AfterAJoinTheLineSaysWhatWentIntoWhichFile) {

@@ -47,6 +47,15 @@ bool ScriptedDialogs::OpenPath(const QString& path) {
   return TakeOr(open_path_answers, true);
 }
 
+std::optional<JoinOptions> ScriptedDialogs::MoreOptions(QWidget*, const JoinOptions& current) {
+  more_options_shown.push_back(current);
+  return TakeOr(more_options_answers, std::optional<JoinOptions>());
+}
+
+void ScriptedDialogs::ShowPreview(QWidget*, const PreviewText& preview) {
+  previews.push_back(preview);
+}
+
 QStringList ScriptedDialogs::MessageTexts() const {
   QStringList texts;
   for (const auto& m : messages) texts << m.text;

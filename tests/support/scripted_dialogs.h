@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/dialogs.h"
+#include "shell/preview_dialog.h"
 
 namespace weftline {
 
@@ -41,6 +42,8 @@ class ScriptedDialogs : public Dialogs {
   std::deque<QString> browse_answers;
   // Whether the desktop could open each path; true when empty.
   std::deque<bool> open_path_answers;
+  // The options "accepted" in More Options; nothing is a cancel, and so is an empty queue.
+  std::deque<std::optional<JoinOptions>> more_options_answers;
   // Runs inside every Message call, before it returns.
   std::function<void(const MessageCall&)> on_message;
 
@@ -50,6 +53,9 @@ class ScriptedDialogs : public Dialogs {
   std::vector<BrowseCall> browses;
   std::vector<QString> shown_folders;
   std::vector<QString> opened_paths;
+  // The options each More Options dialog was opened with.
+  std::vector<JoinOptions> more_options_shown;
+  std::vector<PreviewText> previews;
 
   // Records the box in `messages`, runs `on_message`, then takes the next message answer.
   MessageAnswer Message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
@@ -66,6 +72,10 @@ class ScriptedDialogs : public Dialogs {
   void ShowFolder(const QString& folder) override;
   // Records the path in `opened_paths` and takes the next answer of the desktop.
   bool OpenPath(const QString& path) override;
+  // Records the options shown in `more_options_shown` and takes the next answer.
+  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  // Only records the preview in `previews`.
+  void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 
   // The texts of every message shown so far.
   QStringList MessageTexts() const;

@@ -1,0 +1,158 @@
+#include "shell/join_options_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "common/failure.h"
+#include "shell/dialogs.h"
+#include "shell/options.h"
+#include "shell/settings_store.h"
+
+namespace weftline {
+
+namespace {
+
+template <class Widget, class... Args>
+Widget* Named(const char* name, Args&&... args) {
+  auto* w = new Widget(std::forward<Args>(args)...);
+  w->setObjectName(QLatin1String(name));
+  return w;
+}
+
+QLabel* Hint(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setWordWrap(true);
+  label->setEnabled(false);  // drawn grey: it explains, it is no setting
+  return label;
+}
+
+}  // namespace
+
+JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("JoinOptionsDialog"));
+  setWindowTitle(QStringLiteral("More Options"));
+
+  auto* vertical = Named<QGroupBox>("verticalOptions", QStringLiteral("Vertical joins only"));
+  auto* vertical_form = new QFormLayout(vertical);
+  skip_lines_ = Named<QSpinBox>("skipLines");
+  skip_lines_->setRange(0, std::numeric_limits<int>::max());
+  skip_lines_->setSpecialValueText(QStringLiteral("0 (off)"));
+  vertical_form->addRow(QStringLiteral("Header once, lines to skip:"), skip_lines_);
+  vertical_form->addRow(
+      Hint(QStringLiteral("Left out at the start of every file after the first, so that a "
+                          "header the files share appears once.")));
+  banner_ = Named<QCheckBox>("banner", QStringLiteral("File banner: a line before each file"));
+  banner_pattern_ = Named<QLineEdit>("bannerPattern");
+  vertical_form->addRow(banner_);
+  vertical_form->addRow(QStringLiteral("Banner line:"), banner_pattern_);
+  vertical_form->addRow(
+      Hint(QStringLiteral("{name} is the file's name, {path} the row's text as listed, {n} the "
+                          "row's number.")));
+
+  auto* horizontal = Named<QGroupBox>("horizontalOptions", QStringLiteral("Horizontal joins only"));
+  auto* horizontal_box = new QVBoxLayout(horizontal);
+  align_columns_ = Named<QCheckBox>(
+      "alignColumns", QStringLiteral("Aligned columns: a file that has run out still gives an "
+                                     "empty text and its separator"));
+  horizontal_box->addWidget(align_columns_);
+
+  auto* both = Named<QGroupBox>("commonOptions", QStringLiteral("Both directions"));
+  auto* both_form = new QFormLayout(both);
+  crlf_ = Named<QRadioButton>("lineEndCrLf", QStringLiteral("CR LF"));
+  lf_ = Named<QRadioButton>("lineEndLf", QStringLiteral("LF"));
+  auto* line_ends = new QHBoxLayout;
+  line_ends->addWidget(crlf_);
+  line_ends->addWidget(lf_);
+  line_ends->addStretch();
+  auto* line_end_group = new QButtonGroup(this);
+  line_end_group->addButton(crlf_);
+  line_end_group->addButton(lf_);
+  both_form->addRow(QStringLiteral("Line ends:"), line_ends);
+  output_name_ = Named<QLineEdit>("outputName");
+  both_form->addRow(QStringLiteral("Output file name:"), output_name_);
+
+  problem_ = Named<QLabel>("problem");
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("color: #b00020;"));
+  problem_->hide();
+
+  auto* buttons =
+      Named<QDialogButtonBox>("buttons", QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                             QDialogButtonBox::RestoreDefaults);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+          [this] { ShowOptions(JoinOptions{}); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(vertical);
+  layout->addWidget(horizontal);
+  layout->addWidget(both);
+  layout->addWidget(problem_);
+  layout->addWidget(buttons);
+
+  connect(banner_, &QCheckBox::toggled, banner_pattern_, &QWidget::setEnabled);
+  // A corrected name clears the reason it was refused for.
+  connect(output_name_, &QLineEdit::textEdited, problem_, &QWidget::hide);
+  ShowOptions(current);
+}
+
+JoinOptions JoinOptionsDialog::Chosen() const {
+  JoinOptions o;
+  o.skip_lines = skip_lines_->value();
+  o.banner = banner_->isChecked();
+  o.banner_pattern = banner_pattern_->text().toStdString();
+  o.line_end = lf_->isChecked() ? LineEnd::kLf : LineEnd::kCrLf;
+  o.align_columns = align_columns_->isChecked();
+  o.output_name = output_name_->text().toStdString();
+  return o;
+}
+
+void JoinOptionsDialog::ShowOptions(const JoinOptions& options) {
+  skip_lines_->setValue(options.skip_lines);
+  banner_->setChecked(options.banner);
+  banner_pattern_->setText(QString::fromStdString(options.banner_pattern));
+  banner_pattern_->setEnabled(options.banner);
+  (options.line_end == LineEnd::kLf ? lf_ : crlf_)->setChecked(true);
+  align_columns_->setChecked(options.align_columns);
+  output_name_->setText(QString::fromStdString(options.output_name));
+  problem_->hide();
+}
+
+void JoinOptionsDialog::accept() {
+  if (const auto problem = OutputNameProblem(output_name_->text().toStdString())) {
+    problem_->setText(QString::fromStdString(*problem));
+    problem_->show();
+    output_name_->setFocus();
+    output_name_->selectAll();
+    return;
+  }
+  QDialog::accept();
+}
+
+void ChooseMoreOptions(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
+                       SettingsWriteWarning& warning, const JoinOptions& current,
+                       const std::function<void(const JoinOptions&)>& use) {
+  const std::optional<JoinOptions> chosen = dialogs.MoreOptions(owner, current);
+  if (!chosen || *chosen == current) return;
+  try {
+    store.WriteJoinOptions(*chosen);
+  } catch (const Failure& failure) {
+    warning.Show(failure.reason());
+  }
+  use(*chosen);
+}
+
+}  // namespace weftline

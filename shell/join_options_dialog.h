@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "host/join_options.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace weftline {
+
+class Dialogs;
+class SettingsStore;
+class SettingsWriteWarning;
+
+// The More Options dialog: the join's further options, grouped by the direction they apply to.
+// OK keeps the dialog open, with the reason shown under the fields, while the output file name
+// cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
+// lineEndLf, alignColumns and outputName; the reason is shown in `problem`.
+class JoinOptionsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit JoinOptionsDialog(const JoinOptions& current, QWidget* parent = nullptr);
+
+  // The options as the fields show them now.
+  JoinOptions Chosen() const;
+  // Shows `options` in the fields.
+  void ShowOptions(const JoinOptions& options);
+
+  // Closes the dialog as accepted unless the output file name cannot be used.
+  void accept() override;
+
+ private:
+  QSpinBox* skip_lines_ = nullptr;
+  QCheckBox* banner_ = nullptr;
+  QLineEdit* banner_pattern_ = nullptr;
+  QRadioButton* crlf_ = nullptr;
+  QRadioButton* lf_ = nullptr;
+  QCheckBox* align_columns_ = nullptr;
+  QLineEdit* output_name_ = nullptr;
+  QLabel* problem_ = nullptr;
+};
+
+// The More Options command: shows `current` in the dialog through `dialogs`. When the user
+// accepts other options, stores them (a write that fails shows `warning`, and the options are
+// used all the same) and hands them to `use`. Cancel changes nothing.
+void ChooseMoreOptions(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
+                       SettingsWriteWarning& warning, const JoinOptions& current,
+                       const std::function<void(const JoinOptions&)>& use);
+
+}  // namespace weftline

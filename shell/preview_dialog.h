@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/join_preview.h"
+#include "host/host.h"
+
+namespace weftline {
+
+class Dialogs;
+
+// How many rows of the output the preview shows.
+inline constexpr int kPreviewRows = 200;
+
+// The preview runs the join with this character in place of a separator that is not empty, so
+// that the separators can be told from the files' own text and drawn visibly.
+inline constexpr char kSeparatorStandIn = '\x1F';
+
+// A preview as the dialog shows it.
+struct PreviewText {
+  // The encoding, the line end and how many rows: "UTF-16 LE, LF line ends: first 200 rows".
+  QString header;
+  // The files that could not be read, "PATH: REASON" each.
+  QStringList problems;
+  // The rows, one a line, with separators and tabs drawn visibly.
+  QString body;
+  // Where the separators stand in `body`: the start and length of each.
+  std::vector<std::pair<int, int>> separators;
+
+  bool operator==(const PreviewText&) const = default;
+};
+
+// The text of `preview` for the dialog. Every kSeparatorStandIn in a row is `separator`
+// (unless that is empty): a tab separator is drawn as "→", a space as "·", any other as its own
+// text, and each is listed in `separators`. A tab in the files' text is drawn as "→" too.
+PreviewText FormatPreview(const JoinPreview& preview, const std::string& separator);
+
+// The read-only preview: the header, the files left out, and the rows in the fixed-width font
+// with the separators highlighted. Named previewHeader, previewProblems and previewText.
+class PreviewDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit PreviewDialog(const PreviewText& preview, QWidget* parent = nullptr);
+};
+
+// The join as the preview runs it: `window` in everything, except that a separator that is not
+// empty is kSeparatorStandIn, its yields let no input of the user in, and nothing is shown
+// or reported on the window.
+class PreviewWindow : public JoinWindow {
+ public:
+  explicit PreviewWindow(JoinWindow& window) : window_(window) {}
+
+  void DoEvents() override;
+  void Repaint() override { window_.Repaint(); }
+  std::chrono::nanoseconds YieldInterval() const override { return window_.YieldInterval(); }
+  void ShowErrorReport(std::string_view) override {}
+  int RowCount() override { return window_.RowCount(); }
+  std::string RowText(int row) override { return window_.RowText(row); }
+  std::string OutputFolderText() override { return window_.OutputFolderText(); }
+  bool IsVerticalSelected() override { return window_.IsVerticalSelected(); }
+  bool IsHorizontalSelected() override { return window_.IsHorizontalSelected(); }
+  bool IsAddEnterOn() override { return window_.IsAddEnterOn(); }
+  bool IsRemoveBlankOn() override { return window_.IsRemoveBlankOn(); }
+  std::optional<std::string> SelectedSeparator() override;
+  void SetProgressValue(double) override {}
+  void SetProgressText(std::string_view) override {}
+  void SetBusyPointer(bool) override {}
+  void ShowMessage(std::string_view) override {}
+  void ShowDone() override {}
+  JoinOptions Options() override { return window_.Options(); }
+
+ private:
+  JoinWindow& window_;
+};
+
+// The Preview command: runs the join that `window` asks for into memory, up to kPreviewRows
+// rows, and shows them through `dialogs`. When the join would refuse to run, its refusal is
+// shown on `window` instead, as Start Joining shows it. Writes nothing.
+void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window);
+
+}  // namespace weftline

@@ -1,0 +1,233 @@
+// The More Options dialog (its widgets, shown without a modal loop) and the command that opens
+// it from the window (the dialog answered by the scripted dialogs).
+#include "shell/join_options_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "shell/status_line.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace weftline::testing {
+namespace {
+
+JoinOptions UnusualOptions() {
+  JoinOptions o;
+  o.skip_lines = 4;
+  o.banner = true;
+  o.banner_pattern = "--- {n}: {path}";
+  o.line_end = LineEnd::kLf;
+  o.align_columns = true;
+  o.output_name = "all.csv";
+  return o;
+}
+
+class JoinOptionsDialogTest : public GuiTest {
+ protected:
+  void Open(const JoinOptions& options) {
+    dialog_ = std::make_unique<JoinOptionsDialog>(options);
+    dialog_->show();
+  }
+  template <class W>
+  W* Field(const char* name) {
+    auto* w = dialog_->findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QPushButton* Button(QDialogButtonBox::StandardButton which) {
+    return Field<QDialogButtonBox>("buttons")->button(which);
+  }
+  QLabel* Problem() { return Field<QLabel>("problem"); }
+
+  std::unique_ptr<JoinOptionsDialog> dialog_;
+};
+
+TEST_F(JoinOptionsDialogTest, TheFieldsShowTheOptionsGiven) {
+  Open(UnusualOptions());
+  EXPECT_EQ(Field<QSpinBox>("skipLines")->value(), 4);
+  EXPECT_TRUE(Field<QCheckBox>("banner")->isChecked());
+  EXPECT_EQ(Field<QLineEdit>("bannerPattern")->text(), "--- {n}: {path}");
+  EXPECT_TRUE(Field<QRadioButton>("lineEndLf")->isChecked());
+  EXPECT_FALSE(Field<QRadioButton>("lineEndCrLf")->isChecked());
+  EXPECT_TRUE(Field<QCheckBox>("alignColumns")->isChecked());
+  EXPECT_EQ(Field<QLineEdit>("outputName")->text(), "all.csv");
+  EXPECT_EQ(dialog_->Chosen(), UnusualOptions());
+  Open(JoinOptions{});
+  EXPECT_EQ(dialog_->Chosen(), JoinOptions{});
+  EXPECT_TRUE(Field<QRadioButton>("lineEndCrLf")->isChecked());
+}
+
+TEST_F(JoinOptionsDialogTest, EachOptionSaysWhichDirectionItAppliesTo) {
+  Open(JoinOptions{});
+  const struct {
+    const char* field;
+    const char* group;
+  } cases[] = {
+      {"skipLines", "Vertical joins only"},     {"banner", "Vertical joins only"},
+      {"bannerPattern", "Vertical joins only"}, {"alignColumns", "Horizontal joins only"},
+      {"lineEndLf", "Both directions"},         {"outputName", "Both directions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* group = qobject_cast<QGroupBox*>(Field<QWidget>(c.field)->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), c.group);
+  }
+}
+
+TEST_F(JoinOptionsDialogTest, OkGivesWhatTheFieldsSay) {
+  Open(JoinOptions{});
+  Field<QSpinBox>("skipLines")->setValue(1);
+  Field<QCheckBox>("banner")->setChecked(true);
+  Field<QLineEdit>("bannerPattern")->setText("# {name}");
+  Field<QRadioButton>("lineEndLf")->setChecked(true);
+  Field<QLineEdit>("outputName")->setText("merged.txt");
+  Button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog_->isVisible());
+  JoinOptions expected;
+  expected.skip_lines = 1;
+  expected.banner = true;
+  expected.banner_pattern = "# {name}";
+  expected.line_end = LineEnd::kLf;
+  expected.output_name = "merged.txt";
+  EXPECT_EQ(dialog_->Chosen(), expected);
+}
+
+TEST_F(JoinOptionsDialogTest, AnOutputNameThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
+  for (const char* name : {"", ".", "..", "sub/out.txt", "/abs"}) {
+    SCOPED_TRACE(name);
+    Open(JoinOptions{});
+    Field<QLineEdit>("outputName")->setText(QString::fromUtf8(name));
+    Button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_NE(dialog_->result(), QDialog::Accepted);
+    EXPECT_TRUE(Problem()->isVisible());
+    EXPECT_EQ(Problem()->text().toStdString(), *OutputNameProblem(name));
+    if (*name != '\0') {
+      EXPECT_TRUE(Problem()->text().contains(QString::fromUtf8(name)));
+    }
+  }
+  // The corrected name is taken.
+  QTest::keyClicks(Field<QLineEdit>("outputName"), "ok.txt");
+  EXPECT_FALSE(Problem()->isVisible());
+  Button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog_->Chosen().output_name, "ok.txt");
+}
+
+TEST_F(JoinOptionsDialogTest, TheBannerLineCanBeTypedOnlyWhileBannersAreOn) {
+  Open(JoinOptions{});
+  auto* banner = Field<QCheckBox>("banner");
+  auto* pattern = Field<QLineEdit>("bannerPattern");
+  EXPECT_FALSE(pattern->isEnabled());
+  EXPECT_EQ(pattern->text(), "==> {name} <==");
+  banner->click();
+  EXPECT_TRUE(pattern->isEnabled());
+  banner->click();
+  EXPECT_FALSE(pattern->isEnabled());
+  Open(UnusualOptions());
+  EXPECT_TRUE(Field<QLineEdit>("bannerPattern")->isEnabled());
+}
+
+TEST_F(JoinOptionsDialogTest, RestoreDefaultsFillsInTheDefaultsAndLeavesTheDialogOpen) {
+  Open(UnusualOptions());
+  Field<QLineEdit>("outputName")->setText("a/b");
+  Button(QDialogButtonBox::Ok)->click();
+  ASSERT_TRUE(Problem()->isVisible());
+  Button(QDialogButtonBox::RestoreDefaults)->click();
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->Chosen(), JoinOptions{});
+  EXPECT_FALSE(Field<QLineEdit>("bannerPattern")->isEnabled());
+  EXPECT_FALSE(Problem()->isVisible());
+  Button(QDialogButtonBox::Cancel)->click();
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+}
+
+class MoreOptionsCommandTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    form_ = LoadForm();
+  }
+  void Choose(std::optional<JoinOptions> answer) {
+    dialogs_.more_options_answers.push_back(std::move(answer));
+    form_->findChild<QAction*>("actionMoreOptions")->trigger();
+  }
+
+  std::unique_ptr<Form1> form_;
+};
+
+TEST_F(MoreOptionsCommandTest, AcceptedOptionsAreStoredUsedAndNoticed) {
+  Choose(UnusualOptions());
+  ASSERT_EQ(dialogs_.more_options_shown.size(), 1u);
+  EXPECT_EQ(dialogs_.more_options_shown[0], JoinOptions{});
+  EXPECT_EQ(form_->window_host().Options(), UnusualOptions());
+  EXPECT_EQ(SettingsStore().ReadJoinOptions(), UnusualOptions());
+  EXPECT_EQ(form_->StatusLine1->OptionsNotice(), OptionsNoticeText(UnusualOptions()));
+  EXPECT_TRUE(form_->StatusLine1->text().contains("More options in use: skip 4 lines"));
+  EXPECT_TRUE(dialogs_.messages.empty());
+
+  // The next time the dialog shows them; back to the defaults the notice goes.
+  Choose(JoinOptions{});
+  EXPECT_EQ(dialogs_.more_options_shown[1], UnusualOptions());
+  EXPECT_EQ(form_->window_host().Options(), JoinOptions{});
+  EXPECT_EQ(SettingsStore().ReadJoinOptions(), JoinOptions{});
+  EXPECT_EQ(form_->StatusLine1->OptionsNotice(), "");
+
+  // A later start restores them.
+  Choose(UnusualOptions());
+  EXPECT_EQ(LoadForm()->window_host().Options(), UnusualOptions());
+}
+
+TEST_F(MoreOptionsCommandTest, CancelOrNoChangeWritesNothing) {
+  Choose(std::nullopt);
+  EXPECT_EQ(form_->window_host().Options(), JoinOptions{});
+  Choose(JoinOptions{});
+  EXPECT_FALSE(Stored("SkipLines").isValid());
+  EXPECT_FALSE(Stored("OutputName").isValid());
+  EXPECT_EQ(dialogs_.more_options_shown.size(), 2u);
+}
+
+TEST_F(MoreOptionsCommandTest, OptionsThatCannotBeSavedAreUsedAfterOneWarning) {
+  const QString file = config_ + "/Tarnwick.ini";
+  QFile::remove(file);
+  ASSERT_TRUE(QDir().mkpath(file));
+  Choose(UnusualOptions());
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            QStringList{"Settings could not be saved: " + file + ": Is a directory"});
+  EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kWarning);
+  EXPECT_EQ(form_->window_host().Options(), UnusualOptions());
+  JoinOptions other = UnusualOptions();
+  other.skip_lines = 9;
+  Choose(other);
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(form_->window_host().Options(), other);
+}
+
+TEST_F(MoreOptionsCommandTest, OpenJoinedFileOpensTheFileOfTheChosenName) {
+  const std::string out = root_.Dir("out");
+  form_->Text2->setText(QString::fromStdString(out) + "/");
+  root_.File("out/joined.txt", "old");
+  JoinOptions named;
+  named.output_name = "report.csv";
+  Choose(named);
+  form_->OpenJoinedFile();
+  EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"There is no joined file yet:\n" +
+                                                 QString::fromStdString(out) + "/report.csv"});
+  root_.File("out/report.csv", "new");
+  form_->OpenJoinedFile();
+  EXPECT_EQ(dialogs_.opened_paths,
+            std::vector<QString>{QString::fromStdString(out) + "/report.csv"});
+}
+
+}  // namespace
+}  // namespace weftline::testing

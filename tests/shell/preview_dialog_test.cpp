@@ -1,0 +1,262 @@
+// The preview: its text, its dialog, the join it runs and the command in the window.
+#include "shell/preview_dialog.h"
+
+#include <QAction>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <filesystem>
+
+#include "tests/shell/gui_fixture.h"
+#include "tests/support/test_window.h"
+
+namespace weftline::testing {
+namespace {
+
+using Marks = std::vector<std::pair<int, int>>;
+
+JoinPreview Preview(std::vector<std::string> rows, bool more = false) {
+  JoinPreview p;
+  p.rows = std::move(rows);
+  p.more = more;
+  p.encoding = "the files' own bytes";
+  p.line_end = "CR LF";
+  return p;
+}
+
+TEST(PreviewTextTest, ASmallHorizontalJoinShowsItsSeparatorsVisiblyAndMarked) {
+  struct Case {
+    const char* name;
+    std::string separator;
+    std::vector<std::string> rows;
+    const char* body;
+    Marks marks;
+  } cases[] = {
+      {"tab",
+       "\t",
+       {"a\x1F"
+        "b",
+        "cc\x1F"},
+       "a→b\ncc→",
+       {{1, 1}, {6, 1}}},
+      {"space",
+       " ",
+       {"a\x1F"
+        "b"},
+       "a·b",
+       {{1, 1}}},
+      {"comma",
+       ",",
+       {"1\x1F"
+        "2\x1F"
+        "3"},
+       "1,2,3",
+       {{1, 1}, {3, 1}}},
+      {"custom of three", " | ", {"x\x1Fy", "\x1F"}, "x | y\n | ", {{1, 3}, {6, 3}}},
+      {"custom with a tab", ";\t", {"x\x1Fy"}, "x;→y", {{1, 2}}},
+      // A tab in the files' own text is drawn the same way but is no separator.
+      {"tab in the text",
+       ",",
+       {"a\tb\x1F"
+        "c"},
+       "a→b,c",
+       {{3, 1}}},
+      // Without a separator the rows are as they are.
+      {"none", "", {"ab", "", "c"}, "ab\n\nc", {}},
+      // Positions count in the text shown, where "ü" is one character.
+      {"wide characters",
+       ",",
+       {"ü\x1F"
+        "€"},
+       "ü,€",
+       {{1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewText text = FormatPreview(Preview(c.rows), c.separator);
+    EXPECT_EQ(text.body, QString::fromUtf8(c.body));
+    EXPECT_EQ(text.separators, c.marks);
+    for (const auto& [start, length] : text.separators) {
+      EXPECT_NE(text.body.mid(start, length), QString()) << start;
+    }
+  }
+}
+
+TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
+  struct Case {
+    std::size_t rows;
+    bool more;
+    const char* encoding;
+    const char* line_end;
+    const char* header;
+  } cases[] = {
+      {200, true, "UTF-16 LE", "LF", "UTF-16 LE, LF line ends: first 200 rows"},
+      {3, false, "the files' own bytes", "CR LF",
+       "the files' own bytes, CR LF line ends: all 3 rows"},
+      {1, false, "UTF-16 LE", "CR LF", "UTF-16 LE, CR LF line ends: 1 row"},
+      {0, false, "the files' own bytes", "LF", "the files' own bytes, LF line ends: no rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    JoinPreview p = Preview(std::vector<std::string>(c.rows, "r"), c.more);
+    p.encoding = c.encoding;
+    p.line_end = c.line_end;
+    EXPECT_EQ(FormatPreview(p, ",").header, c.header);
+  }
+}
+
+TEST(PreviewTextTest, TheFilesLeftOutAreListed) {
+  JoinPreview p = Preview({"a"});
+  p.problems = {"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"};
+  EXPECT_EQ(FormatPreview(p, "").problems,
+            (QStringList{"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"}));
+}
+
+TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighlighted) {
+  JoinPreview p =
+      Preview({"ab\x1F"
+               "c",
+               "d\x1F"
+               "ef"});
+  const PreviewText text = FormatPreview(p, ",");
+  PreviewDialog dialog(text);
+  dialog.show();
+  auto* rows = dialog.findChild<QPlainTextEdit*>("previewText");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->isReadOnly());
+  EXPECT_TRUE(QFontInfo(rows->font()).fixedPitch());
+  EXPECT_EQ(rows->toPlainText(), "ab,c\nd,ef");
+  EXPECT_EQ(dialog.findChild<QLabel*>("previewHeader")->text(), text.header);
+  EXPECT_FALSE(dialog.findChild<QLabel*>("previewProblems")->isVisible());
+
+  // The background of each character shown: only the two commas stand out.
+  QString highlighted;
+  for (int position = 0; position < rows->document()->characterCount() - 1; ++position) {
+    QTextCursor cursor(rows->document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    const bool marked = cursor.charFormat().hasProperty(QTextFormat::BackgroundBrush);
+    highlighted += marked ? QLatin1Char('^') : QLatin1Char(' ');
+  }
+  EXPECT_EQ(highlighted, "  ^   ^  ");  // the line break counts as one
+}
+
+TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
+  JoinPreview p = Preview({"a"});
+  p.problems = {"/in/b.txt: Permission denied"};
+  PreviewDialog dialog(FormatPreview(p, ""));
+  dialog.show();
+  auto* problems = dialog.findChild<QLabel*>("previewProblems");
+  EXPECT_TRUE(problems->isVisible());
+  EXPECT_TRUE(problems->text().endsWith("\n/in/b.txt: Permission denied"))
+      << problems->text().toStdString();
+}
+
+TEST(PreviewWindowTest, TheJoinSeesAStandInForEverySeparatorAndShowsNothing) {
+  TestWindow window;
+  window.rows = {"/a", "/b"};
+  window.horizontal = true;
+  window.vertical = false;
+  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+      {",", "\x1F"}, {"\t", "\x1F"}, {" :: ", "\x1F"}, {"", ""}, {std::nullopt, std::nullopt}};
+  PreviewWindow preview(window);
+  for (const auto& [separator, seen] : cases) {
+    window.separator = separator;
+    EXPECT_EQ(preview.SelectedSeparator(), seen) << separator.value_or("(none)");
+  }
+  EXPECT_EQ(preview.RowCount(), 2);
+  EXPECT_EQ(preview.RowText(2), "/b");
+  EXPECT_TRUE(preview.IsHorizontalSelected());
+  preview.ShowMessage("Done.");
+  preview.ShowErrorReport("report");
+  preview.SetProgressText("50%");
+  preview.SetBusyPointer(true);
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(window.reports.empty());
+  EXPECT_TRUE(window.progress_texts.empty());
+  EXPECT_TRUE(window.busy_changes.empty());
+}
+
+class PreviewCommandTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    form_ = LoadForm();
+    out_ = root_.Dir("out");
+    form_->Text2->setText(QString::fromStdString(out_));
+  }
+  void AddFile(const std::string& name, const std::string& bytes) {
+    form_->ListView1->rows().AppendRow(root_.File(name, bytes));
+  }
+  QAction* PreviewAction() { return form_->findChild<QAction*>("actionPreview"); }
+
+  std::unique_ptr<Form1> form_;
+  std::string out_;
+};
+
+TEST_F(PreviewCommandTest, APreviewWritesNothingAndLeavesTheWindowAsItWas) {
+  AddFile("a.txt", "1\r\n2\r\n");
+  AddFile("b.txt", "x\r\ny\r\n");
+  form_->Option2->setChecked(true);
+  PreviewAction()->trigger();
+  ASSERT_EQ(dialogs_.previews.size(), 1u);
+  EXPECT_TRUE(dialogs_.previews[0].header.startsWith("the files' own bytes, CR LF line ends: "))
+      << dialogs_.previews[0].header.toStdString();
+  EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+  EXPECT_EQ(form_->ProgressBar1->text(), kProgressRestingText);
+  EXPECT_EQ(form_->MousePointer(), WindowPointer::kDefault);
+}
+
+// enabled once the engine previews
+TEST_F(PreviewCommandTest, DISABLED_ShowsTheRowsOfASmallHorizontalJoin) {
+  AddFile("a.txt", "1\r\n2\r\n");
+  AddFile("b.txt", "x\r\ny\r\n");
+  form_->Option2->setChecked(true);
+  form_->Option7->setChecked(true);  // tab
+  PreviewAction()->trigger();
+  ASSERT_EQ(dialogs_.previews.size(), 1u);
+  const PreviewText& shown = dialogs_.previews[0];
+  EXPECT_EQ(shown.header, "the files' own bytes, CR LF line ends: all 2 rows");
+  EXPECT_EQ(shown.body, "1→x\n2→y");
+  EXPECT_EQ(shown.separators, (Marks{{1, 1}, {5, 1}}));
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+// enabled once the engine previews
+TEST_F(PreviewCommandTest, DISABLED_AJoinThatWouldBeRefusedShowsItsRefusalInstead) {
+  PreviewAction()->trigger();
+  EXPECT_TRUE(dialogs_.previews.empty());
+  EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"No files added."});
+  EXPECT_EQ(dialogs_.messages[0].title, form_->ApplicationTitle());
+}
+
+TEST_F(PreviewCommandTest, WhileAJoinRunsThePreviewIsDisabledAndDoesNothing) {
+  for (int i = 0; i < 3; ++i) AddFile("f" + std::to_string(i), "x\r\n");
+  EXPECT_TRUE(PreviewAction()->isEnabled());
+  std::vector<bool> enabled_during;
+  {
+    EventProbe probe([&] {
+      if (!form_->IsJoining()) return;
+      enabled_during.push_back(PreviewAction()->isEnabled());
+      form_->ShowPreview();
+    });
+    EXPECT_EQ(form_->PushButton8_Click(), JoinOutcome::kDone);
+  }
+  ASSERT_FALSE(enabled_during.empty());
+  EXPECT_EQ(std::count(enabled_during.begin(), enabled_during.end(), true), 0);
+  EXPECT_TRUE(dialogs_.previews.empty());
+  EXPECT_TRUE(PreviewAction()->isEnabled());
+  // A folder import shows the hourglass for its run.
+  form_->SetMousePointer(WindowPointer::kBusy);
+  EXPECT_FALSE(PreviewAction()->isEnabled());
+  form_->ShowPreview();
+  EXPECT_TRUE(dialogs_.previews.empty());
+  form_->SetMousePointer(WindowPointer::kDefault);
+  EXPECT_TRUE(PreviewAction()->isEnabled());
+}
+
+}  // namespace
+}  // namespace weftline::testing
