@@ -46,6 +46,20 @@ FileHandle OpenInput(const std::string& path);
 // OpenInput that also gives the opened file's status, which it reads anyway.
 FileHandle OpenInput(const std::string& path, struct stat& status);
 
+// Lets OpenInput open a FIFO, a socket or a character device as well, read as a stream that
+// ends when its writer closes it: for the command line, whose user names such a file on purpose
+// (standard input, a pipe from another command). Every file a join reads is then one the user
+// named. A FIFO is opened waiting for its writer. Off until set.
+void AcceptStreamInputs(bool accept);
+// True when streams are accepted (see AcceptStreamInputs).
+bool StreamInputsAccepted();
+// True for a file that is read as a stream: neither a regular file nor a folder.
+inline bool IsStream(const struct stat& status) {
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+// True when streams are accepted and `path` names one (links followed); never fails.
+bool IsStreamInput(const std::string& path);
+
 // A file as the system knows it, whatever names lead to it.
 struct FileId {
   dev_t device = 0;
