@@ -36,16 +36,24 @@ FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
 }
 
 namespace {
-bool accept_streams = false;
+
+std::vector<std::string>& AcceptedStreams() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+bool IsAcceptedStream(const std::string& path) {
+  const std::vector<std::string>& paths = AcceptedStreams();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 }  // namespace
 
-void AcceptStreamInputs(bool accept) { accept_streams = accept; }
-
-bool StreamInputsAccepted() { return accept_streams; }
+void AcceptStreamInputs(std::vector<std::string> paths) { AcceptedStreams() = std::move(paths); }
 
 bool IsStreamInput(const std::string& path) {
   struct stat st {};
-  return accept_streams && ::stat(path.c_str(), &st) == 0 && IsStream(st);
+  return IsAcceptedStream(path) && ::stat(path.c_str(), &st) == 0 && IsStream(st);
 }
 
 FileHandle OpenInput(const std::string& path) {
@@ -59,13 +67,14 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
   // would cost two more system calls a file, a tenth of a join of many small files.
   // A FIFO that the user named is opened waiting for its writer, as a shell's redirection
   // would: opened without one, it would read as empty at once.
+  const bool accept_stream = IsAcceptedStream(path);
   struct stat named {};
   const bool wait_for_writer =
-      accept_streams && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+      accept_stream && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
   FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | (wait_for_writer ? 0 : O_NONBLOCK));
   if (::fstat(file.get(), &status) != 0) throw SystemFailure(errno);
   if (IsStream(status)) {
-    if (!accept_streams || S_ISBLK(status.st_mode)) throw Failure("Not a regular file");
+    if (!accept_stream || S_ISBLK(status.st_mode)) throw Failure("Not a regular file");
     // A stream's reads wait for its writer.
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)

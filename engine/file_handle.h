@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/mapped_vector.h"
 
@@ -46,18 +47,16 @@ FileHandle OpenInput(const std::string& path);
 // OpenInput that also gives the opened file's status, which it reads anyway.
 FileHandle OpenInput(const std::string& path, struct stat& status);
 
-// Lets OpenInput open a FIFO, a socket or a character device as well, read as a stream that
-// ends when its writer closes it: for the command line, whose user names such a file on purpose
-// (standard input, a pipe from another command). Every file a join reads is then one the user
-// named. A FIFO is opened waiting for its writer. Off until set.
-void AcceptStreamInputs(bool accept);
-// True when streams are accepted (see AcceptStreamInputs).
-bool StreamInputsAccepted();
+// Lets OpenInput open the files at `paths` as streams too when they are a FIFO, a socket or a
+// character device: read once, ending when the writer closes them. For the command line, whose
+// user names such a file on purpose (standard input, a pipe from another command); everything
+// else stays refused. A FIFO is opened waiting for its writer. Replaces the earlier list.
+void AcceptStreamInputs(std::vector<std::string> paths);
 // True for a file that is read as a stream: neither a regular file nor a folder.
 inline bool IsStream(const struct stat& status) {
   return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
-// True when streams are accepted and `path` names one (links followed); never fails.
+// True when `path` is accepted as a stream and names one (links followed); never fails.
 bool IsStreamInput(const std::string& path);
 
 // A file as the system knows it, whatever names lead to it.
