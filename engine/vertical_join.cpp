@@ -33,6 +33,7 @@ JoinOutput JoinOutput::InMemory(std::size_t max_lines, LineEnd line_end) {
 }
 
 void JoinOutput::Open(bool unicode) {
+  unicode_ = unicode;
   if (in_memory()) {
     stream_.emplace(TextStream::Capture(max_lines_));
     return;

@@ -42,6 +42,8 @@ class JoinOutput {
   // True when an output kept in memory had to drop a line: the join has shown all it may.
   bool Full() const { return stream_ && stream_->Full(); }
   LineEnd line_end() const { return line_end_; }
+  // True when the output was opened to be written in UTF-16.
+  bool unicode() const { return unicode_; }
 
   // Hands what was written to the file, so whatever runs next finds it complete up to here.
   void Flush();
@@ -66,6 +68,7 @@ class JoinOutput {
   LineEnd line_end_ = LineEnd::kCrLf;
   int fd_ = -1;  // the stream written, when not a folder's file
   std::size_t max_lines_ = 0;
+  bool unicode_ = false;
   std::optional<TextStream> stream_;
   FileId id_;
 };
