@@ -165,8 +165,9 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   std::string row;
+  const std::string_view line_end = output.line_end() == LineEnd::kLf ? "\n" : "\r\n";
   // Line j of `column`, or nothing once its file has run out.
-  auto next_line = [&](Column& column, std::size_t j) {
+  auto next_line = [&](Column & column, std::size_t j) __attribute__((always_inline)) {
     std::optional<std::string_view> line;
     if (column.held) {
       if (j < column.held->size()) line = (*column.held)[j];
@@ -181,7 +182,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   };
   // True when `column`, which gave `line` on row j, has more for later rows. One that has not
   // is let go: its memory and descriptor are not needed for later rows.
-  auto goes_on = [](Column& column, bool line, std::size_t j) {
+  auto goes_on = [](Column & column, bool line, std::size_t j) __attribute__((always_inline)) {
     if (line && column.lines > j + 1) return true;
     column.held.reset();
     column.stream.reset();
@@ -229,7 +230,13 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       // Uncounted, the rows end with the files.
       if (!counting && !any) break;
       if (!output.is_open()) output.Open(unicode);
-      output.stream().WriteLine(row);
+      if (counting) {
+        // The row and its end in one piece: one write into the buffer a row.
+        row += line_end;
+        output.stream().Write(row);
+      } else {
+        output.stream().WriteLine(row);
+      }
       if (j % 1000 == 0)
         window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
     }
