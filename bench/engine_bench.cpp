@@ -1,6 +1,8 @@
 // Measures what the status texts and yields cost the joins: the same join with a host that
 // keeps every status text and yields at the window's pace, and with one that ignores both.
 //   weftline-bench-engine vertical|horizontal OUTPUT_FOLDER FILE...
+// With "preview-" before the direction it times the preview of the first 200 rows instead.
+//   weftline-bench-engine preview-vertical|preview-horizontal OUTPUT_FOLDER FILE...
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/join_preview.h"
 #include "engine/start_joining.h"
 
 namespace {
@@ -62,6 +65,22 @@ double TimeJoin(const std::vector<std::string>& rows, const std::string& folder,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The best of five previews of the first 200 rows, in seconds, as the window asks for them.
+double TimePreview(const std::vector<std::string>& rows, const std::string& folder,
+                   bool horizontal) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    BenchWindow window(rows, folder, horizontal, false);
+    const auto start = std::chrono::steady_clock::now();
+    const weftline::JoinPreview preview = weftline::PreviewJoin(window, 200);
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (preview.rows.size() != 200)
+      std::fprintf(stderr, "preview gave %zu rows\n", preview.rows.size());
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +88,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s vertical|horizontal OUTPUT_FOLDER FILE...\n", argv[0]);
     return 2;
   }
-  const bool horizontal = std::string(argv[1]) == "horizontal";
+  const std::string mode = argv[1];
+  const bool horizontal = mode.ends_with("horizontal");
   const std::string folder = argv[2];
   const std::vector<std::string> rows(argv + 3, argv + argc);
+  if (mode.starts_with("preview-")) {
+    std::printf("%s_seconds %.3f\n", argv[1], TimePreview(rows, folder, horizontal));
+    return 0;
+  }
   // Alternate the two hosts and keep the best of five each, to see past the page cache's noise.
   double with = 1e9, without = 1e9;
   for (int round = 0; round < 5; ++round) {

@@ -17,6 +17,7 @@ struct CliRequest {
   std::optional<std::string> separator = std::string();  // "None" unless chosen
   bool add_enter = false;
   bool remove_blank = false;
+  JoinOptions options;
 };
 
 // The command-line front's stand-in for the main window: rows and options come from the
@@ -38,6 +39,7 @@ class CliWindow : public JoinWindow, public RowSink {
   bool IsAddEnterOn() override { return request_.add_enter; }
   bool IsRemoveBlankOn() override { return request_.remove_blank; }
   std::optional<std::string> SelectedSeparator() override { return request_.separator; }
+  JoinOptions Options() override { return request_.options; }
   void SetProgressValue(double percent) override { percent_ = percent; }
   void SetProgressText(std::string_view text) override;
   void SetBusyPointer(bool) override {}

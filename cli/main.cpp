@@ -1,49 +1,75 @@
 // weftline-join: the join engine driven from the command line, for scripts and benchmarks.
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_window.h"
 #include "cli/stop_signals.h"
+#include "common/failure.h"
 #include "common/paths.h"
 #include "common/version.h"
+#include "engine/file_handle.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: weftline-join [-H] [-s none|space|comma|tab] [-c TEXT] [-e] [-r] [-x EXT] "
-    "-o FOLDER [--] FILE...\n";
+constexpr char kUsage[] = "Usage: weftline-join [OPTION]... (-o FOLDER | --stdout) [--] FILE...\n";
 
 constexpr char kHelp[] =
     "Joins text files into FOLDER/joined.txt, replacing an earlier result.\n"
+    "Options may come before, between or after the FILEs; -- ends them.\n"
     "\n"
-    "  -o, --output-folder FOLDER  folder that receives joined.txt (taken as typed)\n"
+    "  -o, --output-folder FOLDER  folder that receives the output (taken as typed)\n"
+    "      --output-name NAME      name of the output file in FOLDER (default joined.txt);\n"
+    "                              a plain file name, without '/'\n"
+    "      --stdout                write the result to standard output instead of a file\n"
+    "                              (no FOLDER needed)\n"
     "  -H, --horizontal            put line r of every file side by side on row r\n"
     "                              (default: append the files one after another)\n"
     "  -s, --separator KIND        between files in a horizontal join: none (default),\n"
     "                              space, comma or tab\n"
     "  -c, --custom TEXT           use TEXT as the separator (may be empty)\n"
+    "      --align                 horizontal: a file that has run out still gives an empty\n"
+    "                              field and its separator (default: later files move left)\n"
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
+    "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
+    "                              the first, so a shared header appears once (default 0)\n"
+    "      --banner[=PATTERN]      vertical: write a line before each file's lines, made from\n"
+    "                              PATTERN: {name} the file's name, {path} its path as\n"
+    "                              given, {n} its number from 1 (default '==> {name} <==')\n"
+    "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
     "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
     "                              (* for every file, the default)\n"
+    "      --files-from LIST       also join the paths in the file LIST, one a line, after\n"
+    "                              the FILE arguments ('-' reads the list from standard input)\n"
+    "  -0, --null                  the paths in LIST end with NUL instead of a line end\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n"
     "\n"
-    "FILE arguments are joined in the order given, each taken as typed. A folder among them\n"
-    "brings in every file of its tree (folder by folder, level by level), leaving out names\n"
-    "that start with '~', hidden writable files, and folders with unsafe names.\n"
+    "FILE arguments are joined in the order given, each taken as typed. A FILE '-' is standard\n"
+    "input, and a named pipe (such as <(command)) is read as it comes; a horizontal join holds\n"
+    "such a stream in memory. A folder among them brings in every file of its tree (folder by\n"
+    "folder, level by level), leaving out names that start with '~', hidden writable files,\n"
+    "and folders with unsafe names; a folder walk takes regular files only.\n"
     "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
     "and that is the output file is left out, so the same command can run again.\n"
-    "Every line written ends with CR LF.\n"
     "\n"
-    "SIGINT (Ctrl+C) or SIGTERM stops the run: joined.txt keeps the whole files (or rows)\n"
-    "written so far, and the program then ends by that signal.\n"
+    "SIGINT (Ctrl+C) or SIGTERM stops the run: the output file keeps the whole files (or rows)\n"
+    "written so far (standard output keeps what it was sent), and the program then ends by\n"
+    "that signal.\n"
     "\n"
     "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
     "2 refused before anything changed, or bad usage.\n";
@@ -84,6 +110,46 @@ class ArgumentRows : public weftline::RowSink {
   std::string argument_;
 };
 
+// Long options without a letter of their own.
+enum LongOnly {
+  kVersion = 256,
+  kSkipLines,
+  kBanner,
+  kLineEnd,
+  kAlign,
+  kOutputName,
+  kStdout,
+  kFilesFrom,
+};
+
+// The paths in `list`, a file or "-" for standard input, each ended by `end` (the last one may
+// lack it); empty entries are left out. Throws a Failure naming the list when it cannot be read.
+std::vector<std::string> ReadPathList(const std::string& list, char end) {
+  // The list may be a pipe, such as <(find ...): it is read as it comes.
+  const weftline::MappedVector<char> bytes =
+      weftline::AboutPath(list == "-" ? std::string("standard input") : list, [&] {
+        if (list == "-") return weftline::ReadToEnd(STDIN_FILENO);
+        const weftline::FileHandle file = weftline::OpenFile(list, O_RDONLY | O_NOCTTY);
+        return weftline::ReadToEnd(file.get());
+      });
+  const std::string_view text(bytes.data(), bytes.size());
+  std::vector<std::string> paths;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(end, from);
+    if (to == std::string::npos) to = text.size();
+    if (to > from) paths.emplace_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return paths;
+}
+
+// True when `path` names a named pipe, read as a stream rather than walked or refused.
+bool IsNamedPipe(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 }  // namespace
 
 // Runs the program; returns its exit status.
@@ -96,18 +162,32 @@ static int Run(int argc, char** argv) {
       {"add-enter", no_argument, nullptr, 'e'},
       {"remove-blank", no_argument, nullptr, 'r'},
       {"extension", required_argument, nullptr, 'x'},
+      {"null", no_argument, nullptr, '0'},
       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
+      {"version", no_argument, nullptr, kVersion},
+      {"skip-lines", required_argument, nullptr, kSkipLines},
+      {"banner", optional_argument, nullptr, kBanner},
+      {"line-end", required_argument, nullptr, kLineEnd},
+      {"align", no_argument, nullptr, kAlign},
+      {"output-name", required_argument, nullptr, kOutputName},
+      {"stdout", no_argument, nullptr, kStdout},
+      {"files-from", required_argument, nullptr, kFilesFrom},
       {nullptr, 0, nullptr, 0},
   };
   weftline::CliRequest request;
   std::string pattern = "*.*";
+  bool output_folder_given = false;
+  bool to_stdout = false;
+  std::optional<std::string> files_from;
+  char list_end = '\n';
   opterr = 0;
   int option;
-  while ((option = getopt_long(argc, argv, "+o:Hs:c:erx:h", kOptions, nullptr)) != -1) {
+  // The leading ':' tells a missing value from an unknown option; options and files may mix.
+  while ((option = getopt_long(argc, argv, ":o:Hs:c:erx:0h", kOptions, nullptr)) != -1) {
     switch (option) {
       case 'o':
         request.output_folder = optarg;
+        output_folder_given = true;
         break;
       case 'H':
         request.horizontal = true;
@@ -139,32 +219,106 @@ static int Run(int argc, char** argv) {
       case 'x':
         pattern = weftline::ExtensionPattern(optarg);
         break;
+      case '0':
+        list_end = '\0';
+        break;
       case 'h':
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
         return 0;
-      case 'V':
+      case kVersion:
         std::fputs(weftline::VersionText("weftline-join").c_str(), stdout);
         return 0;
+      case kSkipLines: {
+        char* end = nullptr;
+        errno = 0;
+        const long lines = std::strtol(optarg, &end, 10);
+        if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 || lines > INT_MAX)
+          return BadUsage(
+              ("--skip-lines needs a number of lines, not '" + std::string(optarg) + "'").c_str());
+        request.options.skip_lines = static_cast<int>(lines);
+        break;
+      }
+      case kBanner:
+        request.options.banner = true;
+        if (optarg) request.options.banner_pattern = optarg;
+        break;
+      case kLineEnd: {
+        const std::string end = optarg;
+        if (end == "crlf") {
+          request.options.line_end = weftline::LineEnd::kCrLf;
+        } else if (end == "lf") {
+          request.options.line_end = weftline::LineEnd::kLf;
+        } else {
+          return BadUsage(("unknown line end '" + end + "' (crlf or lf)").c_str());
+        }
+        break;
+      }
+      case kAlign:
+        request.options.align_columns = true;
+        break;
+      case kOutputName:
+        request.options.output_name = optarg;
+        break;
+      case kStdout:
+        to_stdout = true;
+        break;
+      case kFilesFrom:
+        files_from = optarg;
+        break;
+      case ':':
+        return BadUsage(("option " + std::string(argv[optind - 1]) + " needs a value").c_str());
       default:
-        return BadUsage(optopt ? (std::string("bad option -") + char(optopt)).c_str()
-                               : "bad option");
+        return BadUsage(optopt > 0 && optopt < 256
+                            ? (std::string("unknown option -") + char(optopt)).c_str()
+                            : ("unknown option " + std::string(argv[optind - 1])).c_str());
     }
   }
-  const std::vector<std::string> paths(argv + optind, argv + argc);
+  if (to_stdout && output_folder_given)
+    return BadUsage("--stdout and -o exclude each other: give one of them");
+  std::vector<std::string> paths(argv + optind, argv + argc);
+  const bool stdin_is_file = std::find(paths.begin(), paths.end(), "-") != paths.end();
+  if (files_from && *files_from == "-" && stdin_is_file)
+    return BadUsage("standard input cannot be both a FILE and the --files-from list");
   weftline::CatchStopSignals();
+  if (files_from) {
+    try {
+      for (std::string& path : ReadPathList(*files_from, list_end))
+        paths.push_back(std::move(path));
+    } catch (const weftline::Failure& failure) {
+      weftline::CliWindow(weftline::CliRequest{})
+          .ShowNameAndReason(failure.path(), failure.reason());
+      return 2;
+    }
+  }
 
-  // The output as it is before the run; the command itself checks a folder that is missing.
-  const weftline::OutputFileIdentity output(weftline::FolderExists(request.output_folder)
-                                                ? weftline::OutputPathFor(request.output_folder)
-                                                : std::string());
+  // The output as it is before the run; the command itself checks a folder that is missing
+  // and a name that is no plain file name.
+  std::string output_path;
+  if (to_stdout) {
+    output_path = "/dev/stdout";
+  } else if (weftline::FolderExists(request.output_folder) &&
+             !weftline::OutputNameProblem(request.options.output_name)) {
+    output_path = weftline::OutputPathFor(request.output_folder, request.options.output_name);
+  }
+  const weftline::OutputFileIdentity output(output_path);
   weftline::CliWindow window(std::move(request));
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
+  // Standard input and named pipes are rows of their own, read as streams.
   ArgumentRows rows(window, output);
+  std::vector<std::string> streams;
   for (const std::string& path : paths) {
+    if (path == "-" || IsNamedPipe(path)) {
+      const std::string row = path == "-" ? "/dev/stdin" : path;
+      streams.push_back(row);
+      rows.Begin(row);
+      rows.AppendRow(row);
+      continue;
+    }
     rows.Begin(path);
     weftline::DropPaths({path}, pattern, rows, window, window);
   }
+  weftline::AcceptStreamInputs(std::move(streams));
   // Stopped while the folders were walked: nothing has been joined and nothing changed.
   if (window.StopRequested()) return 2;
   if (!rows.refused.empty()) {
@@ -173,6 +327,7 @@ static int Run(int argc, char** argv) {
     return 2;
   }
   weftline::StartJoiningCommand command;
+  if (to_stdout) command.WriteToStream(STDOUT_FILENO, "standard output");
   switch (command.Run(window)) {
     case weftline::JoinOutcome::kDone:
       return window.reports() > 0 ? 1 : 0;

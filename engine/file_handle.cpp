@@ -35,6 +35,27 @@ FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
   return FileHandle(fd);
 }
 
+namespace {
+
+std::vector<std::string>& AcceptedStreams() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+bool IsAcceptedStream(const std::string& path) {
+  const std::vector<std::string>& paths = AcceptedStreams();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+}  // namespace
+
+void AcceptStreamInputs(std::vector<std::string> paths) { AcceptedStreams() = std::move(paths); }
+
+bool IsStreamInput(const std::string& path) {
+  struct stat st {};
+  return IsAcceptedStream(path) && ::stat(path.c_str(), &st) == 0 && IsStream(st);
+}
+
 FileHandle OpenInput(const std::string& path) {
   struct stat st {};
   return OpenInput(path, st);
@@ -44,9 +65,21 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
   // Non-blocking, so that opening a FIFO without a writer returns at once. What is kept open
   // is a regular file or a folder, whose reads the flag does not change (open(2)): clearing it
   // would cost two more system calls a file, a tenth of a join of many small files.
-  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  // A FIFO that the user named is opened waiting for its writer, as a shell's redirection
+  // would: opened without one, it would read as empty at once.
+  const bool accept_stream = IsAcceptedStream(path);
+  struct stat named {};
+  const bool wait_for_writer =
+      accept_stream && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+  FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | (wait_for_writer ? 0 : O_NONBLOCK));
   if (::fstat(file.get(), &status) != 0) throw SystemFailure(errno);
-  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) throw Failure("Not a regular file");
+  if (IsStream(status)) {
+    if (!accept_stream || S_ISBLK(status.st_mode)) throw Failure("Not a regular file");
+    // A stream's reads wait for its writer.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+      throw SystemFailure(errno);
+  }
   return file;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/mapped_vector.h"
 
@@ -45,6 +46,18 @@ FileHandle OpenFile(const std::string& path, int flags, unsigned mode = 0666);
 FileHandle OpenInput(const std::string& path);
 // OpenInput that also gives the opened file's status, which it reads anyway.
 FileHandle OpenInput(const std::string& path, struct stat& status);
+
+// Lets OpenInput open the files at `paths` as streams too when they are a FIFO, a socket or a
+// character device: read once, ending when the writer closes them. For the command line, whose
+// user names such a file on purpose (standard input, a pipe from another command); everything
+// else stays refused. A FIFO is opened waiting for its writer. Replaces the earlier list.
+void AcceptStreamInputs(std::vector<std::string> paths);
+// True for a file that is read as a stream: neither a regular file nor a folder.
+inline bool IsStream(const struct stat& status) {
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+// True when `path` is accepted as a stream and names one (links followed); never fails.
+bool IsStreamInput(const std::string& path);
 
 // A file as the system knows it, whatever names lead to it.
 struct FileId {

@@ -75,18 +75,19 @@ std::size_t RoomForOpenFiles(std::size_t files) {
 
 }  // namespace
 
-void WriteOutputRow(std::string_view text, const std::string& path, long row, bool unicode,
-                    std::optional<TextStream>& stream) {
-  if (row <= 1 || !stream) {
-    stream.reset();
-    stream = TextStream::OpenTextFile(path, row <= 1 ? IoMode::kForWriting : IoMode::kForAppending,
-                                      true, unicode);
-  }
-  stream->Write(text);
-}
-
 bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
                          Pacer& pacer, const SideBySideLimits& limits) {
+  const OutputFolder folder(output_path);
+  JoinOutput output(folder);
+  return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
+}
+
+bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+                         bool align_columns, const SideBySideLimits& limits) {
+  const std::string& output_path = output.path();
+  // A preview needs no count: it writes rows until it has enough or the files run out.
+  const bool counting = !output.in_memory();
+  constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
   TextFileReader reader;
   std::vector<Column> columns;
   std::string separator;
@@ -111,13 +112,19 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
       // A stop while the files are counted ends the join before it writes anything.
       if (pacer.Stopped()) return true;
       window.SetBusyPointer(true);
-      if (SameFile(path, output_path)) throw Failure("The file to join is the output file", path);
+      if (output.IsFile(path)) throw Failure("The file to join is the output file", path);
       AboutPath(path, [&] {
+        // A stream can be read once only: it is held whole, its mark read from memory.
+        if (IsStreamInput(path)) {
+          column.held = reader.ReadStreamLines(path);
+          column.lines = column.held->size();
+          return;
+        }
         column.cut = reader.DetectLineCut(path);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         if (open_left > 0 && column.share <= budget_left) {
           if (scratch.size() == 0) scratch.resize(kCountBuffer);
-          column.lines = reader.CountFileLines(path, column.cut, scratch);
+          column.lines = counting ? reader.CountFileLines(path, column.cut, scratch) : kUncounted;
           --open_left;
           budget_left -= column.share;
         } else {
@@ -157,51 +164,83 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
   }
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
-  std::optional<TextStream> out;
   std::string row;
+  const std::string_view line_end = output.line_end() == LineEnd::kLf ? "\n" : "\r\n";
+  // Line j of `column`, or nothing once its file has run out.
+  auto next_line = [&](Column & column, std::size_t j) __attribute__((always_inline)) {
+    std::optional<std::string_view> line;
+    if (column.held) {
+      if (j < column.held->size()) line = (*column.held)[j];
+    } else if (column.stream) {
+      try {
+        line = column.stream->Next();
+      } catch (...) {
+        trap.ReportCurrentFailure(column.path);
+      }
+    }
+    return line;
+  };
+  // True when `column`, which gave `line` on row j, has more for later rows. One that has not
+  // is let go: its memory and descriptor are not needed for later rows.
+  auto goes_on = [](Column & column, bool line, std::size_t j) __attribute__((always_inline)) {
+    if (line && column.lines > j + 1) return true;
+    column.held.reset();
+    column.stream.reset();
+    return false;
+  };
   try {
-    for (std::size_t j = 0; j < rows; ++j) {
+    for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
       if (pacer.DueInLoop()) {
-        if (out) out->Flush();
+        output.Flush();
         pacer.Yield();
         // A stop keeps the rows written so far, each of them whole.
         if (pacer.Stopped()) break;
       }
       row.clear();
-      bool first = true;
+      bool any = false;
       std::size_t keep = 0;
-      for (const std::size_t k : active) {
-        Column& column = columns[k];
-        std::optional<std::string_view> line;
-        if (column.held) {
-          line = (*column.held)[j];
-        } else {
-          try {
-            line = column.stream->Next();
-          } catch (...) {
-            trap.ReportCurrentFailure(column.path);
+      if (align_columns) {
+        // Every column has its field, empty once its file has run out, after its separator.
+        std::size_t a = 0;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+          Column& column = columns[k];
+          if (k > 0) row += column.separator;
+          if (a == active.size() || active[a] != k) continue;
+          ++a;
+          const std::optional<std::string_view> line = next_line(column, j);
+          if (line) {
+            row += *line;
+            any = true;
           }
+          if (goes_on(column, line.has_value(), j)) active[keep++] = k;
         }
-        if (line) {
-          if (!first) row += column.separator;
-          row += *line;
-          first = false;
-        }
-        if (line && column.lines > j + 1) {
-          active[keep++] = k;
-        } else {
-          // Done with this file: its memory and descriptor are not needed for later rows.
-          column.held.reset();
-          column.stream.reset();
+      } else {
+        for (const std::size_t k : active) {
+          Column& column = columns[k];
+          const std::optional<std::string_view> line = next_line(column, j);
+          if (line) {
+            if (any) row += column.separator;
+            row += *line;
+            any = true;
+          }
+          if (goes_on(column, line.has_value(), j)) active[keep++] = k;
         }
       }
       active.resize(keep);
-      row += "\r\n";
-      WriteOutputRow(row, output_path, static_cast<long>(j) + 1, unicode, out);
+      // Uncounted, the rows end with the files.
+      if (!counting && !any) break;
+      if (!output.is_open()) output.Open(unicode);
+      if (counting) {
+        // The row and its end in one piece: one write into the buffer a row.
+        row += line_end;
+        output.stream().Write(row);
+      } else {
+        output.stream().WriteLine(row);
+      }
       if (j % 1000 == 0)
         window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
     }
-    if (out) out->Close();
+    output.Close();
   } catch (...) {
     trap.ReportCurrentFailure(output_path);
     return false;

@@ -1,11 +1,100 @@
 #include "engine/join_preview.h"
 
-namespace weftline {
+#include <algorithm>
 
-JoinPreview PreviewJoin(JoinWindow& /*window*/, int /*max_rows*/) {
+#include "common/paths.h"
+#include "engine/horizontal_join.h"
+#include "engine/start_joining.h"
+#include "engine/vertical_join.h"
+#include "host/error_report.h"
+
+namespace weftline {
+namespace {
+
+// The window as the preview's join sees it: the rows, options and yields are the window's,
+// while what the join would show stays here, its failures kept as "PATH: REASON" lines.
+class QuietWindow : public JoinWindow {
+ public:
+  QuietWindow(JoinWindow& window, std::vector<std::string>& problems)
+      : window_(window), problems_(problems) {}
+
+  int RowCount() override { return window_.RowCount(); }
+  std::string RowText(int row) override { return window_.RowText(row); }
+  std::string OutputFolderText() override { return window_.OutputFolderText(); }
+  bool IsVerticalSelected() override { return window_.IsVerticalSelected(); }
+  bool IsHorizontalSelected() override { return window_.IsHorizontalSelected(); }
+  bool IsAddEnterOn() override { return window_.IsAddEnterOn(); }
+  bool IsRemoveBlankOn() override { return window_.IsRemoveBlankOn(); }
+  std::optional<std::string> SelectedSeparator() override { return window_.SelectedSeparator(); }
+  JoinOptions Options() override { return window_.Options(); }
+  void SetProgressValue(double) override {}
+  void SetProgressText(std::string_view) override {}
+  void SetBusyPointer(bool) override {}
+  void ShowMessage(std::string_view) override {}
+  void ShowDone() override {}
+  void ShowErrorReport(std::string_view text) override {
+    problems_.emplace_back(text.substr(0, text.find('\r')));
+  }
+  void ShowFailure(std::string_view, std::string_view path, std::string_view reason) override {
+    problems_.push_back(path.empty() ? std::string(reason)
+                                     : std::string(path) + ": " + std::string(reason));
+  }
+  void DoEvents() override { window_.DoEvents(); }
+  std::chrono::nanoseconds YieldInterval() const override { return window_.YieldInterval(); }
+  bool StopRequested() const override { return window_.StopRequested(); }
+
+ private:
+  JoinWindow& window_;
+  std::vector<std::string>& problems_;
+};
+
+// The refusal that Start Joining would show before joining anything; empty when it would join.
+// A missing output folder is no reason here: the preview writes nothing there.
+std::string Refusal(JoinWindow& window, const JoinOptions& options) {
+  if (window.RowCount() == 0) return "No files added.";
+  if (!window.IsVerticalSelected() && !window.IsHorizontalSelected())
+    return "No join direction is selected.";
+  if (std::optional<std::string> problem = OutputNameProblem(options.output_name)) return *problem;
+  const std::string folder = window.OutputFolderText();
+  if (FolderExists(folder)) {
+    Pacer pacer(window);
+    if (const int row =
+            FindRowThatIsOutput(window, OutputPathFor(folder, options.output_name), pacer);
+        row > 0)
+      return "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
+  }
+  return {};
+}
+
+}  // namespace
+
+JoinPreview PreviewJoin(JoinWindow& window, int max_rows) {
   JoinPreview preview;
+  const JoinOptions options = window.Options();
   preview.encoding = "the files' own bytes";
-  preview.line_end = "CR LF";
+  preview.line_end = options.line_end == LineEnd::kLf ? "LF" : "CR LF";
+  preview.refusal = Refusal(window, options);
+  if (!preview.refusal.empty()) return preview;
+
+  QuietWindow quiet(window, preview.problems);
+  Pacer pacer(quiet);
+  JoinOutput output =
+      JoinOutput::InMemory(static_cast<std::size_t>(std::max(max_rows, 0)), options.line_end);
+  if (quiet.IsVerticalSelected()) {
+    const int count = quiet.RowCount();
+    for (int i = 1; i <= count && !output.Full() && !pacer.Stopped(); ++i) {
+      const std::string path = quiet.RowText(i);
+      AppendFileToOutput(path, output, quiet.IsAddEnterOn(), quiet.IsRemoveBlankOn(), quiet, pacer,
+                         AppendOptionsFor(options, path, i));
+    }
+  } else {
+    ErrorTrap trap(quiet, procedure::kPushButton8Click);
+    trap.At(146);
+    JoinFilesHorizontal(output, quiet, trap, pacer, options.align_columns);
+    if (output.unicode()) preview.encoding = "UTF-16 LE";
+  }
+  if (output.is_open()) preview.rows = output.stream().captured();
+  preview.more = output.Full();
   return preview;
 }
 

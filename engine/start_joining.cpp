@@ -27,6 +27,13 @@ Direction ChosenDirection(JoinWindow& window) {
 
 }  // namespace
 
+AppendOptions AppendOptionsFor(const JoinOptions& options, const std::string& path, int row) {
+  AppendOptions append;
+  if (row > 1) append.skip_lines = options.skip_lines;
+  if (options.banner) append.banner = BannerText(options.banner_pattern, path, row);
+  return append;
+}
+
 void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
   pump.DoEvents();
   // Stopped meanwhile: the old result stays.
@@ -36,9 +43,10 @@ void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
   folder.DeleteOutputQuiet();
 }
 
-std::string OutputPathFor(std::string_view folder_text) {
+std::string OutputPathFor(std::string_view folder_text, std::string_view name) {
   std::string path(folder_text);
-  path += "/joined.txt";
+  path += '/';
+  path += name;
   return CollapseSeparators(path);
 }
 
@@ -74,10 +82,14 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   trap.Run(102, [&] { joining_ = true; });
   JoinOutcome outcome = JoinOutcome::kRefused;
   Direction direction = Direction::kNone;
+  const bool to_stream = stream_fd_ >= 0;
+  JoinOptions options;
+  std::optional<std::string> name_problem;
   // Each refusal goes straight to clearing the joining flag.
   if (trap.Test(104, [&] { return window.RowCount() == 0; })) {
     trap.Run(106, [&] { window.ShowMessage("No files added."); });
-  } else if (trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
+  } else if (!to_stream &&
+             trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
     trap.Run(112,
              [&] { window.ShowMessage("Folder does not exist. Please select another folder."); });
   } else if (trap.Test(160, [&] {
@@ -87,6 +99,13 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                return direction == Direction::kNone;
              })) {
     trap.Run(162, [&] { window.ShowMessage("No join direction is selected."); });
+  } else if (trap.Test(176, [&] {
+               // Read once for the whole run, and checked before anything is deleted.
+               options = window.Options();
+               name_problem = OutputNameProblem(options.output_name);
+               return name_problem.has_value();
+             })) {
+    trap.Run(178, [&] { window.ShowMessage(*name_problem); });
   } else {
     std::string folder_text;
     std::string output_path;
@@ -100,18 +119,23 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     trap.Run(116, [&] { window.SetBusyPointer(true); });
     trap.Run(118, [&] {
       folder_text = window.OutputFolderText();
-      output_path = OutputPathFor(folder_text);
+      output_path = to_stream ? stream_name_ : OutputPathFor(folder_text, options.output_name);
     });
     // The output folder is held and locked for the whole run, before anything is deleted; a
-    // folder that cannot be opened ends the run with nothing changed.
-    trap.Run(168, [&] {
-      output_written = false;
-      folder.emplace(output_path);
-      output_written = true;
-      if (!folder->TryLock())
-        refusal =
-            "Another join is writing into " + folder_text + ". Try again when it has finished.";
-    });
+    // folder that cannot be opened ends the run with nothing changed. A stream needs neither.
+    if (to_stream) {
+      output.emplace(JoinOutput::ToStream(stream_fd_, stream_name_, options.line_end));
+    } else {
+      trap.Run(168, [&] {
+        output_written = false;
+        folder.emplace(output_path);
+        output_written = true;
+        if (!folder->TryLock())
+          refusal =
+              "Another join is writing into " + folder_text + ". Try again when it has finished.";
+      });
+      if (folder) output.emplace(*folder, options.line_end);
+    }
     trap.Run(120, [&] { window.DoEvents(); });
     // A stop before the old result is deleted leaves everything on disk as it was.
     stopped = window.StopRequested();
@@ -140,10 +164,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
         });
       }
     }
-    if (folder && refusal.empty() && !stopped) {
+    if (output && refusal.empty() && !stopped) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
-        output.emplace(*folder);
         trap.Run(126, [&] { count = window.RowCount(); });
         // A failed output would fail again for every later file: the first report ends the
         // loop. A stop ends it before the next file, or inside the file under way, which the
@@ -166,8 +189,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
           if (!output_written || pacer.Stopped()) break;
           trap.Run(138, [&] { window.SetBusyPointer(true); });
           trap.Run(140, [&] {
-            output_written = AppendFileToOutput(path, *output, window.IsAddEnterOn(),
-                                                window.IsRemoveBlankOn(), window, pacer);
+            output_written =
+                AppendFileToOutput(path, *output, window.IsAddEnterOn(), window.IsRemoveBlankOn(),
+                                   window, pacer, AppendOptionsFor(options, path, i));
           });
         }
         if (output_written) {
@@ -178,8 +202,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
           });
         }
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
-        trap.Run(146,
-                 [&] { output_written = JoinFilesHorizontal(output_path, window, trap, pacer); });
+        trap.Run(146, [&] {
+          output_written = JoinFilesHorizontal(*output, window, trap, pacer, options.align_columns);
+        });
       }
       stopped = pacer.Stopped();
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/file_handle.h"
+#include "engine/vertical_join.h"
 #include "host/host.h"
 #include "host/pacer.h"
 
@@ -20,13 +21,13 @@ enum class JoinOutcome {
   kOutputFailed,    // the output could not be opened or written; that report ended the run
 };
 
-// The Start Joining command: checks the request, deletes the old
-// joined.txt, runs the vertical join file by file or the horizontal join, shows progress and
-// ends with "Done.". One instance belongs to one window; it holds the joining flag. A run
-// holds the output folder open and locked from before it deletes anything to its end: a second
-// run into the same folder, from this program or another, is refused. A stop asked for while
-// it yields ends the join there ("Stopped."): the output keeps the whole files or rows written
-// before, and a stop before the old joined.txt is deleted leaves it in place.
+// The Start Joining command: checks the request and the options the window gives (Options(),
+// read once), deletes the old output file, runs the vertical join file by file or the horizontal
+// join, shows progress and ends with "Done.". One instance belongs to one window; it holds the
+// joining flag. A run holds the output folder open and locked from before it deletes anything to
+// its end: a second run into the same folder, from this program or another, is refused. A stop
+// asked for while it yields ends the join there ("Stopped."): the output keeps the whole files or
+// rows written before, and a stop before the old joined.txt is deleted leaves it in place.
 class StartJoiningCommand {
  public:
   // Runs the command against `window`; failures are reported through the window, as
@@ -36,17 +37,32 @@ class StartJoiningCommand {
   // True while a run is in progress.
   bool joining() const { return joining_; }
 
+  // Makes later runs write into the stream open at `fd` (standard output), named `name` in
+  // reports, instead of a file in the output folder: no folder is needed, held or locked, and
+  // nothing is deleted. A stop ends the output where it is.
+  void WriteToStream(int fd, std::string name) {
+    stream_fd_ = fd;
+    stream_name_ = std::move(name);
+  }
+
  private:
   bool joining_ = false;
+  int stream_fd_ = -1;
+  std::string stream_name_;
 };
+
+// What the vertical join does to the file at `path`, row `row`, with `options`: the banner,
+// and the lines left out of every file after the first row's.
+AppendOptions AppendOptionsFor(const JoinOptions& options, const std::string& path, int row);
 
 // Deletes the output in `folder` (a link itself, not its target); yields once first, and
 // deletes nothing when a stop is asked for meanwhile. Never fails.
 void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder);
 
-// The output file for the output folder text: the folder and "/joined.txt", doubled
-// separators collapsed.
-std::string OutputPathFor(std::string_view folder_text);
+// The output file for the output folder text: the folder, "/" and `name`, doubled separators
+// collapsed.
+std::string OutputPathFor(std::string_view folder_text,
+                          std::string_view name = JoinOptions::kDefaultOutputName);
 
 // The output file as it exists now, known by device and inode so that a link, "..", or a
 // doubled separator all lead to it. When it does not exist, nothing is the output.

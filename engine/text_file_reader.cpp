@@ -117,9 +117,12 @@ std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
 }
 
 bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
+  return DetectMark(ReadFileStart(path, 4));
+}
+
+bool TextFileReader::DetectMark(std::string_view start) {
   utf8_flag_ = false;
-  const std::string start = ReadFileStart(path, 4);
-  auto starts = [&](std::string_view mark) { return start.compare(0, mark.size(), mark) == 0; };
+  auto starts = [&](std::string_view mark) { return start.substr(0, mark.size()) == mark; };
   using namespace std::string_view_literals;
   if (start.size() >= 4 && (starts("\xFF\xFE\x00\x00"sv) || starts("\x00\x00\xFE\xFF"sv)))
     return true;
@@ -133,17 +136,29 @@ bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
 LineArray TextFileReader::ReadTextStreamLines(const std::string& path) {
   // The whole file is needed anyway, so it is read in one go and cut where a text stream's
   // ReadLine would cut it.
-  MappedVector<char> bytes = ReadWholeFile(path);
+  return StreamLinesOf(ReadWholeFile(path));
+}
+
+LineArray TextFileReader::StreamLinesOf(MappedVector<char> bytes) const {
   if (!unicode_flag_) return LineArray::FromStream(std::move(bytes));
   return LineArray::CopyFrom(DecodeMarkedUnicode({bytes.data(), bytes.size()}), false);
 }
 
 LineArray TextFileReader::ReadFileUTF8(const std::string& path) {
-  MappedVector<char> bytes = ReadWholeFile(path);
+  return Utf8LinesOf(ReadWholeFile(path));
+}
+
+LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
   const std::string_view all(bytes.data(), bytes.size());
   const std::size_t skip = all.substr(0, 3) == kUtf8Mark ? 3 : 0;
   if (IsValidUtf8(all.substr(skip))) return LineArray::FromCrLf(std::move(bytes), skip);
   return LineArray::CopyFrom(ReplaceInvalidUtf8(all.substr(skip)), true);
+}
+
+LineArray TextFileReader::ReadStreamLines(const std::string& path) {
+  MappedVector<char> bytes = ReadWholeFile(path);
+  unicode_flag_ = DetectMark({bytes.data(), std::min<std::size_t>(bytes.size(), 4)});
+  return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
 }
 
 LineStream LineStream::Open(const std::string& path, LineCut cut, std::size_t buffer_size) {

@@ -52,10 +52,20 @@ class TextFileReader {
   // SplitToLines: a final CR LF adds an empty last line.
   LineArray ReadFileUTF8(const std::string& path);
 
+  // The lines of a file that can be read once only (a pipe), cut as ReadFileLines cuts a
+  // file with its bytes; sets the flags as ReadFileLines does.
+  LineArray ReadStreamLines(const std::string& path);
+
   bool UnicodeFlag() const { return unicode_flag_; }
   bool UTF8Flag() const { return utf8_flag_; }
 
  private:
+  // DetectUnicodeBOM for a file's first bytes.
+  bool DetectMark(std::string_view start);
+  // ReadTextStreamLines and ReadFileUTF8 for the bytes read.
+  LineArray StreamLinesOf(MappedVector<char> bytes) const;
+  static LineArray Utf8LinesOf(MappedVector<char> bytes);
+
   bool unicode_flag_ = false;
   bool utf8_flag_ = false;
 };

@@ -211,6 +211,7 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
   if (mode == IoMode::kForReading) return OpenForReading(path, unicode, unicode);
   TextStream stream;
   stream.unicode_ = unicode;
+  stream.plain_ = !unicode;
   // Never through a link at the name: the file written is the one that the name names.
   int flags = O_WRONLY | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0);
   flags |= mode == IoMode::kForWriting ? O_TRUNC : O_APPEND;
@@ -237,14 +238,27 @@ TextStream TextStream::OpenTextFileByMark(const std::string& path) {
   return OpenForReading(path, false, true);
 }
 
-TextStream TextStream::WriteTo(FileHandle file) {
+TextStream TextStream::WriteTo(FileHandle file, LineEnd line_end, bool unicode) {
   TextStream stream;
   stream.file_ = std::move(file);
   stream.server_copies_ = IsOnServerCopyingFileSystem(stream.file_.get());
   stream.writing_ = true;
+  stream.unicode_ = unicode;
+  stream.plain_ = !unicode;
+  stream.lf_only_ = line_end == LineEnd::kLf;
   stream.buffer_ = TakeBuffer();
   stream.buffer_.clear();
   stream.buffer_.reserve(kBufferSize + 1024);
+  if (unicode) stream.buffer_.append("\xFF\xFE");
+  return stream;
+}
+
+TextStream TextStream::Capture(std::size_t max_lines) {
+  TextStream stream;
+  stream.writing_ = true;
+  stream.plain_ = false;
+  stream.capturing_ = true;
+  stream.capture_room_ = max_lines;
   return stream;
 }
 
@@ -254,6 +268,7 @@ TextStream TextStream::OpenForReading(const std::string& path, bool unicode, boo
   struct stat st {};
   stream.file_ = OpenInput(path, st);
   stream.id_ = IdOf(st);
+  stream.stream_ = IsStream(st);
   // A file that one read takes whole gains nothing from read-ahead advice but a system call.
   if (st.st_size > static_cast<off_t>(kBufferSize))
     ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -453,8 +468,21 @@ void TextStream::Append(std::string_view bytes) {
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
+void TextStream::WriteLineAnyWay(std::string_view text) {
+  if (capturing_) {
+    if (captured_.size() < capture_room_) {
+      captured_.emplace_back(text);
+    } else {
+      full_ = true;
+    }
+    return;
+  }
+  Append(text);
+  Append(lf_only_ ? std::string_view("\n") : std::string_view("\r\n"));
+}
+
 void TextStream::WriteBlankLines(int count) {
-  for (int i = 0; i < count; ++i) Append("\r\n");
+  for (int i = 0; i < count; ++i) WriteLine({});
 }
 
 void TextStream::Write(std::string_view text) { Append(text); }

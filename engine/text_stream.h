@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_handle.h"
+#include "host/join_options.h"
 
 namespace weftline {
 
@@ -34,8 +36,14 @@ class TextStream {
   // other file, one with the UTF-8 mark included, gives its bytes as they are. Throws a
   // Failure with the system's text when the file cannot be opened.
   static TextStream OpenTextFileByMark(const std::string& path);
-  // A stream that writes lines in ASCII mode into `file`, already open for writing.
-  static TextStream WriteTo(FileHandle file);
+  // A stream that writes lines in ASCII mode into `file`, already open for writing, each
+  // ending with `line_end`; with `unicode` in UTF-16 little-endian after its mark instead.
+  static TextStream WriteTo(FileHandle file, LineEnd line_end = LineEnd::kCrLf,
+                            bool unicode = false);
+  // A stream that keeps the first `max_lines` lines written in memory, as UTF-8 text without
+  // their ends, and writes no file. A line past them marks it full (Full) and is dropped;
+  // Write, which writes bytes rather than lines, must not be used on it.
+  static TextStream Capture(std::size_t max_lines);
 
   TextStream(TextStream&&) noexcept = default;
   TextStream& operator=(TextStream&&) noexcept = default;
@@ -77,18 +85,28 @@ class TextStream {
   };
   PassedBytes TakePassed();
 
-  // Writes `text` and CR LF.
+  // Writes `text` and the line end.
   void WriteLine(std::string_view text) {
-    if (!unicode_ && buffer_.size() + text.size() + 2 <= kBufferSize) {
+    if (plain_ && buffer_.size() + text.size() + 2 <= kBufferSize) {
       buffer_.append(text);
-      buffer_.append("\r\n", 2);
+      if (lf_only_) {
+        buffer_.push_back('\n');
+      } else {
+        buffer_.append("\r\n", 2);
+      }
       return;
     }
-    Append(text);
-    Append("\r\n");
+    WriteLineAnyWay(text);
   }
-  // Writes `count` CR LFs.
+  // Writes `count` empty lines.
   void WriteBlankLines(int count);
+  // The end of every line written.
+  LineEnd line_end() const { return lf_only_ ? LineEnd::kLf : LineEnd::kCrLf; }
+  // True for a stream made by Capture.
+  bool capturing() const { return capturing_; }
+  // The lines a capturing stream kept, and whether a line was dropped for want of room.
+  const std::vector<std::string>& captured() const { return captured_; }
+  bool Full() const { return full_; }
   // Writes `text` as it is.
   void Write(std::string_view text);
   // Hands everything written so far to the file.
@@ -113,6 +131,8 @@ class TextStream {
   int fd() const { return file_.get(); }
   // The file read, as it was opened.
   const FileId& id() const { return id_; }
+  // True when the file read is a stream (a pipe, a terminal), whose bytes can be read once.
+  bool is_stream() const { return stream_; }
 
  private:
   // Size of every stream's buffer. 256 KiB is a multiple of every block size in use; on this
@@ -136,12 +156,21 @@ class TextStream {
   bool StartDecodingByMark();
   std::string_view ReadLineAnyEnd();
   void Append(std::string_view bytes);
+  // WriteLine for a stream that encodes or captures, or a line that fills the buffer.
+  void WriteLineAnyWay(std::string_view text);
 
   FileHandle file_;
   FileId id_;
+  bool stream_ = false;
   bool server_copies_ = false;  // written on a network file system that copies on its side
   bool unicode_ = false;
   bool writing_ = false;
+  bool plain_ = true;     // lines go to the buffer as they are: not encoded, not captured
+  bool lf_only_ = false;  // lines end with LF rather than CR LF
+  bool capturing_ = false;
+  bool full_ = false;
+  std::size_t capture_room_ = 0;
+  std::vector<std::string> captured_;
   bool eof_ = false;
   std::string buffer_;
   std::size_t begin_ = 0;            // next unread byte of buffer_

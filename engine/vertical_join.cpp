@@ -1,5 +1,6 @@
 #include "engine/vertical_join.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +24,42 @@ bool IsAllSpaces(std::string_view line) {
 
 }  // namespace
 
-void JoinOutput::Open() {
-  FileHandle file = folder_.CreateOutput();
+JoinOutput JoinOutput::ToStream(int fd, std::string name, LineEnd line_end) {
+  return JoinOutput(std::move(name), fd, line_end, 0);
+}
+
+JoinOutput JoinOutput::InMemory(std::size_t max_lines, LineEnd line_end) {
+  return JoinOutput("", -1, line_end, max_lines);
+}
+
+void JoinOutput::Open(bool unicode) {
+  unicode_ = unicode;
+  if (in_memory()) {
+    stream_.emplace(TextStream::Capture(max_lines_));
+    return;
+  }
+  FileHandle file;
+  if (folder_) {
+    file = folder_->CreateOutput();
+  } else {
+    // A descriptor of its own, so that closing the output leaves the stream to the program.
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw SystemFailure(errno, path());
+    file = FileHandle(fd);
+  }
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno, path());
   id_ = IdOf(st);
-  stream_.emplace(TextStream::WriteTo(std::move(file)));
+  stream_.emplace(TextStream::WriteTo(std::move(file), line_end_, unicode));
+}
+
+bool JoinOutput::IsFile(const std::string& path) const {
+  if (folder_) return SameFile(path, name_);
+  if (in_memory()) return false;
+  struct stat output {
+  }, file{};
+  return ::fstat(fd_, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
+         IdOf(output) == IdOf(file);
 }
 
 void JoinOutput::Flush() {
@@ -36,19 +67,20 @@ void JoinOutput::Flush() {
 }
 
 void JoinOutput::CheckName() const {
-  if (stream_ && !folder_.OutputNameLeadsTo(id_))
+  if (stream_ && folder_ && !folder_->OutputNameLeadsTo(id_))
     throw Failure("The output file was moved, removed or replaced during the join", path());
 }
 
 std::uint64_t JoinOutput::Position() const {
-  if (!stream_) return 0;
+  if (!stream_ || !folder_) return 0;
   const off_t flushed = ::lseek(stream_->fd(), 0, SEEK_CUR);
   if (flushed < 0) throw SystemFailure(errno, path());
   return static_cast<std::uint64_t>(flushed) + stream_->UnflushedBytes();
 }
 
 void JoinOutput::CutBackTo(std::uint64_t position) {
-  if (!stream_) return;
+  // What went down a stream has gone; a preview keeps what it has.
+  if (!stream_ || !folder_) return;
   Flush();
   const auto size = static_cast<off_t>(position);
   int result;
@@ -59,15 +91,37 @@ void JoinOutput::CutBackTo(std::uint64_t position) {
 }
 
 void JoinOutput::Close() {
-  if (!stream_) return;
+  if (!stream_ || in_memory()) return;
   Flush();
   CheckName();
   AboutPath(path(), [&] { stream_->Close(); });
   stream_.reset();
 }
 
+std::string BannerText(std::string_view pattern, std::string_view path, int row) {
+  std::string text;
+  text.reserve(pattern.size() + path.size());
+  for (std::size_t i = 0; i < pattern.size();) {
+    const std::string_view rest = pattern.substr(i);
+    if (rest.starts_with("{name}")) {
+      text += FileNameFromPath(std::string(path));
+      i += 6;
+    } else if (rest.starts_with("{path}")) {
+      text += path;
+      i += 6;
+    } else if (rest.starts_with("{n}")) {
+      text += std::to_string(row);
+      i += 3;
+    } else {
+      text += pattern[i++];
+    }
+  }
+  return text;
+}
+
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinWindow& window, Pacer& pacer) {
+                        bool remove_blank, JoinWindow& window, Pacer& pacer,
+                        const AppendOptions& options) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
   const std::string& output_path = output.path();
   // The file that the step under way works on (none while the window is updated): a failure
@@ -76,8 +130,10 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
   std::optional<TextStream> in;
   // Lines that end in CR LF are written as they are: they are passed over and written a read
   // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
-  // file is read line by line.
-  bool passing = !remove_blank;
+  // file is read line by line. That needs an output that ends its lines with CR LF into a file,
+  // an input whose bytes may be read again, and every line written.
+  bool can_pass = false;
+  bool passing = false;
   auto write_passed = [&] {
     const TextStream::PassedBytes passed = in->TakePassed();
     if (passed.size == 0) return;
@@ -121,9 +177,20 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     in.emplace(TextStream::OpenTextFileByMark(input));
     // Reading the file being written would grow it without end.
     if (in->id() == output.id()) throw Failure("The file to join is the output file");
+    can_pass =
+        !remove_blank && out.line_end() == LineEnd::kCrLf && !out.capturing() && !in->is_stream();
+    const long skip = options.skip_lines > 0 ? options.skip_lines : 0;
+    passing = can_pass && skip == 0;
+    if (options.banner) {
+      trap.At(124);
+      concerned = &output_path;
+      out.WriteLine(*options.banner);
+      concerned = &input;
+    }
     const std::string name = FileNameFromPath(input);
     long counter = 0;
-    while (trap.At(104), !in->AtEndOfStream()) {
+    long skipped = 0;
+    while (trap.At(104), !out.Full() && !in->AtEndOfStream()) {
       if (++counter % 1000 == 0) {
         trap.At(108);
         concerned = nullptr;
@@ -145,6 +212,13 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
           }
         }
         concerned = &input;
+      }
+      if (skipped < skip) {
+        trap.At(126);
+        in->ReadLine();
+        // The lines after those left out are written as any others.
+        if (++skipped == skip) passing = can_pass;
+        continue;
       }
       if (passing) {
         trap.At(114);

@@ -7,23 +7,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {
 
+using namespace std::string_literals;
+
 struct RunResult {
   int status;
   std::string out, err;
 };
 
-RunResult RunJoin(const std::vector<std::string>& args) {
+// Runs weftline-join with `args`, in the folder `cwd` when one is given, its standard input a
+// pipe that carries `input` (empty and closed when there is none).
+RunResult RunJoin(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::string& cwd = "") {
   testing::TempDir capture;
   const std::string out = capture / "out", err = capture / "err";
+  int in[2];
+  if (::pipe(in) != 0) return {-1, "", "pipe failed"};
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::close(in[0]);
+    ::close(in[1]);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT, 0644), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
     std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
@@ -32,6 +45,16 @@ RunResult RunJoin(const std::vector<std::string>& args) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  ::close(in[0]);
+  // The program may stop reading early; what it leaves unread is no failure here.
+  const sighandler_t was = ::signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(in[1]);
+  ::signal(SIGPIPE, was);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return {WEXITSTATUS(status), testing::ReadBytes(out), testing::ReadBytes(err)};
@@ -156,11 +179,11 @@ TEST(WeftlineJoin, BadUsageExitsTwoWithUsage) {
 
 TEST(WeftlineJoin, ReportsEachFailureOnOneLineNamingTheFileAndExitsOne) {
   testing::TempDir dir;
-  const std::string fifo = dir / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A device is no text file (a named pipe, by contrast, is read as a stream).
+  const std::string device = "/dev/null";
   for (const char* direction : {"", "-H"}) {
     std::vector<std::string> args = {"-o",         dir.path(), dir.Write("a", "a"),
-                                     dir / "gone", fifo,       dir.Write("c", "c")};
+                                     dir / "gone", device,     dir.Write("c", "c")};
     if (*direction) args.insert(args.begin(), direction);
     const RunResult run = RunJoin(args);
     EXPECT_EQ(run.status, 1) << direction;
@@ -168,7 +191,7 @@ TEST(WeftlineJoin, ReportsEachFailureOnOneLineNamingTheFileAndExitsOne) {
     EXPECT_EQ(run.err, "weftline-join: " + dir / "gone" +
                            ": No such file or directory\n"
                            "weftline-join: " +
-                           fifo + ": Not a regular file\n")
+                           device + ": Not a regular file\n")
         << direction;
   }
 }
@@ -311,10 +334,11 @@ TEST(WeftlineJoin, NamesThatWouldSteerATerminalArriveInShellQuoting) {
 
 TEST(WeftlineJoin, NamesAreQuotedOnStandardErrorAlsoWhenItIsNoTerminal) {
   testing::TempDir dir;
-  const std::string fifo = dir / "pipe\x7f";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A device, which is no text file, under a name with a control in it.
+  const std::string device = dir / "pipe\x7f";
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
   const RunResult run =
-      RunJoin({"-o", dir.path(), dir / "gone\xe9", dir / "it's ü", dir.Write("p", "p"), fifo});
+      RunJoin({"-o", dir.path(), dir / "gone\xe9", dir / "it's ü", dir.Write("p", "p"), device});
   EXPECT_EQ(run.status, 1);
   // A name without controls and in UTF-8 stays exactly as it is, quote and all.
   EXPECT_EQ(run.err, "weftline-join: $'" + dir.path() +
@@ -332,6 +356,215 @@ TEST(WeftlineJoin, NamesAreQuotedOnStandardErrorAlsoWhenItIsNoTerminal) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err,
             "weftline-join: $'" + dir.path() + "/out\\n/joined.txt': input file is output file\n");
+}
+
+TEST(WeftlineJoin, OptionsMayFollowTheFilesAndDoubleDashEndsThem) {
+  testing::TempDir dir;
+  dir.Write("a", "a1\na2\n");
+  dir.Write("b", "b1\n");
+  dir.Write("-H", "dash\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // run in `dir`
+    std::string expected;
+  } cases[] = {
+      {"options first", {"-H", "-o", ".", "a", "b"}, "a1b1\r\na2\r\n"},
+      {"options after the files", {"-o", ".", "a", "b", "-H", "-s", "comma"}, "a1,b1\r\na2\r\n"},
+      {"an option between the files", {"a", "--output-folder", ".", "b"}, "a1\r\na2\r\nb1\r\n"},
+      {"a long option with its value joined",
+       {"--output-folder=.", "a", "--line-end=lf"},
+       "a1\na2\n"},
+      {"after -- a name that looks like an option is a file",
+       {"-o", ".", "a", "--", "-H"},
+       "a1\r\na2\r\ndash\r\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunJoin(c.args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected) << c.name;
+  }
+}
+
+TEST(WeftlineJoin, AMissingValueOrAnUnknownOptionIsAUsageErrorThatChangesNothing) {
+  testing::TempDir dir;
+  dir.Write("joined.txt", "old");
+  const std::string a = dir.Write("a", "a");
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  } cases[] = {
+      {{a, "-o"}, "weftline-join: option -o needs a value"},
+      {{"-o", dir.path(), a, "--skip-lines"}, "weftline-join: option --skip-lines needs a value"},
+      {{"-o", dir.path(), a, "--nope"}, "weftline-join: unknown option --nope"},
+      {{"-o", dir.path(), a, "-q"}, "weftline-join: unknown option -q"},
+      {{"-o", dir.path(), a, "--skip-lines", "two"},
+       "weftline-join: --skip-lines needs a number of lines, not 'two'"},
+      {{"-o", dir.path(), a, "--skip-lines", "-1"},
+       "weftline-join: --skip-lines needs a number of lines, not '-1'"},
+      {{"-o", dir.path(), a, "--line-end", "cr"},
+       "weftline-join: unknown line end 'cr' (crlf or lf)"},
+      {{"-o", dir.path(), "--stdout", a},
+       "weftline-join: --stdout and -o exclude each other: give one of them"},
+      {{"--stdout", "--files-from", "-", "-"},
+       "weftline-join: standard input cannot be both a FILE and the --files-from list"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunJoin(c.args);
+    EXPECT_EQ(run.status, 2) << c.first_line;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    EXPECT_NE(run.err.find("Usage: weftline-join"), std::string::npos) << c.first_line;
+    EXPECT_EQ(run.out, "") << c.first_line;
+  }
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
+}
+
+TEST(WeftlineJoin, JoinOptionsReachTheEngine) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+    const char* output_name = "joined.txt";
+  } cases[] = {
+      {{"--skip-lines", "1"}, "h\r\na1\r\nb1\r\n"},
+      {{"--skip-lines=5"}, "h\r\na1\r\n"},
+      {{"--banner"}, "==> a <==\r\nh\r\na1\r\n==> b <==\r\nh\r\nb1\r\n"},
+      {{"--banner=# {n}: {name}", "--skip-lines", "1"}, "# 1: a\r\nh\r\na1\r\n# 2: b\r\nb1\r\n"},
+      {{"--line-end", "lf"}, "h\na1\nh\nb1\n"},
+      {{"--line-end", "crlf"}, "h\r\na1\r\nh\r\nb1\r\n"},
+      {{"-H", "-s", "comma", "--align", "--line-end", "lf"}, "h,h\na1,b1\n"},
+      {{"--output-name", "all.csv"}, "h\r\na1\r\nh\r\nb1\r\n", "all.csv"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    std::vector<std::string> args = c.options;
+    for (const std::string& a :
+         {std::string("-o"), dir.path(), dir.Write("a", "h\na1\n"), dir.Write("b", "h\nb1")})
+      args.push_back(a);
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 0) << ::testing::PrintToString(c.options) << run.err;
+    EXPECT_EQ(testing::ReadBytes(dir / c.output_name), c.expected)
+        << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST(WeftlineJoin, AnOutputNameThatIsNoPlainFileNameIsRefusedWithExitTwo) {
+  testing::TempDir dir;
+  dir.Write("joined.txt", "old");
+  dir.Dir("sub");
+  for (const char* name : {"sub/x.txt", "..", ""}) {
+    const RunResult run = RunJoin({"-o", dir.path(), "--output-name", name, dir.Write("a", "a")});
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_NE(run.err.find("output file name"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
+  EXPECT_EQ(testing::ReadBytes(dir / "sub/x.txt"), "<missing>");
+}
+
+TEST(WeftlineJoin, StdoutTakesTheResultAndNoFolderIsNeededOrTouched) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a1\na2\n"), b = dir.Write("b", "b1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--stdout", a, b}, "a1\r\na2\r\nb1\r\n"},
+      {{a, b, "--stdout", "-H", "-s", "tab", "--line-end", "lf"}, "a1\tb1\na2\n"},
+      {{"--stdout", "--banner", "-e", a}, "==> a <==\r\na1\r\na2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunJoin(c.args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
+  // Standard output that is a file to join is refused as the output itself.
+  const RunResult self = RunJoin({"--stdout", a, "/dev/stdout"});
+  EXPECT_EQ(self.status, 2) << self.err;
+}
+
+TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a1\na2\na3\n");
+  const RunResult vertical = RunJoin({"--stdout", a, "-", a}, "in1\r\nin2");
+  EXPECT_EQ(vertical.status, 0) << vertical.err;
+  EXPECT_EQ(vertical.out, "a1\r\na2\r\na3\r\nin1\r\nin2\r\na1\r\na2\r\na3\r\n");
+  // Side by side, a stream is held whole: its lines are counted and written from memory, and a
+  // UTF-16 mark at its start still decides the output's encoding.
+  const RunResult horizontal = RunJoin({"-H", "-s", "comma", "--stdout", a, "-"}, "x\ny");
+  EXPECT_EQ(horizontal.status, 0) << horizontal.err;
+  EXPECT_EQ(horizontal.out, "a1,x\r\na2,y\r\na3\r\n");
+  const RunResult utf16 =
+      RunJoin({"-H", "--stdout", "--line-end", "lf", a, "-"}, "\xFF\xFEx\0\n\0"s);
+  EXPECT_EQ(utf16.status, 0) << utf16.err;
+  EXPECT_EQ(utf16.out,
+            "\xFF\xFE"
+            "a\0001\0x\0\n\0a\0002\0\n\0a\0003\0\n\0"s);
+
+  // A named pipe whose writer comes later is waited for, in both directions.
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const char* direction : {"-e", "-H"}) {
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, "p1\np2\n", 6), 6);
+      ::close(fd);
+    });
+    const RunResult run = RunJoin({direction, "-o", dir.path(), fifo, a});
+    writer.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        testing::ReadBytes(dir / "joined.txt"),
+        direction[1] == 'e' ? "p1\r\np2\r\n\r\na1\r\na2\r\na3\r\n\r\n"s : "p1a1\r\np2a2\r\na3\r\n"s)
+        << direction;
+  }
+}
+
+TEST(WeftlineJoin, AFolderWalkStillTakesRegularFilesOnly) {
+  testing::TempDir dir;
+  dir.Write("tree/a.txt", "a");
+  ASSERT_EQ(::mkfifo((dir / "tree/pipe.txt").c_str(), 0644), 0);
+  const RunResult run = RunJoin({"--stdout", dir / "tree"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a\r\n");
+}
+
+TEST(WeftlineJoin, FilesFromAddsItsPathsAfterTheFileArguments) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a"), b = dir.Write("b b", "b"), c = dir.Write("c\nc", "c");
+  const std::string missing = dir / "missing";
+  // NUL ends each path, so a name may hold a line end; the missing file is reported and the
+  // rest joined.
+  dir.Write("list0", b + '\0' + missing + '\0' + c + '\0');
+  const RunResult nul = RunJoin({"--stdout", a, "--files-from", dir / "list0", "-0"});
+  EXPECT_EQ(nul.status, 1);
+  EXPECT_EQ(nul.out, "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(nul.err, "weftline-join: " + missing + ": No such file or directory\n");
+
+  // One path a line from standard input; empty lines are no paths.
+  const RunResult lines = RunJoin({"--stdout", "--files-from", "-", a}, b + "\n\n" + a);
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.out, "a\r\nb\r\na\r\n");
+
+  const RunResult no_list = RunJoin({"--stdout", "--files-from", dir / "nolist", a});
+  EXPECT_EQ(no_list.status, 2);
+  EXPECT_EQ(no_list.out, "");
+  EXPECT_EQ(no_list.err, "weftline-join: " + dir / "nolist" + ": No such file or directory\n");
+}
+
+TEST(WeftlineJoin, HelpNamesEveryOption) {
+  const RunResult help = RunJoin({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--output-folder", "--output-name", "--stdout", "--horizontal", "--separator", "--custom",
+        "--align", "--add-enter", "--remove-blank", "--skip-lines", "--banner", "--line-end",
+        "--extension", "--files-from", "--null", "--help", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const RunResult version = RunJoin({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("weftline-join ", 0), 0u) << version.out;
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ OpenFiles CurrentOpenFiles() {
 
 TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
   // The same rows whichever files are read in step, and as many files open at once as the
-  // limits allow (the output may add one).
+  // limits allow (the output and its held folder may add two).
   const RaggedFiles files = MakeRaggedFiles(60);
   const struct {
     const char* name;
@@ -218,7 +218,7 @@ TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
     window.on_yield = [&] { most_open = std::max(most_open, CurrentOpenFiles().open); };
     EXPECT_EQ(JoinSideBySide(files.inputs, ",", &window, c.limits), files.joined) << c.name;
     EXPECT_GE(most_open - open_before, c.open_at_most) << c.name;
-    EXPECT_LE(most_open - open_before, c.open_at_most + 1) << c.name;
+    EXPECT_LE(most_open - open_before, c.open_at_most + 2) << c.name;
   }
 }
 
