@@ -1,7 +1,6 @@
 #include "shell/desktop_commands.h"
 
 #include <QFileInfo>
-#include <filesystem>
 
 #include "engine/start_joining.h"
 #include "shell/dialogs.h"
@@ -42,10 +41,8 @@ void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
 }
 
 QString JoinedFilePath(const QString& folder_text, const std::string& output_name) {
-  // The output file's place comes from the engine, which writes it; only its name is chosen.
-  std::filesystem::path path(OutputPathFor(folder_text.toStdString()));
-  path.replace_filename(output_name);
-  return QString::fromStdString(path.string());
+  // The output file's place comes from the engine, which writes it.
+  return QString::fromStdString(OutputPathFor(folder_text.toStdString(), output_name));
 }
 
 void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,

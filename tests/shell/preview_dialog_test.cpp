@@ -210,8 +210,7 @@ TEST_F(PreviewCommandTest, APreviewWritesNothingAndLeavesTheWindowAsItWas) {
   EXPECT_EQ(form_->MousePointer(), WindowPointer::kDefault);
 }
 
-// enabled once the engine previews
-TEST_F(PreviewCommandTest, DISABLED_ShowsTheRowsOfASmallHorizontalJoin) {
+TEST_F(PreviewCommandTest, ShowsTheRowsOfASmallHorizontalJoin) {
   AddFile("a.txt", "1\r\n2\r\n");
   AddFile("b.txt", "x\r\ny\r\n");
   form_->Option2->setChecked(true);
@@ -225,8 +224,7 @@ TEST_F(PreviewCommandTest, DISABLED_ShowsTheRowsOfASmallHorizontalJoin) {
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
 
-// enabled once the engine previews
-TEST_F(PreviewCommandTest, DISABLED_AJoinThatWouldBeRefusedShowsItsRefusalInstead) {
+TEST_F(PreviewCommandTest, AJoinThatWouldBeRefusedShowsItsRefusalInstead) {
   PreviewAction()->trigger();
   EXPECT_TRUE(dialogs_.previews.empty());
   EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"No files added."});
