@@ -58,7 +58,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
       const std::string& name = names[i];
       if (name.starts_with('~')) continue;
       const std::string path = folder + "/" + name;
-      // The listing has just opened this very path, so the open check is not repeated; and
+      // The listing has just found that this very path can be opened, so that is not asked again;
       // only a name with a leading "." can carry the hidden bit of word 34. Both save system
       // calls on trees of many thousand files.
       try {

@@ -313,7 +313,7 @@ TEST(FoldersImport, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
   for (const auto& c : cases) EXPECT_EQ(ExtensionPattern(c.typed), c.pattern) << c.typed;
 }
 
-TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
+TEST(FoldersAddAll, NothingIsOpenedAndAWriterOnAFifoStaysBlocked) {
   TempDir tree;
   tree.File("R/a.txt");
   tree.File("R/sub/b.txt");
@@ -341,11 +341,9 @@ TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
   EXPECT_EQ(rows.rows,
             (Rows{tree.Path("R/a.txt"), tree.Path("R/sub/b.txt"), tree.Path("R/sub/link.txt")}));
   EXPECT_TRUE(reports.reports.empty());
-  // Each regular file opened once (the link's open shows on its target, a.txt); the FIFO and
-  // the device never.
-  std::vector<std::string> opened = watch.Opened();
-  std::sort(opened.begin(), opened.end());
-  EXPECT_EQ(opened, (std::vector<std::string>{"a.txt", "a.txt", "b.txt"}))
+  // The files are checked without being opened: the FIFO and the device never, and no regular
+  // file either (a walk that opens each file costs three times the system calls).
+  EXPECT_EQ(watch.Opened(), std::vector<std::string>{})
       << (device ? "with" : "without") << " a device node";
 
   // No reader was left behind, and the writer still waits with its message.
