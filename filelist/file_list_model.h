@@ -25,7 +25,7 @@ class FileListModel : public QAbstractListModel, public FileRows {
   void AppendRow(std::string_view text) override;
 
   // Appends many rows at once (one model notification).
-  void AppendRows(const std::vector<std::string>& texts);
+  void AppendRows(const std::vector<std::string>& texts) override;
   // Inserts `text` so that it becomes row `row` (1 to Count()+1); later rows move down.
   void InsertRow(int row, std::string_view text);
   // Removes row `row`; later rows move up.

@@ -19,12 +19,12 @@ bool CanOpenFile(const std::string& path);
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 // The names of the files in `folder` (with or without a trailing "/") that match `pattern` and
-// that CanOpenFile accepts (each entry's type decided before anything is opened), in natural
-// name order (CompareNaturally), hidden files included; a name that is not valid UTF-8 is left
-// out, since it cannot be shown or typed back. Index 0 holds the empty text and the names follow
-// from index 1, so a result without names has the single element 0. Yields to `pacer`, when
-// given, as it reads the folder's entries. Throws Failure with the system's text when the
-// folder cannot be listed.
+// that CanOpenFile accepts, found without opening any of them (each entry's type is decided,
+// then its read permission checked), in natural name order (CompareNaturally), hidden files
+// included; a name that is not valid UTF-8 is left out, since it cannot be shown or typed back.
+// Index 0 holds the empty text and the names follow from index 1, so a result without names has
+// the single element 0. Yields to `pacer`, when given, as it reads the folder's entries. Throws
+// Failure with the system's text when the folder cannot be listed.
 std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
                                            Pacer* pacer = nullptr);
 

@@ -42,6 +42,15 @@ std::string ExtensionPattern(std::string_view extension) {
 void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
                        EventPump& pump, const FailureHandler& on_failure) {
   Pacer pacer(pump);
+  // The rows found since the last yield, handed over together: a row at a time, the list and
+  // its view took a tenth of the pass on a tree of 50,000 files here, together half that.
+  // Handed over before every yield, report and listing, so the window shows at each of them
+  // what it showed a row at a time.
+  std::vector<std::string> found;
+  const auto hand_over = [&] {
+    rows.AppendRows(found);
+    found.clear();
+  };
   for (const std::string& entry : folders) {
     // A stop asked for during the walk before this pass adds nothing.
     if (pacer.Stopped()) return;
@@ -58,21 +67,24 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
       const std::string& name = names[i];
       if (name.starts_with('~')) continue;
       const std::string path = folder + "/" + name;
-      // The listing has just opened this very path, so the open check is not repeated; and
+      // The listing has just found that this very path can be opened, so that is not asked again;
       // only a name with a leading "." can carry the hidden bit of word 34. Both save system
       // calls on trees of many thousand files.
       try {
         if (name.starts_with('.') && FileAttributeWord(path) == kHiddenFile) continue;
       } catch (...) {
+        hand_over();
         Skip(on_failure);
         continue;
       }
-      rows.AppendRow(CollapseSeparators(path));
+      found.push_back(CollapseSeparators(path));
       if (pacer.DueInLoop()) {
+        hand_over();
         pacer.Yield();
         if (pacer.Stopped()) return;  // the rows added so far stay
       }
     }
+    hand_over();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/join_options.h"
 
@@ -68,6 +69,11 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void AppendRow(std::string_view text) = 0;
+  // Appends `texts` in their order, as AppendRow one by one would; a list that tells its view
+  // of every change takes them as one change.
+  virtual void AppendRows(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) AppendRow(text);
+  }
 };
 
 // The file list's rows, numbered from 1 in displayed order, as the adding commands see them.

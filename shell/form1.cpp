@@ -92,7 +92,8 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
   CreateControls();
   window_host_ = std::make_unique<WindowHost>(
       WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
-                          &dialogs_, [this] { return application_title_; }});
+                          &dialogs_, [this] { return application_title_; },
+                          [this](bool running) { StatusLine1->HoldLookUps(running); }});
   build_sample_list_ = [this] {
     return BuildSampleList(program_folder_.toStdString(), *window_host_);
   };

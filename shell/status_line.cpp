@@ -167,6 +167,11 @@ void StatusLine::Refresh() {
   Show();
 }
 
+void StatusLine::HoldLookUps(bool held) {
+  held_ = held;
+  if (!held_) ScheduleShow();
+}
+
 void StatusLine::ShowJoin(const JoinSummary& join) {
   join_ = join;
   Refresh();
@@ -204,7 +209,7 @@ void StatusLine::ScheduleShow() {
 void StatusLine::Show() {
   show_timer_.stop();
   // The rest of the lookups come at the next passes of the event loop.
-  if (!LookUpSome()) show_timer_.start();
+  if (!held_ && !LookUpSome()) show_timer_.start();
   const QString full = FullText();
   setToolTip(join_ || !options_notice_.isEmpty() ? full : QString());
   QString shown = full;

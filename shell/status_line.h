@@ -60,6 +60,11 @@ class StatusLine : public QLabel {
   void SetOptionsNotice(const QString& notice);
   // Looks up the size of every row's file again (files change on disk).
   void Refresh();
+  // While held, no size is looked up and the line says it is counting; released, the lookups go
+  // on where they stopped. A join or an import holds them while it runs: its yields are there
+  // for the window to repaint and take input, and a slice of lookups at each one made adding the
+  // files of a 50,000-file tree take a fifth to a quarter longer here.
+  void HoldLookUps(bool held);
 
   // The whole text, with nothing shortened.
   QString FullText() const;
@@ -96,6 +101,7 @@ class StatusLine : public QLabel {
   std::int64_t total_ = 0;
   int missing_ = 0;
   int unknown_ = 0;
+  bool held_ = false;
   std::optional<JoinSummary> join_;
   QString options_notice_;
   QTimer show_timer_;

@@ -29,11 +29,17 @@ void WindowHost::Repaint() { c_.window->repaint(); }
 
 void WindowHost::WorkBegins() {
   // A stop asked for earlier concerned work that has ended since.
-  if (running_++ == 0) stop_requested_ = false;
+  if (running_++ == 0) {
+    stop_requested_ = false;
+    if (c_.work_running) c_.work_running(true);
+  }
 }
 
 void WindowHost::WorkEnds() {
-  if (--running_ == 0) stop_requested_ = false;
+  if (--running_ == 0) {
+    stop_requested_ = false;
+    if (c_.work_running) c_.work_running(false);
+  }
 }
 
 void WindowHost::ShowErrorReport(std::string_view text) {

@@ -30,6 +30,8 @@ class WindowHost : public JoinWindow {
     Dialogs* dialogs = nullptr;
     // The title of boxes that have none of their own.
     std::function<QString()> application_title;
+    // Told true when a join or an import begins while none runs, false when the last one ends.
+    std::function<void(bool running)> work_running = {};
   };
 
   explicit WindowHost(Context context) : c_(std::move(context)) {}

@@ -4,7 +4,8 @@
 //                                                             window_rows_join_seconds,
 //                                                             window_rows_clear_seconds
 //   weftline-bench-window import TREE EXT                  -> window_import_seconds,
-//                                                             window_import_cpu_seconds
+//                                                             window_import_cpu_seconds,
+//                                                             window_import_sizes_seconds
 // Settings go to a temporary configuration folder, never the user's.
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 
 #include "engine/start_joining.h"
 #include "shell/form1.h"
+#include "shell/status_line.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace {
@@ -184,6 +186,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     std::printf("window_import_seconds %.3f\n", SecondsSince(start));
     std::printf("window_import_cpu_seconds %.3f\n", CpuSeconds() - cpu_start);
+    // The status line counts the rows' sizes once the import is over: the time until it has
+    // them all, from the same click.
+    while (form.StatusLine1->text().contains(QStringLiteral("counting"))) {
+      QCoreApplication::processEvents();
+    }
+    std::printf("window_import_sizes_seconds %.3f\n", SecondsSince(start));
     std::fprintf(stderr, "window_import_rows %d\n", form.ListView1->rows().RowCount());
   } else {
     return Usage();

@@ -264,5 +264,38 @@ TEST(FoldersCanOpenFile, UnreadableFileIsRefused) {
   EXPECT_EQ(*result, "10");
 }
 
+TEST(FoldersListing, ListsExactlyTheFilesCanOpenFileAcceptsForAnUnprivilegedUser) {
+  // The listing checks permissions without opening: for a user whom the permission bits bind,
+  // it must keep and drop the same files as an open does.
+  TempDir tree;
+  ::chmod(tree.root().c_str(), 0755);
+  const struct {
+    const char* name;
+    mode_t mode;
+  } files[] = {
+      {"open.txt", 0644},   {"secret.txt", 0},   {"owner.txt", 0600},
+      {"others.txt", 0004}, {"group.txt", 0040}, {"write.txt", 0222},
+  };
+  for (const auto& f : files) ::chmod(tree.File(f.name).c_str(), f.mode);
+  ASSERT_EQ(::symlink("secret.txt", tree.Path("secretlink.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("open.txt", tree.Path("openlink.txt").c_str()), 0);
+  // Listed names, then "|", then the names CanOpenFile accepts, each followed by ",".
+  const auto result = testing::RunUnprivileged([&] {
+    std::string text;
+    std::vector<std::string> listed = ListFilesInFolder(tree.root(), "*.txt");
+    std::sort(listed.begin() + 1, listed.end());
+    for (std::size_t i = 1; i < listed.size(); ++i) text += listed[i] + ",";
+    text += "|";
+    for (const char* name : {"group.txt", "open.txt", "openlink.txt", "others.txt", "owner.txt",
+                             "secret.txt", "secretlink.txt", "write.txt"}) {
+      if (CanOpenFile(tree.Path(name))) text += std::string(name) + ",";
+    }
+    return text;
+  });
+  if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result->starts_with("|")) GTEST_SKIP() << "the temporary folder is closed to that user";
+  EXPECT_EQ(*result, "open.txt,openlink.txt,others.txt,|open.txt,openlink.txt,others.txt,");
+}
+
 }  // namespace
 }  // namespace weftline

@@ -221,6 +221,29 @@ TEST(FoldersImport, YieldsAsTheRowsArrive) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
+TEST(FoldersImport, BetweenYieldsRowsComeInOrderAndBeforeAnyFailureIsPassedOn) {
+  // A pump whose interval never runs out: the rows found between yields are handed over
+  // together, which must keep their order and have every earlier row on the list when a
+  // failure is passed on.
+  struct PatientPump : TestPump {
+    std::chrono::nanoseconds YieldInterval() const override { return std::chrono::hours(1); }
+  };
+  TempDir tree;
+  for (const char* name : {"P/a.txt", "P/b2.txt", "P/b10.txt", "Q/c.txt", "Q/d.txt"}) {
+    tree.File(name);
+  }
+  TestRows rows;
+  PatientPump pump;
+  std::vector<std::size_t> rows_at_failure;
+  ImportFolderFiles({tree.Path("P/"), tree.Path("gone/"), tree.Path("Q/"), tree.Path("gone/")},
+                    "*.txt", rows, pump,
+                    [&](std::string_view) { rows_at_failure.push_back(rows.rows.size()); });
+  EXPECT_EQ(rows.rows, (Rows{tree.Path("P/a.txt"), tree.Path("P/b2.txt"), tree.Path("P/b10.txt"),
+                             tree.Path("Q/c.txt"), tree.Path("Q/d.txt")}));
+  EXPECT_EQ(rows_at_failure, (std::vector<std::size_t>{3, 5}));
+  EXPECT_EQ(pump.calls, 0);
+}
+
 TEST(FoldersImport, FilesInNaturalOrderFolderByFolder) {
   TempDir tree;
   for (const char* name :
@@ -313,7 +336,7 @@ TEST(FoldersImport, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
   for (const auto& c : cases) EXPECT_EQ(ExtensionPattern(c.typed), c.pattern) << c.typed;
 }
 
-TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
+TEST(FoldersAddAll, NothingIsOpenedAndAWriterOnAFifoStaysBlocked) {
   TempDir tree;
   tree.File("R/a.txt");
   tree.File("R/sub/b.txt");
@@ -341,11 +364,9 @@ TEST(FoldersAddAll, OnlyRegularFilesAreOpenedAndAWriterOnAFifoStaysBlocked) {
   EXPECT_EQ(rows.rows,
             (Rows{tree.Path("R/a.txt"), tree.Path("R/sub/b.txt"), tree.Path("R/sub/link.txt")}));
   EXPECT_TRUE(reports.reports.empty());
-  // Each regular file opened once (the link's open shows on its target, a.txt); the FIFO and
-  // the device never.
-  std::vector<std::string> opened = watch.Opened();
-  std::sort(opened.begin(), opened.end());
-  EXPECT_EQ(opened, (std::vector<std::string>{"a.txt", "a.txt", "b.txt"}))
+  // The files are checked without being opened: the FIFO and the device never, and no regular
+  // file either (a walk that opens each file costs three times the system calls).
+  EXPECT_EQ(watch.Opened(), std::vector<std::string>{})
       << (device ? "with" : "without") << " a device node";
 
   // No reader was left behind, and the writer still waits with its message.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "filelist/file_list_model.h"
 #include "shell/form1.h"
@@ -97,6 +98,23 @@ TEST(StatusLineTest, ManyRowsAreCountedAcrossPassesOfTheEventLoop) {
   }
 }
 
+TEST(StatusLineTest, HeldLookUpsWaitForTheRelease) {
+  TempDir dir;
+  FileListModel rows;
+  rows.AppendRow(dir.File("first", "123"));
+  StatusLine line(rows);
+  line.HoldLookUps(true);
+  rows.AppendRows({dir.File("second", "12345"), dir / "gone"});
+  for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "3 files, counting sizes…");
+  // A refresh while held forgets the sizes and looks up none.
+  line.Refresh();
+  EXPECT_EQ(line.text(), "3 files, counting sizes…");
+  line.HoldLookUps(false);
+  for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "3 files, 8 bytes, 1 not found");
+}
+
 TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   FileListModel rows;
   StatusLine line(rows);
@@ -188,6 +206,29 @@ TEST_F(StatusLineWindowTest, AfterAJoinTheLineSaysWhatWentIntoWhichFile) {
       QRegularExpression::escape(QString::fromStdString(out)) + "/joined.txt: 7 bytes in \\d+ ms"));
   EXPECT_TRUE(expected.match(form->StatusLine1->FullText()).hasMatch())
       << form->StatusLine1->FullText().toStdString();
+}
+
+TEST_F(StatusLineWindowTest, AnImportsFilesAreCountedOnceItHasAddedThem) {
+  auto form = LoadForm();
+  for (const char* name : {"tree/a.txt", "tree/b.txt", "tree/sub/c.txt"}) root_.File(name, "12");
+  // What the line says at each pass of the event loop while the import yields.
+  QStringList during;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (form->window_host().IsWorkRunning()) during << form->StatusLine1->text();
+  });
+  probe.start(0);
+  dialogs_.input_answers = {"txt"};
+  dialogs_.browse_answers = {QString::fromStdString(root_ / "tree")};
+  form->PushButton3->click();
+  probe.stop();
+  ASSERT_FALSE(during.isEmpty()) << "the import did not yield";
+  for (const QString& text : during) {
+    EXPECT_TRUE(text == "No files in the list" || text.endsWith(" counting sizes…"))
+        << text.toStdString();
+  }
+  for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+  EXPECT_EQ(form->StatusLine1->text(), "3 files, 6 bytes");
 }
 
 TEST_F(StatusLineWindowTest, TheJoinsTimeEndsBeforeDoneWaitsForTheUser) {
