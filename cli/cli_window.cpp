@@ -80,6 +80,13 @@ void CliWindow::ClearProgressLine() {
 
 void CliWindow::ShowMessage(std::string_view text) { ShowLine(ShownText(text)); }
 
+void CliWindow::ShowFolderMissing(std::string_view folder_text) {
+  if (folder_text.empty())
+    ShowLine("no output folder: name one with -o FOLDER, or write to --stdout");
+  else
+    ShowNameAndReason(folder_text, "no such folder: -o must name an existing folder");
+}
+
 void CliWindow::ShowNameAndReason(std::string_view path, std::string_view reason) {
   ShowLine(path.empty() ? ShownText(reason) : ShellQuoted(path) + ": " + ShownText(reason));
 }

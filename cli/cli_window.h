@@ -46,6 +46,8 @@ class CliWindow : public JoinWindow, public RowSink {
   void ShowMessage(std::string_view text) override;
   // Silent on success.
   void ShowDone() override {}
+  // Names the folder, or says how to give one.
+  void ShowFolderMissing(std::string_view folder_text) override;
   void ShowErrorReport(std::string_view text) override;
   void ShowFailure(std::string_view report, std::string_view path,
                    std::string_view reason) override;

@@ -90,8 +90,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     trap.Run(106, [&] { window.ShowMessage("No files added."); });
   } else if (!to_stream &&
              trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
-    trap.Run(112,
-             [&] { window.ShowMessage("Folder does not exist. Please select another folder."); });
+    trap.Run(112, [&] { window.ShowFolderMissing(window.OutputFolderText()); });
   } else if (trap.Test(160, [&] {
                // Read once for the whole run; a run that would join nothing must not delete the
                // old result first.
@@ -158,8 +157,8 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
         trap.Run(172, [&] {
           if (folder->OutputIsLink())
             refusal =
-                "The output file is a link that cannot be removed, and a join never writes "
-                "through a link: " +
+                "The output file is a link that cannot be removed here, and a join never "
+                "writes through a link. Remove the link or choose another folder: " +
                 output_path;
         });
       }

@@ -116,6 +116,10 @@ class JoinWindow : public EventPump, public ErrorReportSink {
   virtual void SetBusyPointer(bool busy) = 0;
   // A modal message with an OK button, no icon and the application title.
   virtual void ShowMessage(std::string_view text) = 0;
+  // Tells that the output folder `folder_text` (as typed, maybe empty) does not exist.
+  virtual void ShowFolderMissing(std::string_view /*folder_text*/) {
+    ShowMessage("Folder does not exist. Please select another folder.");
+  }
   // Tells that the join wrote its whole result: by default kDoneMessage as a message.
   virtual void ShowDone() { ShowMessage(kDoneMessage); }
   // The join's further options, read once when a run starts; by default none is in use.

@@ -136,9 +136,10 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
   } cases[] = {
       {{"-o", dir.path()}, "weftline-join: No files added.\n"},
       {{}, "weftline-join: No files added.\n"},  // the list is checked first
-      {{file}, "weftline-join: Folder does not exist. Please select another folder.\n"},
+      {{file}, "weftline-join: no output folder: name one with -o FOLDER, or write to --stdout\n"},
       {{"-o", dir / "missing", file},
-       "weftline-join: Folder does not exist. Please select another folder.\n"},
+       "weftline-join: " + (dir / "missing") +
+           ": no such folder: -o must name an existing folder\n"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunJoin(c.args);

@@ -545,8 +545,8 @@ TEST(StartJoining, NeverWritesThroughALinkAtTheOutputsName) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result,
               std::to_string(static_cast<int>(JoinOutcome::kRefused)) +
-                  " 0 The output file is a link that cannot be removed, and a join never writes "
-                  "through a link: " +
+                  " 0 The output file is a link that cannot be removed here, and a join never "
+                  "writes through a link. Remove the link or choose another folder: " +
                   dir / "locked/joined.txt" + "\n" +
                   std::to_string(static_cast<int>(JoinOutcome::kDone)) + " 0 Done.\n");
     EXPECT_EQ(testing::ReadBytes(victim), "victim");
