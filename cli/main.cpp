@@ -74,10 +74,9 @@ constexpr char kHelp[] =
     "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
     "2 refused before anything changed, or bad usage.\n";
 
-int BadUsage(const char* why) {
-  if (why) std::fprintf(stderr, "weftline-join: %s\n", why);
-  std::fputs(kUsage, stderr);
-  std::fputs("Try 'weftline-join --help' for more information.\n", stderr);
+// One line on standard error, so a script's log shows the fault and where to read more.
+int BadUsage(const std::string& why) {
+  std::fprintf(stderr, "weftline-join: %s (see 'weftline-join --help')\n", why.c_str());
   return 2;
 }
 
@@ -203,7 +202,7 @@ static int Run(int argc, char** argv) {
         } else if (kind == "tab") {
           request.separator = "\t";
         } else {
-          return BadUsage(("unknown separator '" + kind + "'").c_str());
+          return BadUsage("unknown separator '" + kind + "'");
         }
         break;
       }
@@ -234,8 +233,8 @@ static int Run(int argc, char** argv) {
         errno = 0;
         const long lines = std::strtol(optarg, &end, 10);
         if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 || lines > INT_MAX)
-          return BadUsage(
-              ("--skip-lines needs a number of lines, not '" + std::string(optarg) + "'").c_str());
+          return BadUsage("--skip-lines needs a number of lines, not '" + std::string(optarg) +
+                          "'");
         request.options.skip_lines = static_cast<int>(lines);
         break;
       }
@@ -250,7 +249,7 @@ static int Run(int argc, char** argv) {
         } else if (end == "lf") {
           request.options.line_end = weftline::LineEnd::kLf;
         } else {
-          return BadUsage(("unknown line end '" + end + "' (crlf or lf)").c_str());
+          return BadUsage("unknown line end '" + end + "' (crlf or lf)");
         }
         break;
       }
@@ -267,11 +266,11 @@ static int Run(int argc, char** argv) {
         files_from = optarg;
         break;
       case ':':
-        return BadUsage(("option " + std::string(argv[optind - 1]) + " needs a value").c_str());
+        return BadUsage("option " + std::string(argv[optind - 1]) + " needs a value");
       default:
         return BadUsage(optopt > 0 && optopt < 256
-                            ? (std::string("unknown option -") + char(optopt)).c_str()
-                            : ("unknown option " + std::string(argv[optind - 1])).c_str());
+                            ? std::string("unknown option -") + char(optopt)
+                            : "unknown option " + std::string(argv[optind - 1]));
     }
   }
   if (to_stdout && output_folder_given)

@@ -166,12 +166,12 @@ TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
 }
 
-TEST(WeftlineJoin, BadUsageExitsTwoWithUsage) {
+TEST(WeftlineJoin, BadUsageExitsTwoWithOneLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-s", "semicolon", "x"}, {"--bogus"}, {"-o"}}) {
     const RunResult run = RunJoin(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Usage: weftline-join"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(see 'weftline-join --help')\n"), std::string::npos) << run.err;
   }
   const RunResult help = RunJoin({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -412,8 +412,7 @@ TEST(WeftlineJoin, AMissingValueOrAnUnknownOptionIsAUsageErrorThatChangesNothing
   for (const auto& c : cases) {
     const RunResult run = RunJoin(c.args);
     EXPECT_EQ(run.status, 2) << c.first_line;
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
-    EXPECT_NE(run.err.find("Usage: weftline-join"), std::string::npos) << c.first_line;
+    EXPECT_EQ(run.err, c.first_line + " (see 'weftline-join --help')\n");
     EXPECT_EQ(run.out, "") << c.first_line;
   }
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
@@ -455,7 +454,7 @@ TEST(WeftlineJoin, AnOutputNameThatIsNoPlainFileNameIsRefusedWithExitTwo) {
     const RunResult run = RunJoin({"-o", dir.path(), "--output-name", name, dir.Write("a", "a")});
     EXPECT_EQ(run.status, 2) << name;
     EXPECT_NE(run.err.find("output file name"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("--help"), std::string::npos) << run.err;
   }
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
   EXPECT_EQ(testing::ReadBytes(dir / "sub/x.txt"), "<missing>");
