@@ -135,6 +135,8 @@ void JoinOptionsDialog::accept() {
   if (const auto problem = OutputNameProblem(output_name_->text().toStdString())) {
     problem_->setText(QString::fromStdString(*problem));
     problem_->show();
+    // Room for the message below the fields, not taken from them.
+    resize(width(), sizeHint().height());
     output_name_->setFocus();
     output_name_->selectAll();
     return;

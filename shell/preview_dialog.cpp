@@ -38,9 +38,9 @@ QString WithTabsShown(QString text) {
 
 PreviewText FormatPreview(const JoinPreview& preview, const std::string& separator) {
   PreviewText text;
-  text.header = QString::fromStdString(preview.encoding) + QStringLiteral(", ") +
-                QString::fromStdString(preview.line_end) + QStringLiteral(" line ends: ") +
-                RowCountText(preview);
+  text.header = QStringLiteral("Encoding: ") + QString::fromStdString(preview.encoding) +
+                QStringLiteral(" · line ends: ") + QString::fromStdString(preview.line_end) +
+                QStringLiteral(" · ") + RowCountText(preview);
   for (const std::string& problem : preview.problems) {
     text.problems << QString::fromStdString(problem);
   }

@@ -193,9 +193,11 @@ void StatusLine::SetOptionsNotice(const QString& notice) {
   Show();
 }
 
-QString StatusLine::ListAndNoticeText() const {
-  return options_notice_.isEmpty() ? ListText()
-                                   : ListText() + QLatin1String(kSeparator) + options_notice_;
+QString StatusLine::ListAndNoticeText(bool short_notice) const {
+  if (options_notice_.isEmpty()) return ListText();
+  // The short form keeps the warning and leaves the details to the tooltip.
+  return ListText() + QLatin1String(kSeparator) +
+         (short_notice ? QStringLiteral("More options in use") : options_notice_);
 }
 
 QString StatusLine::FullText() const {
@@ -216,13 +218,22 @@ void StatusLine::Show() {
   const QFontMetrics metrics(font());
   const int room = contentsRect().width() - indent() * 2;
   if (join_ && metrics.horizontalAdvance(full) > room) {
-    // A long output path gives way in its middle, so that both ends of it stay readable.
+    // A long output path gives way in its middle, so that both ends of it stay readable; the
+    // options' details give way first when they would leave the path too little room.
     JoinSummary shorter = *join_;
     shorter.output_path.clear();
-    const QString rest = ListAndNoticeText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
-    const int path_room = std::max(0, room - metrics.horizontalAdvance(rest));
+    const int least_path_room = metrics.horizontalAdvance(QStringLiteral("/…/joined.txt"));
+    bool short_notice = false;
+    int path_room = 0;
+    for (bool shorten : {false, true}) {
+      short_notice = shorten;
+      const QString rest =
+          ListAndNoticeText(short_notice) + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+      path_room = std::max(0, room - metrics.horizontalAdvance(rest));
+      if (path_room >= least_path_room) break;
+    }
     shorter.output_path = metrics.elidedText(join_->output_path, Qt::ElideMiddle, path_room);
-    shown = ListAndNoticeText() + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    shown = ListAndNoticeText(short_notice) + QLatin1String(kSeparator) + JoinSummaryText(shorter);
     // With the notice there may be no room even for a path cut short: the end gives way.
     shown = metrics.elidedText(shown, Qt::ElideRight, room);
   }

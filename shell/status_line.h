@@ -92,7 +92,8 @@ class StatusLine : public QLabel {
   bool LookUpSome();
   // Shows the texts once the event loop comes round, so that a run of changes costs one.
   // The list's part and the options' notice, without the join's part.
-  QString ListAndNoticeText() const;
+  // The list's text and the options notice, in full or in its short form.
+  QString ListAndNoticeText(bool short_notice = false) const;
   void ScheduleShow();
   void Show();
 

@@ -92,11 +92,12 @@ TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
     const char* line_end;
     const char* header;
   } cases[] = {
-      {200, true, "UTF-16 LE", "LF", "UTF-16 LE, LF line ends: first 200 rows"},
+      {200, true, "UTF-16 LE", "LF", "Encoding: UTF-16 LE · line ends: LF · first 200 rows"},
       {3, false, "the files' own bytes", "CR LF",
-       "the files' own bytes, CR LF line ends: all 3 rows"},
-      {1, false, "UTF-16 LE", "CR LF", "UTF-16 LE, CR LF line ends: 1 row"},
-      {0, false, "the files' own bytes", "LF", "the files' own bytes, LF line ends: no rows"},
+       "Encoding: the files' own bytes · line ends: CR LF · all 3 rows"},
+      {1, false, "UTF-16 LE", "CR LF", "Encoding: UTF-16 LE · line ends: CR LF · 1 row"},
+      {0, false, "the files' own bytes", "LF",
+       "Encoding: the files' own bytes · line ends: LF · no rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
@@ -202,7 +203,8 @@ TEST_F(PreviewCommandTest, APreviewWritesNothingAndLeavesTheWindowAsItWas) {
   form_->Option2->setChecked(true);
   PreviewAction()->trigger();
   ASSERT_EQ(dialogs_.previews.size(), 1u);
-  EXPECT_TRUE(dialogs_.previews[0].header.startsWith("the files' own bytes, CR LF line ends: "))
+  EXPECT_TRUE(dialogs_.previews[0].header.startsWith(
+      "Encoding: the files' own bytes · line ends: CR LF · "))
       << dialogs_.previews[0].header.toStdString();
   EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_TRUE(std::filesystem::is_empty(out_));
@@ -218,7 +220,7 @@ TEST_F(PreviewCommandTest, ShowsTheRowsOfASmallHorizontalJoin) {
   PreviewAction()->trigger();
   ASSERT_EQ(dialogs_.previews.size(), 1u);
   const PreviewText& shown = dialogs_.previews[0];
-  EXPECT_EQ(shown.header, "the files' own bytes, CR LF line ends: all 2 rows");
+  EXPECT_EQ(shown.header, "Encoding: the files' own bytes · line ends: CR LF · all 2 rows");
   EXPECT_EQ(shown.body, "1→x\n2→y");
   EXPECT_EQ(shown.separators, (Marks{{1, 1}, {5, 1}}));
   EXPECT_TRUE(std::filesystem::is_empty(out_));

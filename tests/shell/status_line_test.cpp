@@ -171,14 +171,24 @@ TEST(StatusLineTest, TheOptionsNoticeStandsBetweenTheListAndTheJoin) {
   line.resize(536, 20);
   line.SetOptionsNotice("More options in use: LF line ends");
   EXPECT_EQ(line.text(), "No files in the list   |   More options in use: LF line ends");
-  // A long output path gives way before the notice does.
+  // A long output path gives way in its middle, and the notice keeps at least its warning.
   const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
   line.ShowJoin({2, path, 10, 5ms});
-  EXPECT_TRUE(line.text().startsWith(
-      "No files in the list   |   More options in use: LF line ends   |   Joined 2 files into "))
+  EXPECT_TRUE(line.text().startsWith("No files in the list   |   More options in use"))
       << line.text().toStdString();
   EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
   EXPECT_EQ(line.toolTip(), line.FullText());
+  // A notice that would leave the path no room keeps only its warning; the tooltip has it all.
+  const QString long_notice =
+      "More options in use: skip 1 line, file banners, LF line ends, output file people.csv";
+  line.SetOptionsNotice(long_notice);
+  EXPECT_TRUE(line.text().startsWith(
+      "No files in the list   |   More options in use   |   Joined 2 files into /"))
+      << line.text().toStdString();
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
+  EXPECT_TRUE(line.toolTip().contains(long_notice));
+  line.ClearJoin();
+  EXPECT_EQ(line.text(), "No files in the list   |   " + long_notice);
   line.SetOptionsNotice("");
   line.ClearJoin();
   EXPECT_EQ(line.text(), "No files in the list");
