@@ -7,31 +7,18 @@
 #include "engine/start_joining.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
+#include "host/quiet_window.h"
 
 namespace weftline {
 namespace {
 
 // The window as the preview's join sees it: the rows, options and yields are the window's,
 // while what the join would show stays here, its failures kept as "PATH: REASON" lines.
-class QuietWindow : public JoinWindow {
+class QuietWindow : public QuietJoinWindow {
  public:
   QuietWindow(JoinWindow& window, std::vector<std::string>& problems)
-      : window_(window), problems_(problems) {}
+      : QuietJoinWindow(window), problems_(problems) {}
 
-  int RowCount() override { return window_.RowCount(); }
-  std::string RowText(int row) override { return window_.RowText(row); }
-  std::string OutputFolderText() override { return window_.OutputFolderText(); }
-  bool IsVerticalSelected() override { return window_.IsVerticalSelected(); }
-  bool IsHorizontalSelected() override { return window_.IsHorizontalSelected(); }
-  bool IsAddEnterOn() override { return window_.IsAddEnterOn(); }
-  bool IsRemoveBlankOn() override { return window_.IsRemoveBlankOn(); }
-  std::optional<std::string> SelectedSeparator() override { return window_.SelectedSeparator(); }
-  JoinOptions Options() override { return window_.Options(); }
-  void SetProgressValue(double) override {}
-  void SetProgressText(std::string_view) override {}
-  void SetBusyPointer(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowDone() override {}
   void ShowErrorReport(std::string_view text) override {
     problems_.emplace_back(text.substr(0, text.find('\r')));
   }
@@ -39,12 +26,8 @@ class QuietWindow : public JoinWindow {
     problems_.push_back(path.empty() ? std::string(reason)
                                      : std::string(path) + ": " + std::string(reason));
   }
-  void DoEvents() override { window_.DoEvents(); }
-  std::chrono::nanoseconds YieldInterval() const override { return window_.YieldInterval(); }
-  bool StopRequested() const override { return window_.StopRequested(); }
 
  private:
-  JoinWindow& window_;
   std::vector<std::string>& problems_;
 };
 

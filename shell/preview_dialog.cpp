@@ -119,7 +119,7 @@ void PreviewWindow::DoEvents() {
 }
 
 std::optional<std::string> PreviewWindow::SelectedSeparator() {
-  std::optional<std::string> separator = window_.SelectedSeparator();
+  std::optional<std::string> separator = window().SelectedSeparator();
   if (separator && !separator->empty()) return std::string(1, kSeparatorStandIn);
   return separator;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/join_preview.h"
 #include "host/host.h"
+#include "host/quiet_window.h"
 
 namespace weftline {
 
@@ -53,31 +54,12 @@ class PreviewDialog : public QDialog {
 // The join as the preview runs it: `window` in everything, except that a separator that is not
 // empty is kSeparatorStandIn, its yields let no input of the user in, and nothing is shown
 // or reported on the window.
-class PreviewWindow : public JoinWindow {
+class PreviewWindow : public QuietJoinWindow {
  public:
-  explicit PreviewWindow(JoinWindow& window) : window_(window) {}
+  explicit PreviewWindow(JoinWindow& window) : QuietJoinWindow(window) {}
 
   void DoEvents() override;
-  void Repaint() override { window_.Repaint(); }
-  std::chrono::nanoseconds YieldInterval() const override { return window_.YieldInterval(); }
-  void ShowErrorReport(std::string_view) override {}
-  int RowCount() override { return window_.RowCount(); }
-  std::string RowText(int row) override { return window_.RowText(row); }
-  std::string OutputFolderText() override { return window_.OutputFolderText(); }
-  bool IsVerticalSelected() override { return window_.IsVerticalSelected(); }
-  bool IsHorizontalSelected() override { return window_.IsHorizontalSelected(); }
-  bool IsAddEnterOn() override { return window_.IsAddEnterOn(); }
-  bool IsRemoveBlankOn() override { return window_.IsRemoveBlankOn(); }
   std::optional<std::string> SelectedSeparator() override;
-  void SetProgressValue(double) override {}
-  void SetProgressText(std::string_view) override {}
-  void SetBusyPointer(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowDone() override {}
-  JoinOptions Options() override { return window_.Options(); }
-
- private:
-  JoinWindow& window_;
 };
 
 // The Preview command: runs the join that `window` asks for into memory, up to kPreviewRows

@@ -15,16 +15,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// A window whose options are the test's.
-class OptionsWindow : public testing::TestWindow {
- public:
-  JoinOptions options;
-  int options_reads = 0;
-  JoinOptions Options() override {
-    ++options_reads;
-    return options;
-  }
-};
+using OptionsWindow = testing::TestWindow;
 
 // `utf8` as UTF-16 little-endian bytes after its mark.
 std::string MarkedUtf16(std::string_view utf8) {

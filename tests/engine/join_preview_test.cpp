@@ -16,11 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class OptionsWindow : public testing::TestWindow {
- public:
-  JoinOptions options;
-  JoinOptions Options() override { return options; }
-};
+using OptionsWindow = testing::TestWindow;
 
 // The lines of `bytes`, each ended by `end` (the last one too).
 std::vector<std::string> LinesOf(const std::string& bytes, const std::string& end) {

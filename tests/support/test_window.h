@@ -21,6 +21,7 @@ class TestWindow : public JoinWindow {
   bool add_enter = false;
   bool remove_blank = false;
   std::optional<std::string> separator = std::string();
+  JoinOptions options;
 
   std::vector<std::string> messages;
   std::vector<std::string> reports;
@@ -28,6 +29,8 @@ class TestWindow : public JoinWindow {
   std::vector<double> progress_values;
   std::vector<bool> busy_changes;
   int yields = 0;
+  // How many times a run read the options.
+  int options_reads = 0;
   std::function<void()> on_yield;
   // Set (by `on_yield`, say) to ask the running work to stop.
   bool stop_requested = false;
@@ -43,6 +46,10 @@ class TestWindow : public JoinWindow {
   bool IsAddEnterOn() override { return add_enter; }
   bool IsRemoveBlankOn() override { return remove_blank; }
   std::optional<std::string> SelectedSeparator() override { return separator; }
+  JoinOptions Options() override {
+    ++options_reads;
+    return options;
+  }
   void SetProgressValue(double percent) override { progress_values.push_back(percent); }
   void SetProgressText(std::string_view text) override { progress_texts.emplace_back(text); }
   void SetBusyPointer(bool busy) override { busy_changes.push_back(busy); }
