@@ -138,7 +138,9 @@ constexpr std::size_t kRowBytes = 256 * 1024;
 
 // Line j of `column`, or nothing once its file has run out; a read failure is reported through
 // `trap` and ends the file.
-inline std::optional<std::string_view> NextLine(Column& column, std::size_t j, ErrorTrap& trap) {
+__attribute__((always_inline)) inline std::optional<std::string_view> NextLine(Column& column,
+                                                                               std::size_t j,
+                                                                               ErrorTrap& trap) {
   if (column.stream) {
     try {
       return column.stream->Next();
