@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/failure.h"
@@ -71,6 +73,132 @@ std::size_t RoomForOpenFiles(std::size_t files) {
   if (limit.rlim_cur == RLIM_INFINITY) return files;
   const auto soft = static_cast<std::size_t>(limit.rlim_cur);
   return soft > in_use ? soft - in_use : 0;
+}
+
+// Rows gathered for the output, handed to it in one piece. A row has a few short pieces per
+// file, so appending one is a size check and a copy, inline, into bytes that are reused.
+class RowBytes {
+ public:
+  explicit RowBytes(std::size_t capacity)
+      : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+  __attribute__((always_inline)) void Append(std::string_view piece) {
+    const std::size_t n = piece.size();
+    if (n > capacity_ - size_) Grow(n);
+    char* to = data_.get() + size_;
+    const char* from = piece.data();
+    size_ += n;
+    // Fields and separators are mostly short: two overlapping copies of a fixed size cover
+    // one, inline, where a library call would cost more than the copy itself.
+    if (n == 1) {
+      *to = *from;
+    } else if (n >= 32 && n <= 64) {
+      CopyOverlapping<32>(to, from, n);
+    } else if (n >= 16 && n < 32) {
+      CopyOverlapping<16>(to, from, n);
+    } else if (n >= 8 && n < 16) {
+      CopyOverlapping<8>(to, from, n);
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Copies the `n` bytes at `from`, kPart <= n <= 2 * kPart, as the first and the last kPart.
+  template <std::size_t kPart>
+  __attribute__((always_inline)) static void CopyOverlapping(char* to, const char* from,
+                                                             std::size_t n) {
+    char first[kPart];
+    char last[kPart];
+    std::memcpy(first, from, kPart);
+    std::memcpy(last, from + n - kPart, kPart);
+    std::memcpy(to, first, kPart);
+    std::memcpy(to + n - kPart, last, kPart);
+  }
+  // Makes room for `more` bytes after those held: a row longer than the capacity.
+  __attribute__((noinline)) void Grow(std::size_t more) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + more);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Rows are handed to the output once they fill this much: a piece this large goes to the file
+// in one write, not copied through the output's own buffer, which has the same size.
+constexpr std::size_t kRowBytes = 256 * 1024;
+
+// Line j of `column`, or nothing once its file has run out; a read failure is reported through
+// `trap` and ends the file.
+__attribute__((always_inline)) inline std::optional<std::string_view> NextLine(Column& column,
+                                                                               std::size_t j,
+                                                                               ErrorTrap& trap) {
+  if (column.stream) {
+    try {
+      return column.stream->Next();
+    } catch (...) {
+      trap.ReportCurrentFailure(column.path);
+      return std::nullopt;
+    }
+  }
+  if (column.held && j < column.held->size()) return (*column.held)[j];
+  return std::nullopt;
+}
+
+// True when `column`, which gave a line (`gave`) on row j, has more for later rows. One that
+// has not is let go: its memory and descriptor are not needed for later rows.
+inline bool GoesOn(Column& column, bool gave, std::size_t j) {
+  if (gave && column.lines > j + 1) return true;
+  column.held.reset();
+  column.stream.reset();
+  return false;
+}
+
+// Appends row j, without its end, to `row`: the line of every file in `active` (indexes into
+// `columns`) that still has one, separated by the later file's separator; with
+// `kAlignColumns` every column gives a field, empty once its file has run out. Drops from
+// `active` the files that have no more. Returns true when any file gave a line.
+template <bool kAlignColumns>
+bool AppendRow(std::vector<Column>& columns, std::vector<std::size_t>& active, std::size_t j,
+               ErrorTrap& trap, RowBytes& row) {
+  bool any = false;
+  std::size_t keep = 0;
+  if constexpr (kAlignColumns) {
+    std::size_t a = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      Column& column = columns[k];
+      if (k > 0) row.Append(column.separator);
+      if (a == active.size() || active[a] != k) continue;
+      ++a;
+      const std::optional<std::string_view> line = NextLine(column, j, trap);
+      if (line) {
+        row.Append(*line);
+        any = true;
+      }
+      if (GoesOn(column, line.has_value(), j)) active[keep++] = k;
+    }
+  } else {
+    for (const std::size_t k : active) {
+      Column& column = columns[k];
+      const std::optional<std::string_view> line = NextLine(column, j, trap);
+      if (line) {
+        if (any) row.Append(column.separator);
+        row.Append(*line);
+        any = true;
+      }
+      if (GoesOn(column, line.has_value(), j)) active[keep++] = k;
+    }
+  }
+  active.resize(keep);
+  return any;
 }
 
 }  // namespace
@@ -164,82 +292,41 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   }
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
-  std::string row;
   const std::string_view line_end = output.line_end() == LineEnd::kLf ? "\n" : "\r\n";
-  // Line j of `column`, or nothing once its file has run out.
-  auto next_line = [&](Column & column, std::size_t j) __attribute__((always_inline)) {
-    std::optional<std::string_view> line;
-    if (column.held) {
-      if (j < column.held->size()) line = (*column.held)[j];
-    } else if (column.stream) {
-      try {
-        line = column.stream->Next();
-      } catch (...) {
-        trap.ReportCurrentFailure(column.path);
-      }
-    }
-    return line;
-  };
-  // True when `column`, which gave `line` on row j, has more for later rows. One that has not
-  // is let go: its memory and descriptor are not needed for later rows.
-  auto goes_on = [](Column & column, bool line, std::size_t j) __attribute__((always_inline)) {
-    if (line && column.lines > j + 1) return true;
-    column.held.reset();
-    column.stream.reset();
-    return false;
+  // Counted rows are gathered with their ends and handed over in large pieces, the room past
+  // the mark taking the row that crosses it; a preview's go one at a time, each as a line,
+  // and none is left over.
+  RowBytes row(counting ? kRowBytes + 4096 : 4096);
+  auto hand_over = [&] {
+    if (!counting || row.size() == 0) return;
+    output.stream().Write(row.view());
+    row.clear();
   };
   try {
     for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
       if (pacer.DueInLoop()) {
+        hand_over();
         output.Flush();
         pacer.Yield();
         // A stop keeps the rows written so far, each of them whole.
         if (pacer.Stopped()) break;
       }
-      row.clear();
-      bool any = false;
-      std::size_t keep = 0;
-      if (align_columns) {
-        // Every column has its field, empty once its file has run out, after its separator.
-        std::size_t a = 0;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-          Column& column = columns[k];
-          if (k > 0) row += column.separator;
-          if (a == active.size() || active[a] != k) continue;
-          ++a;
-          const std::optional<std::string_view> line = next_line(column, j);
-          if (line) {
-            row += *line;
-            any = true;
-          }
-          if (goes_on(column, line.has_value(), j)) active[keep++] = k;
-        }
-      } else {
-        for (const std::size_t k : active) {
-          Column& column = columns[k];
-          const std::optional<std::string_view> line = next_line(column, j);
-          if (line) {
-            if (any) row += column.separator;
-            row += *line;
-            any = true;
-          }
-          if (goes_on(column, line.has_value(), j)) active[keep++] = k;
-        }
-      }
-      active.resize(keep);
+      const bool any = align_columns ? AppendRow<true>(columns, active, j, trap, row)
+                                     : AppendRow<false>(columns, active, j, trap, row);
       // Uncounted, the rows end with the files.
       if (!counting && !any) break;
       if (!output.is_open()) output.Open(unicode);
       if (counting) {
-        // The row and its end in one piece: one write into the buffer a row.
-        row += line_end;
-        output.stream().Write(row);
+        row.Append(line_end);
+        if (row.size() >= kRowBytes) hand_over();
       } else {
-        output.stream().WriteLine(row);
+        output.stream().WriteLine(row.view());
+        row.clear();
       }
       if (j % 1000 == 0)
         window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
     }
+    hand_over();
     output.Close();
   } catch (...) {
     trap.ReportCurrentFailure(output_path);

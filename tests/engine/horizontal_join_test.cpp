@@ -149,6 +149,82 @@ TEST(JoinFilesHorizontal, JoinsAFiftyMegabyteLine) {
   EXPECT_EQ(out.substr(out.size() - 5), "w,b\r\n");
 }
 
+TEST(JoinFilesHorizontal, CopiesFieldsOfEveryLengthWholeAcrossManyWrites) {
+  // Lines of every length from 0 to 96 bytes, each byte telling its file, row and place, in
+  // files of different lengths; the rows run to several times the output's buffer. Each way
+  // of laying out the rows must give every byte in order, and a yield must find in the file
+  // every row that the status text has named, whole.
+  constexpr int kRows[] = {5000, 3800, 4500};
+  std::vector<std::vector<std::string>> lines(std::size(kRows));
+  std::vector<std::string> inputs;
+  for (std::size_t f = 0; f < lines.size(); ++f) {
+    std::string bytes;
+    for (int r = 0; r < kRows[f]; ++r) {
+      std::string line(static_cast<std::size_t>(r * 7 + static_cast<int>(f) * 13) % 97, ' ');
+      for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<char>('!' + (r + static_cast<int>(i * 3 + f * 5)) % 90);
+      bytes += line + "\n";
+      lines[f].push_back(std::move(line));
+    }
+    inputs.push_back(std::move(bytes));
+  }
+  const struct {
+    const char* name;
+    bool align_columns;
+    LineEnd line_end;
+  } layouts[] = {
+      {"later files move left, CR LF", false, LineEnd::kCrLf},
+      {"aligned columns, LF", true, LineEnd::kLf},
+  };
+  for (const auto& layout : layouts) {
+    for (const std::string separator : {"", ",", " | "}) {
+      std::string expected;
+      for (int r = 0; r < kRows[0]; ++r) {
+        std::string row;
+        bool any = false;
+        for (std::size_t f = 0; f < lines.size(); ++f) {
+          const bool has = static_cast<std::size_t>(r) < lines[f].size();
+          if (f > 0 && (layout.align_columns || (any && has))) row += separator;
+          if (has) row += lines[f][static_cast<std::size_t>(r)];
+          any = any || has;
+        }
+        expected += row + (layout.line_end == LineEnd::kLf ? "\n" : "\r\n");
+      }
+      for (const Way& way : kWays) {
+        testing::TempDir dir;
+        testing::TestWindow window;
+        window.separator = separator;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+          window.rows.push_back(dir.Write("f" + std::to_string(i + 1) + ".txt", inputs[i]));
+        const std::string prefix = "Processing string ";
+        window.on_yield = [&] {
+          const std::string& text = window.progress_texts.back();
+          if (window.yields % 500 != 0 || !text.starts_with(prefix)) return;
+          const std::size_t named = std::stoul(text.substr(prefix.size())) + 1;
+          const std::string in_file = testing::ReadBytes(dir / "joined.txt");
+          std::size_t rows_whole = 0;
+          for (std::size_t at = 0; (at = in_file.find('\n', at)) != std::string::npos; ++at)
+            ++rows_whole;
+          EXPECT_TRUE(in_file.ends_with('\n') && expected.starts_with(in_file));
+          EXPECT_GE(rows_whole, named) << layout.name << ", " << way.name;
+        };
+        ErrorTrap trap(window, procedure::kPushButton8Click);
+        trap.At(146);
+        Pacer pacer(window);
+        const OutputFolder folder(dir / "joined.txt");
+        JoinOutput output(folder, layout.line_end);
+        EXPECT_TRUE(
+            JoinFilesHorizontal(output, window, trap, pacer, layout.align_columns, way.limits));
+        const std::string out = testing::ReadBytes(dir / "joined.txt");
+        EXPECT_GT(out.size(), 512u * 1024);
+        EXPECT_TRUE(out == expected)
+            << layout.name << ", separator '" << separator << "', " << way.name << ": "
+            << out.size() << " bytes, " << expected.size() << " expected";
+      }
+    }
+  }
+}
+
 // Files whose line counts run from 1 to 7 and back, each line naming its file and row, with
 // every kind of line end; and the rows that joining them with commas gives.
 struct RaggedFiles {
