@@ -384,6 +384,24 @@ std::string_view TextStream::ReadLineAnyEnd() {
   }
 }
 
+long TextStream::CopyLfLines(long max_lines, TextStream& out) {
+  if (buffer_has_cr_ || scanned_ != 0 || !out.plain_) return 0;
+  const std::string_view end = out.lf_only_ ? std::string_view("\n") : std::string_view("\r\n");
+  long copied = 0;
+  while (copied < max_lines) {
+    const char* const from = buffer_.data() + begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+    if (lf == nullptr) break;
+    const auto size = static_cast<std::size_t>(lf - from);
+    if (out.buffer_.size() + size + end.size() > kBufferSize) break;
+    out.buffer_.append(from, size);
+    out.buffer_.append(end);
+    begin_ += size + 1;
+    ++copied;
+  }
+  return copied;
+}
+
 long TextStream::PassCrLfLines(long max_lines, const std::function<void()>& before_read) {
   if (begin_ >= end_ && !Fill()) return 0;
   if (decoding_ != Decoding::kNone) return 0;

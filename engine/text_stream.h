@@ -66,6 +66,12 @@ class TextStream {
     }
     return ReadLineAnyEnd();
   }
+  // Reads up to `max_lines` lines that end in LF alone and writes each to `out` with its line
+  // end, as ReadLine and WriteLine would, in one pass over the read buffer: lines the join
+  // writes unchanged but for their end. Takes only whole lines already read, and none when
+  // the buffer holds a CR or `out` is not a plain file; stops at a line that would not fit in
+  // `out`'s buffer. Returns the number of lines; 0 leaves the next line to ReadLine.
+  long CopyLfLines(long max_lines, TextStream& out);
 
   // Passes over up to `max_lines` lines that end in CR LF without handing them out: lines
   // that a join writes unchanged, so they can be copied as they lie in the file (see

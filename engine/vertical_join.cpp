@@ -241,6 +241,11 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
         concerned = &input;
       } else {
         trap.At(114);
+        // This line and those before the next status text, while they end in LF alone.
+        if (const long copied = in->CopyLfLines(1000 - counter % 1000, out); copied > 0) {
+          counter += copied - 1;
+          continue;
+        }
         const std::string_view line = in->ReadLine();
         concerned = &output_path;
         out.WriteLine(line);

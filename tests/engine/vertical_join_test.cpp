@@ -131,6 +131,7 @@ TEST(AppendFileToOutput, ShowsTheLineCountEveryThousandLines) {
       {"LF", "line\n"},
       {"CR LF", "line\r\n"},
       {"CR LF, beyond one read", std::string(150, 'x') + "\r\n"},
+      {"LF, beyond one read", std::string(150, 'x') + "\n"},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
@@ -281,6 +282,36 @@ TEST(AppendFileToOutput, FindsALineEndOtherThanCrLfAtEveryPlace) {
   testing::TestWindow window;
   EXPECT_TRUE(JoinAll(dir, inputs, false, false, window) == expected);
   EXPECT_TRUE(window.reports.empty());
+}
+
+TEST(AppendFileToOutput, WritesLinesEndingInLfWholeAcrossEveryBuffer) {
+  // Lines ending in LF of every length up to a few hundred bytes, past the size of one read
+  // and of the output's buffer, then a line longer than both, a CR further on, and a last line
+  // without its end.
+  std::string lf_lines;
+  for (int i = 0; lf_lines.size() < 700 * 1024; ++i)
+    lf_lines +=
+        std::string(static_cast<std::size_t>(i * 37 % 301), static_cast<char>('a' + i % 26)) + "\n";
+  const std::string long_line = std::string(300 * 1024, 'L') + "\n";
+  const std::vector<std::string> inputs = {
+      lf_lines,
+      lf_lines + long_line + lf_lines,
+      lf_lines + "cr\r" + lf_lines,
+      "first\n\n\nlast without end",
+  };
+  for (const bool add_enter : {false, true}) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    std::string expected;
+    for (const std::string& input : inputs) {
+      expected += LinesEndedWithCrLf(input);
+      if (add_enter) expected += "\r\n";
+    }
+    const std::string out = JoinAll(dir, inputs, add_enter, false, window);
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected) << add_enter;
+    EXPECT_TRUE(window.reports.empty());
+  }
 }
 
 int copy_errno = 0;
