@@ -90,11 +90,10 @@ std::size_t ReadSome(int fd, char* data, std::size_t size) {
 }
 
 std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
-  for (;;) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw SystemFailure(errno);
-  }
+  const ssize_t n =
+      RetryOnInterrupt([&] { return ::pread(fd, data, size, static_cast<off_t>(offset)); });
+  if (n < 0) throw SystemFailure(errno);
+  return static_cast<std::size_t>(n);
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -153,10 +152,8 @@ OutputFolder::OutputFolder(std::string output_path) : output_path_(std::move(out
     name_ = output_path_.substr(slash + 1);
   }
   // The lock needs a descriptor opened for reading; O_PATH would do for everything else.
-  int fd;
-  do {
-    fd = ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = RetryOnInterrupt(
+      [&] { return ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0 && errno == EACCES) {
     lockable_ = false;
     fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -167,10 +164,7 @@ OutputFolder::OutputFolder(std::string output_path) : output_path_(std::move(out
 
 bool OutputFolder::TryLock() {
   if (!lockable_) return true;
-  int rc;
-  do {
-    rc = ::flock(folder_.get(), LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
+  const int rc = RetryOnInterrupt([&] { return ::flock(folder_.get(), LOCK_EX | LOCK_NB); });
   // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
   return rc == 0 || errno != EWOULDBLOCK;
 }
@@ -186,10 +180,8 @@ bool OutputFolder::OutputIsLink() const {
 FileHandle OutputFolder::CreateOutput() const {
   // Non-blocking, so that a FIFO at the name fails at once instead of waiting for a reader.
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd;
-  do {
-    fd = ::openat(folder_.get(), name_.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags, 0666); });
   if (fd < 0) {
     if (errno == ELOOP && OutputIsLink()) throw Failure(kOutputIsLink, output_path_);
     throw SystemFailure(errno, output_path_);

@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/system_calls.h"
 #include "engine/text_stream.h"
 #include "host/error_report.h"
 
@@ -83,10 +84,7 @@ void JoinOutput::CutBackTo(std::uint64_t position) {
   if (!stream_ || !folder_) return;
   Flush();
   const auto size = static_cast<off_t>(position);
-  int result;
-  do {
-    result = ::ftruncate(stream_->fd(), size);
-  } while (result != 0 && errno == EINTR);
+  const int result = RetryOnInterrupt([&] { return ::ftruncate(stream_->fd(), size); });
   if (result != 0 || ::lseek(stream_->fd(), size, SEEK_SET) < 0) throw SystemFailure(errno, path());
 }
 
