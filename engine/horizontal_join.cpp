@@ -292,7 +292,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   }
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
-  const std::string_view line_end = output.line_end() == LineEnd::kLf ? "\n" : "\r\n";
+  const std::string_view line_end = LineEndBytes(output.line_end());
   // Counted rows are gathered with their ends and handed over in large pieces, the room past
   // the mark taking the row that crosses it; a preview's go one at a time, each as a line,
   // and none is left over.

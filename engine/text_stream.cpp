@@ -386,7 +386,7 @@ std::string_view TextStream::ReadLineAnyEnd() {
 
 long TextStream::CopyLfLines(long max_lines, TextStream& out) {
   if (buffer_has_cr_ || scanned_ != 0 || !out.plain_) return 0;
-  const std::string_view end = out.lf_only_ ? std::string_view("\n") : std::string_view("\r\n");
+  const std::string_view end = out.LineEndText();
   long copied = 0;
   while (copied < max_lines) {
     const char* const from = buffer_.data() + begin_;
@@ -496,7 +496,7 @@ void TextStream::WriteLineAnyWay(std::string_view text) {
     return;
   }
   Append(text);
-  Append(lf_only_ ? std::string_view("\n") : std::string_view("\r\n"));
+  Append(LineEndText());
 }
 
 void TextStream::WriteBlankLines(int count) {

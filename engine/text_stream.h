@@ -95,11 +95,7 @@ class TextStream {
   void WriteLine(std::string_view text) {
     if (plain_ && buffer_.size() + text.size() + 2 <= kBufferSize) {
       buffer_.append(text);
-      if (lf_only_) {
-        buffer_.push_back('\n');
-      } else {
-        buffer_.append("\r\n", 2);
-      }
+      buffer_.append(LineEndText());
       return;
     }
     WriteLineAnyWay(text);
@@ -108,6 +104,8 @@ class TextStream {
   void WriteBlankLines(int count);
   // The end of every line written.
   LineEnd line_end() const { return lf_only_ ? LineEnd::kLf : LineEnd::kCrLf; }
+  // Its bytes, before any encoding.
+  std::string_view LineEndText() const { return LineEndBytes(line_end()); }
   // True for a stream made by Capture.
   bool capturing() const { return capturing_; }
   // The lines a capturing stream kept, and whether a line was dropped for want of room.

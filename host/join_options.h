@@ -9,6 +9,11 @@ namespace weftline {
 // How each line the join writes ends.
 enum class LineEnd { kCrLf, kLf };
 
+// The bytes of `end`, before any encoding.
+inline std::string_view LineEndBytes(LineEnd end) {
+  return end == LineEnd::kLf ? std::string_view("\n", 1) : std::string_view("\r\n", 2);
+}
+
 // The join's choices beyond direction, separator and the two vertical check boxes. Every
 // member's default gives the join as it always was, so a user who never opens these options
 // gets the same bytes. The window and the command line fill one of these and the engine
