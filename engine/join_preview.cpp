@@ -34,9 +34,8 @@ class QuietWindow : public QuietJoinWindow {
 // The refusal that Start Joining would show before joining anything; empty when it would join.
 // A missing output folder is no reason here: the preview writes nothing there.
 std::string Refusal(JoinWindow& window, const JoinOptions& options) {
-  if (window.RowCount() == 0) return "No files added.";
-  if (!window.IsVerticalSelected() && !window.IsHorizontalSelected())
-    return "No join direction is selected.";
+  if (window.RowCount() == 0) return kNoFilesMessage;
+  if (!window.IsVerticalSelected() && !window.IsHorizontalSelected()) return kNoDirectionMessage;
   if (std::optional<std::string> problem = OutputNameProblem(options.output_name)) return *problem;
   const std::string folder = window.OutputFolderText();
   if (FolderExists(folder)) {
@@ -44,7 +43,7 @@ std::string Refusal(JoinWindow& window, const JoinOptions& options) {
     if (const int row =
             FindRowThatIsOutput(window, OutputPathFor(folder, options.output_name), pacer);
         row > 0)
-      return "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
+      return RowIsOutputMessage(row, window.RowText(row));
   }
   return {};
 }

@@ -34,6 +34,10 @@ AppendOptions AppendOptionsFor(const JoinOptions& options, const std::string& pa
   return append;
 }
 
+std::string RowIsOutputMessage(int row, std::string_view text) {
+  return "Row " + std::to_string(row) + " is the output file itself: " + std::string(text);
+}
+
 void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
   pump.DoEvents();
   // Stopped meanwhile: the old result stays.
@@ -87,7 +91,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   std::optional<std::string> name_problem;
   // Each refusal goes straight to clearing the joining flag.
   if (trap.Test(104, [&] { return window.RowCount() == 0; })) {
-    trap.Run(106, [&] { window.ShowMessage("No files added."); });
+    trap.Run(106, [&] { window.ShowMessage(kNoFilesMessage); });
   } else if (!to_stream &&
              trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
     trap.Run(112, [&] { window.ShowFolderMissing(window.OutputFolderText()); });
@@ -97,7 +101,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                direction = ChosenDirection(window);
                return direction == Direction::kNone;
              })) {
-    trap.Run(162, [&] { window.ShowMessage("No join direction is selected."); });
+    trap.Run(162, [&] { window.ShowMessage(kNoDirectionMessage); });
   } else if (trap.Test(176, [&] {
                // Read once for the whole run, and checked before anything is deleted.
                options = window.Options();
@@ -142,8 +146,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     if (folder && refusal.empty() && !stopped) {
       trap.Run(164, [&] {
         if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
-          refusal =
-              "Row " + std::to_string(row) + " is the output file itself: " + window.RowText(row);
+          refusal = RowIsOutputMessage(row, window.RowText(row));
       });
       stopped = pacer.Stopped();
     }

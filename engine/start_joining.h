@@ -12,6 +12,12 @@
 
 namespace weftline {
 
+// The refusals of a join that would join nothing, shown by the join and by its preview.
+inline constexpr char kNoFilesMessage[] = "No files added.";
+inline constexpr char kNoDirectionMessage[] = "No join direction is selected.";
+// The refusal of a join whose row `row`, listed as `text`, is the output file itself.
+std::string RowIsOutputMessage(int row, std::string_view text);
+
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {
   kAlreadyRunning,  // a join was running; the click was ignored
