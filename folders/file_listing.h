@@ -23,8 +23,9 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // then its read permission checked), in natural name order (CompareNaturally), hidden files
 // included; a name that is not valid UTF-8 is left out, since it cannot be shown or typed back.
 // Index 0 holds the empty text and the names follow from index 1, so a result without names has
-// the single element 0. Yields to `pacer`, when given, as it reads the folder's entries. Throws
-// Failure with the system's text when the folder cannot be listed.
+// the single element 0. Yields to `pacer`, when given, as it reads the folder's entries; a stop
+// asked for there gives no names. Throws Failure with the system's text when the folder cannot
+// be listed.
 std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
                                            Pacer* pacer = nullptr);
 

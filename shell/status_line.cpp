@@ -15,6 +15,8 @@ namespace weftline {
 namespace {
 
 constexpr char kSeparator[] = "   |   ";
+// The options notice's warning; its full form names the options after a colon.
+constexpr char kOptionsInUse[] = "More options in use";
 
 QString Plural(qint64 n, const char* one, const char* many) {
   // Digits grouped by thousands, the same on every locale.
@@ -75,7 +77,7 @@ QString OptionsNoticeText(const JoinOptions& options) {
     in_use << QStringLiteral("output file ") + QString::fromStdString(options.output_name);
   }
   if (in_use.isEmpty()) return QString();
-  return QStringLiteral("More options in use: ") + in_use.join(QStringLiteral(", "));
+  return QLatin1String(kOptionsInUse) + QStringLiteral(": ") + in_use.join(QStringLiteral(", "));
 }
 
 StatusLine::StatusLine(FileListModel& rows, QWidget* parent) : QLabel(parent), rows_(rows) {
@@ -197,7 +199,7 @@ QString StatusLine::ListAndNoticeText(bool short_notice) const {
   if (options_notice_.isEmpty()) return ListText();
   // The short form keeps the warning and leaves the details to the tooltip.
   return ListText() + QLatin1String(kSeparator) +
-         (short_notice ? QStringLiteral("More options in use") : options_notice_);
+         (short_notice ? QString(QLatin1String(kOptionsInUse)) : options_notice_);
 }
 
 QString StatusLine::FullText() const {
