@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/program_folder.h"
+#include "common/standard_streams.h"
 #include "common/version.h"
 #include "shell/form1.h"
 #include "shell/qt_dialogs.h"
@@ -78,11 +80,22 @@ bool PathArguments(int argc, char* argv[], std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  weftline::OpenClosedStandardStreams();
   if (const int status = AnswerInformationOptions(argc, argv); status >= 0) return status;
-  // Qt takes its own options (-platform, -style, ...) out of the arguments.
-  QApplication app(argc, argv);
+  // Qt takes its own options (-platform, -style, ...) out of the arguments before "--" only:
+  // everything after it is a file, whatever it looks like.
+  const int end_of_options = static_cast<int>(
+      std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--") == 0; }) -
+      argv);
+  int qt_argc = end_of_options;
+  std::vector<char*> qt_argv(argv, argv + end_of_options);
+  qt_argv.push_back(nullptr);
+  QApplication app(qt_argc, qt_argv.data());
+  // What Qt left of the arguments before "--", then "--" and everything after it.
+  std::vector<char*> rest(qt_argv.begin(), qt_argv.begin() + qt_argc);
+  rest.insert(rest.end(), argv + end_of_options, argv + argc);
   std::vector<std::string> paths;
-  if (!PathArguments(argc, argv, paths)) return 2;
+  if (!PathArguments(static_cast<int>(rest.size()), rest.data(), paths)) return 2;
   // Ties the window to its desktop entry, so a desktop shows the entry's name and icon for it.
   QGuiApplication::setDesktopFileName(QString::fromLatin1(weftline::config::kApplicationId));
   weftline::QtDialogs dialogs;
@@ -91,6 +104,7 @@ int main(int argc, char* argv[]) {
   weftline::Form1 form(dialogs, QString::fromStdString(program_folder));
   form.Form_Load();
   form.show();
+  QTimer::singleShot(0, &form, [&form] { form.WarnIfSettingsSetAside(); });
   // Once the window is up: a folder's walk shows its rows as they come.
   if (!paths.empty()) QTimer::singleShot(0, &form, [&form, &paths] { form.OpenPaths(paths); });
   // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window

@@ -381,6 +381,21 @@ void Form1::OpenJoinedFile() {
 
 void Form1::ShowAbout() { weftline::ShowAbout(dialogs_, this, settings_.FileName()); }
 
+void Form1::WarnIfSettingsSetAside() {
+  const std::string& reason = settings_.set_aside_reason();
+  if (reason.empty()) return;
+  const QString file = settings_.FileName();
+  std::fprintf(stderr, "weftline: %s: %s; using the default options and saving none\n",
+               file.toLocal8Bit().constData(), reason.c_str());
+  dialogs_.Message(this,
+                   QStringLiteral("Your options cannot be kept: the settings file is not a "
+                                  "regular file (%1):\n%2\n\nWeftline uses its default options "
+                                  "this time and saves none. Remove or replace that file to "
+                                  "keep your options from now on.")
+                       .arg(QString::fromStdString(reason), file),
+                   application_title_, MessageIcon::kWarning, MessageButtons::kOk);
+}
+
 void Form1::OpenPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> found;
   QStringList missing;

@@ -66,6 +66,9 @@ class Form1 : public QWidget, public BusyState {
   void OpenOutputFolder();
   void OpenJoinedFile();
   void ShowAbout();
+  // Says once, in a box and on standard error, that the settings file was set aside because
+  // it is no regular file; does nothing while the file is in use.
+  void WarnIfSettingsSetAside();
 
   // Files and folders named on the command line: each made absolute (from the current folder)
   // and added as a drop adds it, in the order given. The paths that do not exist are named

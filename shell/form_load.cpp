@@ -39,7 +39,9 @@ void Form1::Form_Load() {
   }
   if (trap.Test(112, [&] { return settings_.ReadSampleList().empty(); })) {
     trap.Run(114, [&] {
-      if (build_sample_list_) settings_.WriteSampleList(build_sample_list_());
+      if (!build_sample_list_) return;
+      const std::string list = build_sample_list_();
+      settings_warning_.WriteInTrap([&] { settings_.WriteSampleList(list); });
     });
   }
   trap.Run(116, [&] { ListView1->rows().SetHeaderText(QStringLiteral("Text File(s)")); });
@@ -65,9 +67,9 @@ void Form1::Form_Load() {
   trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadAddEnter()); });
   trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadRemoveBlank()); });
   if (trap.Test(140, [&] { return Option1->isChecked(); })) {
-    trap.Run(142, [&] { SelectVertical(option_controls(), settings_); });
+    trap.Run(142, [&] { SelectVertical(option_controls(), settings_, settings_warning_); });
   } else {
-    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_); });
+    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_, settings_warning_); });
   }
   // Not a numbered step: reading these cannot fail, as a damaged value gives its default.
   UseJoinOptions(settings_.ReadJoinOptions());

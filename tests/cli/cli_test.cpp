@@ -554,6 +554,25 @@ TEST(WeftlineJoin, FilesFromAddsItsPathsAfterTheFileArguments) {
   EXPECT_EQ(no_list.err, "weftline-join: " + dir / "nolist" + ": No such file or directory\n");
 }
 
+TEST(WeftlineJoin, MessagesNeverLandInTheOutputWhenStartedWithoutStandardStreams) {
+  testing::TempDir dir;
+  dir.Dir("out");
+  const std::string a = dir.Write("a.txt", "a\r\n"), c = dir.Write("c.txt", "c\r\n");
+  // Standard input and error closed, as a careless caller may leave them.
+  const std::string command = "exec \"$0\" -o \"$1\" \"$2\" \"$3\" \"$4\" <&- 2>&-";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), WEFTLINE_JOIN_PATH, (dir / "out").c_str(),
+            a.c_str(), (dir / "missing.txt").c_str(), c.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), "a\r\nc\r\n");
+}
+
 TEST(WeftlineJoin, HelpNamesEveryOption) {
   const RunResult help = RunJoin({"--help"});
   EXPECT_EQ(help.status, 0);

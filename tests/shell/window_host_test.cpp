@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -234,7 +235,12 @@ TEST_F(ProgramEndTest, ClosingTheRealWindowDuringAJoinEndsTheProcessAtOnce) {
         for (int i = 0; i < 5; ++i) form.ListView1->rows().AppendRow(input);
         form.show();
         testing::EventProbe probe([&] {
-          if (form.IsBusy()) form.close();
+          if (!form.IsBusy()) return;
+          // This child made its own test folder and ends without unwinding: it removes the
+          // folder itself first.
+          std::error_code error;
+          std::filesystem::remove_all(root_.path(), error);
+          form.close();
         });
         form.PushButton8_Click();
         std::exit(3);  // the join must not run on to its end
