@@ -388,11 +388,11 @@ void Form1::WarnIfSettingsSetAside() {
   std::fprintf(stderr, "weftline: %s: %s; using the default options and saving none\n",
                file.toLocal8Bit().constData(), reason.c_str());
   dialogs_.Message(this,
-                   QStringLiteral("Your options cannot be kept: the settings file is not a "
-                                  "regular file (%1):\n%2\n\nWeftline uses its default options "
-                                  "this time and saves none. Remove or replace that file to "
-                                  "keep your options from now on.")
-                       .arg(QString::fromStdString(reason), file),
+                   QStringLiteral("Your options cannot be kept: the settings file is no regular "
+                                  "file.\n%1: %2\n\nWeftline uses its default options this "
+                                  "time and saves none. Remove or replace that file to keep your "
+                                  "options from now on.")
+                       .arg(file, QString::fromStdString(reason)),
                    application_title_, MessageIcon::kWarning, MessageButtons::kOk);
 }
 

@@ -17,9 +17,14 @@ namespace weftline {
 
 namespace {
 
-// Why a path that exists but is no regular file cannot hold the settings.
+// What a path that exists but is no regular file holds instead, as the reason it cannot hold
+// the settings.
 std::string NotRegularReason(mode_t mode) {
-  return S_ISDIR(mode) ? std::strerror(EISDIR) : "Not a regular file";
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device";
+  if (S_ISSOCK(mode)) return "Is a socket";
+  return "Not a regular file";
 }
 
 // Closes a descriptor when it goes.
@@ -74,7 +79,7 @@ SettingsFileState InspectSettingsFile(const std::string& path) {
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       // A link to nothing: writing would create a file wherever it points.
       state.kind = Kind::kOther;
-      state.reason = "Not a regular file";
+      state.reason = "Is a link that leads nowhere";
     } else if (error == ELOOP) {
       state.kind = Kind::kOther;
       state.reason = std::strerror(error);

@@ -384,7 +384,8 @@ TEST_F(FormLoadTest, ASettingsFileThatIsNoRegularFileGivesOneWarningAndStaysAsIt
   EXPECT_EQ(ErrorReports(), 0);
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromStdString(file)));
-  EXPECT_TRUE(dialogs_.messages[0].text.contains("not a regular file"));
+  EXPECT_TRUE(
+      dialogs_.messages[0].text.contains(QString::fromStdString(file) + ": Is a named pipe"));
   EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kWarning);
   // The defaults are in use, changes are kept in the window only, and nothing asks again.
   EXPECT_TRUE(form->Option1->isChecked());

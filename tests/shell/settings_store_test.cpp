@@ -248,24 +248,24 @@ TEST_F(SettingsStoreTest, ANonRegularFileIsSetAsideNeverReadNorWritten) {
   const std::string path = config_.toStdString() + "/Tarnwick.ini";
   const PlantedCase cases[] = {
       {"a pipe", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
-       "Not a regular file"},
+       "Is a named pipe"},
       {"a folder",
        [](const std::string& p, const std::string&) { std::filesystem::create_directory(p); },
        "Is a directory"},
       {"a link to a device",
        [](const std::string& p, const std::string&) { ::symlink("/dev/null", p.c_str()); },
-       "Not a regular file"},
+       "Is a device"},
       {"a link to a pipe",
        [](const std::string& p, const std::string& scratch) {
          ::mkfifo(scratch.c_str(), 0600);
          ::symlink(scratch.c_str(), p.c_str());
        },
-       "Not a regular file"},
+       "Is a named pipe"},
       {"a link to nothing",
        [](const std::string& p, const std::string& scratch) {
          ::symlink(scratch.c_str(), p.c_str());
        },
-       "Not a regular file"},
+       "Is a link that leads nowhere"},
   };
   for (const PlantedCase& c : cases) {
     SCOPED_TRACE(c.what);
