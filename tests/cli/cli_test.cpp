@@ -611,6 +611,54 @@ TEST(WeftlineJoin, StreamsOfAnyLengthArriveWholeInBothDirections) {
       << run.out.size() << " bytes, " << expected.size() << " expected";
 }
 
+TEST(WeftlineJoin, AFileCutShortWhileItIsJoinedSideBySideIsNamedAndExitsOne) {
+  // A log truncated in place while the rows go out through a full pipe: the join names it and
+  // ends with whole rows, never moving the files after it into its column.
+  testing::TempDir dir;
+  std::string a, b;
+  for (int r = 0; r < 200000; ++r) {
+    a += "a" + std::to_string(r) + "\n";
+    b += "b" + std::to_string(r) + "\n";
+  }
+  const std::string first = dir.Write("a", a), second = dir.Write("b", b);
+  const std::string err = dir / "err";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
+    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-H", "-s", "comma", "--stdout", first.c_str(),
+            second.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // The first byte comes once both files are counted; the rest waits for the pipe.
+  std::string joined(1, '\0');
+  ASSERT_EQ(::read(out[0], joined.data(), 1), 1);
+  ASSERT_EQ(::truncate(second.c_str(), 80), 0);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+    joined.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadBytes(err),
+            "weftline-join: " + second + ": changed while it was being joined\n");
+  std::string rows;
+  int r = 0;
+  while (rows.size() < joined.size()) {
+    rows += "a" + std::to_string(r) + ",b" + std::to_string(r) + "\r\n";
+    ++r;
+  }
+  EXPECT_TRUE(joined == rows) << joined.size() << " bytes, " << r << " rows";
+  EXPECT_LT(r, 200000);
+}
+
 TEST(WeftlineJoin, AFolderWalkStillTakesRegularFilesOnly) {
   testing::TempDir dir;
   dir.Write("tree/a.txt", "a");
