@@ -145,8 +145,9 @@ class RowBytes {
     char* to = data_.get() + size_;
     const char* from = piece.data();
     size_ += n;
-    // Fields, separators and line ends are mostly short: two overlapping copies of a fixed
-    // size cover one, inline, where a library call would cost more than the copy itself.
+    // Fields and separators are mostly short: two overlapping copies of a fixed size cover
+    // one, inline, where a library call would cost more than the copy itself. An empty field
+    // copies nothing: it may have no bytes to point at.
     if (n == 1) {
       *to = *from;
     } else if (n >= 32 && n <= 64) {
@@ -157,10 +158,9 @@ class RowBytes {
       CopyOverlapping<8>(to, from, n);
     } else if (n >= 4 && n < 8) {
       CopyOverlapping<4>(to, from, n);
-    } else if (n == 3) {
+    } else if (n >= 2 && n < 4) {
       CopyOverlapping<2>(to, from, n);
-    } else if (n != 0) {
-      // An empty field may have no bytes to point at.
+    } else if (n > 64) {
       std::memcpy(to, from, n);
     }
   }
@@ -292,7 +292,7 @@ constexpr std::size_t kRowBytes = 256 * 1024;
 // Throws the failure being handled again, naming the file at `path` when it names none.
 [[noreturn]] __attribute__((noinline)) void RethrowAbout(const std::string& path) {
   AboutPath(path, [] { throw; });
-  throw;
+  throw;  // not reached: the line above throws
 }
 
 // Line j of `column`, or nothing once its file has run out. Throws a Failure naming the file
@@ -314,14 +314,15 @@ __attribute__((always_inline)) inline std::optional<std::string_view> NextLine(C
 // memory and descriptor are not needed any longer. Throws a Failure naming the file when a
 // counted file gave fewer lines than counted or is no longer what was counted.
 __attribute__((noinline)) void EndColumn(Column& column, bool gave, std::size_t j) {
-  const bool read_again = column.stream && column.lines != kUncounted;
-  const bool whole = gave && column.lines == j + 1;
-  const bool unchanged = !read_again || (whole && FileVersion::Of(AboutPath(column.path, [&] {
-                                                    return column.stream->Status();
-                                                  })) == column.counted);
+  bool changed = false;
+  if (column.stream && column.lines != kUncounted) {
+    const auto status = [&] { return column.stream->Status(); };
+    changed = !(gave && column.lines == j + 1) ||
+              FileVersion::Of(AboutPath(column.path, status)) != column.counted;
+  }
   column.held.reset();
   column.stream.reset();
-  if (!unchanged) throw Failure(kChangedWhileJoined, column.path);
+  if (changed) throw Failure(kChangedWhileJoined, column.path);
 }
 
 // True when `column`, which gave a line (`gave`) on row j, has more for later rows; one that
@@ -464,7 +465,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
           // A file cut short fails where it ends, before the line cut there is written.
           const auto least_size = counting ? static_cast<std::uint64_t>(column.counted.size) : 0;
           column.stream = LineStream::Open(column.path, column.cut, column.share, least_size);
-          if (counting && !(FileVersion::Of(column.stream->Status()) == column.counted))
+          if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
             throw Failure(kChangedWhileJoined, column.path);
         });
       }
@@ -481,10 +482,12 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
   RowOutput row_output(output, unicode);
-  // Writes the rows through `row`. Counted rows are gathered with their ends and handed over in
-  // large pieces, the room past the mark taking the row that crosses it; a preview's go one
-  // at a time, each as a line, and none is left over. A file that fails or has changed ends
-  // the rows with the one it cut short taken back out. Returns false when the rows ended so.
+  // Writes the rows through the row bytes that `make_row` makes, local to the loop so that
+  // their size and room can stay in registers. Counted rows are gathered with their ends and
+  // handed over in large pieces, the room past the mark taking the row that crosses it; a
+  // preview's go one at a time, each as a line, and none is left over. A file that fails or
+  // has changed ends the rows with the one it cut short taken back out. Returns false when the
+  // rows ended so, or a write failed.
   RowOutput* spill = counting ? &row_output : nullptr;
   const std::size_t capacity = counting ? kRowBytes + 4096 : 4096;
   auto write_rows = [&, rows, counting, align_columns](auto make_row) {
