@@ -150,7 +150,10 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       });
       stopped = pacer.Stopped();
     }
-    if (folder && refusal.empty() && !stopped) {
+    // Deletes the old result; false when nothing may be written: a stop came meanwhile, or a
+    // link stays at the output's name.
+    auto delete_old_output = [&] {
+      if (!folder) return true;
       trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
       // Stopped while deleting: nothing was deleted and nothing is joined.
       stopped = pacer.Stopped();
@@ -165,7 +168,12 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                 output_path;
         });
       }
-    }
+      return !stopped && refusal.empty();
+    };
+    // The horizontal join deletes it once its files are counted, so that a stop or a failure
+    // while it counts leaves the old result in place.
+    if (folder && refusal.empty() && !stopped && direction != Direction::kHorizontal)
+      delete_old_output();
     if (output && refusal.empty() && !stopped) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
@@ -205,7 +213,13 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
         }
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
         trap.Run(146, [&] {
-          output_written = JoinFilesHorizontal(*output, window, trap, pacer, options.align_columns);
+          output_written =
+              JoinFilesHorizontal(*output, window, trap, pacer, options.align_columns, {}, [&] {
+                const bool go_on = delete_old_output();
+                // The join's own reports are the statement's.
+                trap.At(146);
+                return go_on;
+              });
         });
       }
       stopped = pacer.Stopped();
