@@ -85,7 +85,7 @@ QLineEdit {
   border: 1px solid #a9b6c2;
   border-radius: 3px;
   padding: 1px 4px;
-  selection-background-color: #2b8a9e;
+  selection-background-color: #1d6f80;
   selection-color: #ffffff;
 }
 QLineEdit:focus {
@@ -117,7 +117,7 @@ QPushButton:focus {
 }
 QPushButton#PushButton8 {
   background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3aa0b3, stop: 1 #237889);
-  border-color: #1b6473;
+  border-color: #2b8a9e;
   color: #ffffff;
 }
 QPushButton#PushButton8:hover {
@@ -127,8 +127,8 @@ QPushButton#PushButton8:pressed {
   background-color: #1f6c7b;
 }
 QPushButton#PushButton8:focus {
-  border: 2px solid #0b3540;
-  background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #2b8a9e, stop: 1 #195e6c);
+  border: 2px solid #0b2530;
+  padding: 1px 5px;
 }
 
 QProgressBar {
@@ -148,7 +148,7 @@ QTreeView {
   alternate-background-color: #f4f7f9;
   color: #1f2f3f;
   border: 1px solid #a9b6c2;
-  selection-background-color: #2b8a9e;
+  selection-background-color: #1d6f80;
   selection-color: #ffffff;
 }
 QTreeView:focus {
