@@ -152,6 +152,8 @@ void Form1::CreateControls() {
   auto* middle = new QWidget;
   middle->setObjectName(QStringLiteral("Controls"));
   controls_area_->setWidget(middle);
+  // The scroll area fills its widget's background; the window's own shows through instead.
+  middle->setAutoFillBackground(false);
   auto* middle_layout = Tight(new QVBoxLayout(middle));
 
   // Two rows of buttons, one by each edge.
@@ -362,17 +364,17 @@ void Form1::KeepOnScreen() {
   const QScreen* where = screen();
   if (where == nullptr) return;
   const QRect area = where->availableGeometry();
-  QSize decoration;
-  if (isVisible()) {
-    decoration = frameGeometry().size() - geometry().size();
-  } else {
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    decoration = QSize(2 * border,
-                       style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
-  }
+  const QSize decoration = WindowDecoration(*this);
   const QSize fitted = FitInside(size(), area.size(), decoration);
   if (fitted != size()) resize(fitted);
-  if (!isVisible()) return;
+  if (!isVisible()) {
+    // Placed in the middle of the screen, frame and all, where the window system would not
+    // leave it partly off the screen.
+    const QSize outer = size() + decoration;
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    return;
+  }
   // Shown partly outside its screen: moved in, frame and all.
   const QRect frame = frameGeometry();
   QPoint shift;
@@ -387,8 +389,8 @@ void Form1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_before_) return;
   shown_before_ = true;
-  // The window system tells the frame's size only once the window is up.
-  QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+  // The window system tells the frame's size, and may move the window, only once it is up.
+  for (const int ms : {0, 250}) QTimer::singleShot(ms, this, [this] { KeepOnScreen(); });
 }
 
 void Form1::DescribeControls() {
@@ -409,8 +411,9 @@ void Form1::DescribeControls() {
       {PushButton6, nullptr, "Removes every file from the list"},
       {PushButton7, nullptr, "Adds the sample files that come with Weftline"},
       {Frame1, "Join Direction", nullptr},
-      {Option1, nullptr, "The files one after another"},
-      {Option2, nullptr, "Line by line, side by side"},
+      // Their captions start with a blank, which is no part of what they are called.
+      {Option1, "Vertically append text files (up and down)", "The files one after another"},
+      {Option2, "Horizontally join text files (left and right)", "Line by line, side by side"},
       {Frame3, "Enter Options", "For vertical joins"},
       {Frame2, "Separating Characters Between Files (Horizontally Only)", nullptr},
       {Option3, nullptr, "No separator between the files' lines"},

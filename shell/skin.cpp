@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+#include <memory>
 
 #include "common/failure.h"
 
@@ -34,9 +36,19 @@ void SkinFramework::LoadSkin(const QString& path, const QString& /*section*/) {
 
 void SkinFramework::ApplyWindow(QWidget& window) {
   if (!enabled_ || (apply_options_ & kSkinWindows) == 0) return;
-  // The style's own palette is a light one whatever the desktop's colours: the skin is drawn for
-  // light backgrounds.
-  if (own_palette_) window.setPalette(window.style()->standardPalette());
+  // The skin is drawn for light backgrounds. The Fusion style's own palette is light whatever
+  // the desktop's colours (a desktop's style may give its own dark palette as its standard one).
+  if (own_palette_) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (fusion) {
+      // Given to each control, not only handed down: a control that a style sheet dresses
+      // hands down only the colours the sheet set.
+      window.setPalette(fusion->standardPalette());
+      for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isWindow()) w->setPalette(fusion->standardPalette());
+      }
+    }
+  }
   window.setStyleSheet(style_sheet_);
 }
 

@@ -20,9 +20,9 @@ namespace {
 constexpr int kVisibleWidth = 80;
 constexpr int kVisibleHeight = 20;
 
-// The frame and title bar the window system puts round the window: measured once the window is
-// shown, guessed from the style before.
-QSize Decoration(const QWidget& window) {
+}  // namespace
+
+QSize WindowDecoration(const QWidget& window) {
   if (window.isVisible()) {
     const QSize measured = window.frameGeometry().size() - window.geometry().size();
     if (!measured.isEmpty()) return measured;
@@ -32,8 +32,6 @@ QSize Decoration(const QWidget& window) {
   const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
   return QSize(2 * border, title + 2 * border);
 }
-
-}  // namespace
 
 bool IsOnScreen(const QRect& geometry, const QList<QRect>& available) {
   const QRect top(geometry.topLeft(),
@@ -85,7 +83,7 @@ void WindowPlacement::Restore() {
           area = a;
         }
       }
-      const QSize decoration = Decoration(window_);
+      const QSize decoration = WindowDecoration(window_);
       const QSize size =
           FitInside(stored->size(), area.size(), decoration).expandedTo(window_.minimumSize());
       // The frame's sides and bottom are alike; the title bar takes the rest above.

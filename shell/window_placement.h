@@ -22,6 +22,10 @@ bool IsOnScreen(const QRect& geometry, const QList<QRect>& available);
 // The available areas of all screens, in the desktop's coordinates.
 QList<QRect> AvailableScreenAreas();
 
+// The frame and title bar the window system puts round `window`: measured once it is shown,
+// guessed from the style before.
+QSize WindowDecoration(const QWidget& window);
+
 // `size` shrunk, where needed, so that a window of that inside size with `decoration` around
 // it fits in `available`.
 QSize FitInside(QSize size, QSize available, QSize decoration);

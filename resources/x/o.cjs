@@ -43,14 +43,15 @@ QRadioButton:focus, QCheckBox:focus {
 QRadioButton:disabled, QCheckBox:disabled {
   color: #97a3ae;
 }
+/* Sized by the font (11 pixels at the window's own 9 points), so they grow with it. */
 QRadioButton::indicator, QCheckBox::indicator {
-  width: 11px;
-  height: 11px;
+  width: 0.75em;
+  height: 0.75em;
   border: 1px solid #6f8193;
   background-color: #ffffff;
 }
 QRadioButton::indicator {
-  border-radius: 6px;
+  border-radius: 0.4em;
 }
 QCheckBox::indicator {
   border-radius: 2px;
@@ -153,6 +154,10 @@ QTreeView {
 }
 QTreeView:focus {
   border: 2px solid #0b4f5c;
+}
+QHeaderView {
+  background-color: #dde4ea;
+  color: #233446;
 }
 QHeaderView::section {
   background-color: #dde4ea;

@@ -14,7 +14,7 @@ using WindowAccessTest = GuiTest;
 
 QString Read(QWidget* w, QAccessible::Text what) {
   QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
-  return control == nullptr ? QStringLiteral("<none>") : control->text(what).trimmed();
+  return control == nullptr ? QStringLiteral("<none>") : control->text(what);
 }
 
 TEST_F(WindowAccessTest, EveryControlHasItsOwnNameAndWhereNeededADescription) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <cmath>
 #include <map>
@@ -104,6 +106,26 @@ void ExpectReadable(Form1& form) {
   }
 }
 
+// A desktop style that gives its dark palette as its standard one, as some desktops' styles do,
+// set for the life of the object.
+class DarkDesktopStyle {
+ public:
+  DarkDesktopStyle() : saved_(QApplication::style()->name()) {
+    QApplication::setStyle(new DarkStandardStyle);
+  }
+  ~DarkDesktopStyle() { QApplication::setStyle(saved_); }
+  DarkDesktopStyle(const DarkDesktopStyle&) = delete;
+  DarkDesktopStyle& operator=(const DarkDesktopStyle&) = delete;
+
+ private:
+  class DarkStandardStyle : public QProxyStyle {
+   public:
+    DarkStandardStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QPalette standardPalette() const override { return DarkPalette(); }
+  };
+  QString saved_;
+};
+
 class WindowColorsTest : public GuiTest {
  protected:
   std::unique_ptr<Form1> ShowFilledForm() {
@@ -128,15 +150,36 @@ TEST_F(WindowColorsTest, UnderADarkPaletteTheWindowWithoutSkinFollowsThePalette)
 TEST_F(WindowColorsTest, UnderADarkPaletteTheSkinKeepsItsLightLook) {
   CopyBesideProgram("x/o.cjs");
   const ApplicationPalette dark(DarkPalette());
+  const DarkDesktopStyle style;
   auto form = ShowFilledForm();
   ExpectReadable(*form);
-  // Light: every text the skin covers is dark on a light background.
+  // Light: every text the skin covers is dark on a light background, and so is the window
+  // between its controls.
   const QImage picture = form->grab().toImage();
   for (QWidget* w : {static_cast<QWidget*>(form->Frame1), static_cast<QWidget*>(form->Text2),
                      static_cast<QWidget*>(form->ListView1->viewport()),
                      static_cast<QWidget*>(form->StatusLine1)}) {
     const QPoint corner = w->mapTo(form.get(), QPoint(w->width() - 3, w->height() - 3));
     EXPECT_GT(Luminance(picture.pixel(corner)), 0.7) << w->objectName().toStdString();
+  }
+  // What the skin leaves to the style, such as the list's scroll bar, is drawn light too.
+  std::vector<std::string> many(40, "/home/user/more.txt");
+  form->ListView1->rows().AppendRows(many);
+  QWidget* scroll_bar = form->ListView1->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll_bar->isVisible(); }));
+  const QImage bar = scroll_bar->grab().toImage();
+  EXPECT_GT(Luminance(bar.pixel(bar.width() / 2, bar.height() - 20)), 0.5);
+  const QRect frame1 = InWindow(*form, form->Frame1);
+  const QRect frame4 = InWindow(*form, form->Frame4);
+  const QRect header = InWindow(*form, form->ListView1->header());
+  const std::pair<const char*, QPoint> free_area[] = {
+      {"between the frames", QPoint(frame1.center().x(), (frame1.bottom() + frame4.top()) / 2)},
+      {"beside Frame1's title", QPoint(frame1.right() - 10, frame1.top() + 2)},
+      {"left of the list", QPoint(2, header.center().y())},
+      {"the heading's end", QPoint(header.right() - 3, header.center().y())},
+  };
+  for (const auto& [what, point] : free_area) {
+    EXPECT_GT(Luminance(picture.pixel(point)), 0.7) << what;
   }
 }
 
