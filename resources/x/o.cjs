@@ -43,15 +43,14 @@ QRadioButton:focus, QCheckBox:focus {
 QRadioButton:disabled, QCheckBox:disabled {
   color: #97a3ae;
 }
-/* Sized by the font (11 pixels at the window's own 9 points), so they grow with it. */
 QRadioButton::indicator, QCheckBox::indicator {
-  width: 0.75em;
-  height: 0.75em;
+  width: 11px;
+  height: 11px;
   border: 1px solid #6f8193;
   background-color: #ffffff;
 }
 QRadioButton::indicator {
-  border-radius: 0.4em;
+  border-radius: 6px;
 }
 QCheckBox::indicator {
   border-radius: 2px;
