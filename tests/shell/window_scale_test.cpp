@@ -37,6 +37,13 @@ TEST_F(WindowScaleTest, AtTwiceTheScaleTheWindowFitsAndStartJoiningStaysInView) 
     controls->ensureWidgetVisible(w, 0, 0);
     EXPECT_TRUE(WhollyInView(w)) << w->objectName().toStdString();
   }
+  // Tab brings the control it reaches into view.
+  ASSERT_TRUE(ShowActive(*form));
+  controls->verticalScrollBar()->setValue(0);
+  form->Check2->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form->Check2, Qt::Key_Tab);
+  ASSERT_TRUE(form->Text2->hasFocus());
+  EXPECT_TRUE(WhollyInView(form->Text2));
   // The layout's sizes are those of the default scale: the screen doubles them.
   EXPECT_EQ(form->PushButton8->height(), 27);
   EXPECT_EQ(form->width(), 536);
