@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -189,6 +190,17 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
   QObject::connect(c.output_folder, &QLineEdit::textChanged, [&store, write](const QString& text) {
     write([&] { store.WriteOutputFolder(text); });
   });
+}
+
+void TabToCheckedOption(QButtonGroup& group) {
+  const auto follow_check = [&group] {
+    for (QAbstractButton* button : group.buttons()) {
+      button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+  };
+  follow_check();
+  QObject::connect(&group, &QButtonGroup::buttonToggled, &group,
+                   [follow_check](QAbstractButton*, bool) { follow_check(); });
 }
 
 }  // namespace weftline

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -133,5 +134,9 @@ class SettingsWriteWarning {
 // the control keeps the state it was given, and a direction's controls still follow it.
 void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
                            SettingsWriteWarning& warning);
+
+// Tab reaches the options of `group` at its checked option alone (the arrow keys move among
+// them and check the one they reach), so it lands on the choice in force, not the first one.
+void TabToCheckedOption(QButtonGroup& group);
 
 }  // namespace weftline

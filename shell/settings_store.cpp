@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
 #include <optional>
 
@@ -271,6 +272,47 @@ void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
   WriteText(kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText));
   WriteText(kAlignColumnsKey, BoolText(options.align_columns));
   WriteText(kOutputNameKey, QString::fromStdString(options.output_name));
+}
+
+std::optional<QRect> SettingsStore::ReadWindowGeometry() const {
+  const QStringList parts = ReadText(kWindowGeometryKey, QString()).split(QLatin1Char(','));
+  if (parts.size() != 4) return std::nullopt;
+  int numbers[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    numbers[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+  }
+  if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+  return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+void SettingsStore::WriteWindowGeometry(const QRect& geometry) {
+  WriteText(kWindowGeometryKey, QStringLiteral("%1,%2,%3,%4")
+                                    .arg(geometry.x())
+                                    .arg(geometry.y())
+                                    .arg(geometry.width())
+                                    .arg(geometry.height()));
+}
+
+bool SettingsStore::ReadWindowMaximized() const {
+  return ToBool(ReadText(kWindowMaximizedKey, QString())).value_or(false);
+}
+
+void SettingsStore::WriteWindowMaximized(bool maximized) {
+  WriteText(kWindowMaximizedKey, BoolText(maximized));
+}
+
+std::optional<int> SettingsStore::ReadListColumnWidth() const {
+  bool ok = false;
+  const int twips = ReadText(kListColumnWidthKey, QString()).trimmed().toInt(&ok);
+  // A million twips is over 60,000 pixels: more is no width anyone chose.
+  if (!ok || twips < 1 || twips > 1000000) return std::nullopt;
+  return twips;
+}
+
+void SettingsStore::WriteListColumnWidth(int twips) {
+  WriteText(kListColumnWidthKey, QString::number(twips));
 }
 
 std::string SettingsStore::ReadSampleList() const {

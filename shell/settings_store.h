@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -52,6 +53,11 @@ class SettingsStore {
   static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF" or "LF"
   static constexpr char kAlignColumnsKey[] = "AlignColumns";    // "true" or "false"
   static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
+  // Where the window was and how the list's column was set, restored at the next start. A key
+  // never written or holding a damaged value reads as nothing, silently.
+  static constexpr char kWindowGeometryKey[] = "WindowGeometry";    // "x,y,width,height"
+  static constexpr char kWindowMaximizedKey[] = "WindowMaximized";  // "true" or "false"
+  static constexpr char kListColumnWidthKey[] = "ListColumnWidth";  // twips, 1 or more
 
   // The longest stored value that is read; a longer one is damaged and reads as its default.
   // Our longest values are paths and the scrambled sample list, far below this.
@@ -94,6 +100,18 @@ class SettingsStore {
   JoinOptions ReadJoinOptions() const;
   // Writes every option's key; throws Failure at the first key that cannot be written.
   void WriteJoinOptions(const JoinOptions& options);
+
+  // "WindowGeometry": the window's place and size when not maximised, in the desktop's
+  // coordinates; nothing when absent or not four whole numbers with a positive size.
+  std::optional<QRect> ReadWindowGeometry() const;
+  void WriteWindowGeometry(const QRect& geometry);
+  // "WindowMaximized": whether the window was maximised; false when absent or damaged.
+  bool ReadWindowMaximized() const;
+  void WriteWindowMaximized(bool maximized);
+  // "ListColumnWidth": the width the user gave the list's column, in twips; nothing when absent
+  // or not a whole number from 1 to 1,000,000.
+  std::optional<int> ReadListColumnWidth() const;
+  void WriteListColumnWidth(int twips);
 
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;

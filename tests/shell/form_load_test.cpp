@@ -43,7 +43,9 @@ TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
 
 TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
   auto form = MakeForm();
-  // The controls' places are relative to the area below the menu bar.
+  form->show();
+  // At its default size the window places the controls as the layout table does, relative to
+  // the area below the menu bar.
   EXPECT_EQ(form->ClientArea().size(), QSize(536, 674));
   struct Case {
     const char* name;
@@ -80,9 +82,11 @@ TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
     SCOPED_TRACE(c.name);
     auto* w = form->findChild<QWidget*>(c.name);
     ASSERT_NE(w, nullptr);
-    const QPoint origin =
-        w->parentWidget() == form.get() ? form->ClientArea().topLeft() : QPoint(0, 0);
-    EXPECT_EQ(w->pos() - origin, c.geometry.topLeft());
+    // Places inside a frame are relative to the frame, the others to the area.
+    const QPoint place = qobject_cast<QGroupBox*>(w->parentWidget())
+                             ? w->pos()
+                             : w->mapTo(form.get(), QPoint(0, 0)) - form->ClientArea().topLeft();
+    EXPECT_EQ(place, c.geometry.topLeft());
     EXPECT_EQ(w->height(), c.geometry.height());
     // Captions that would be cut may be widened within their frame, never narrowed.
     EXPECT_GE(w->width(), c.geometry.width());
@@ -93,8 +97,9 @@ TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
     if (auto* t = qobject_cast<QLineEdit*>(w)) caption = t->text();
+    // The captions carry their keys' marks (Alt+letter), which are not shown as text.
     if (c.caption) {
-      EXPECT_EQ(caption, QString::fromLatin1(c.caption));
+      EXPECT_EQ(caption.remove(QLatin1Char('&')), QString::fromLatin1(c.caption));
     }
     const bool button_font = qobject_cast<QPushButton*>(w) != nullptr;
     EXPECT_EQ(w->font().family(), "Arial");
