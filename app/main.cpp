@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/end_by_signal.h"
 #include "common/program_folder.h"
 #include "common/version.h"
+#include "shell/closing_signals.h"
 #include "shell/form1.h"
 #include "shell/qt_dialogs.h"
 #include "weftline_config.h"
@@ -89,6 +91,12 @@ int main(int argc, char* argv[]) {
   const std::string program_folder =
       weftline::ProgramFolder(QCoreApplication::applicationDirPath().toStdString());
   weftline::Form1 form(dialogs, QString::fromStdString(program_folder));
+  // SIGTERM, SIGINT and SIGHUP close the window as its close button does: a join or an import
+  // under way stops as Stop stops it, keeping whole files or rows, before the program ends.
+  const weftline::ClosingSignals closing_signals([&form](int) {
+    weftline::CloseModalBoxes();
+    form.close();
+  });
   form.Form_Load();
   form.show();
   // Once the window is up: a folder's walk shows its rows as they come.
@@ -102,5 +110,8 @@ int main(int argc, char* argv[]) {
       QCoreApplication::exit(saved ? 0 : 1);
     });
   }
-  return app.exec();
+  const int status = app.exec();
+  // Ended by a signal: the program ends by it too, as the one who sent it expects.
+  if (const int signal = closing_signals.caught()) weftline::EndBySignal(signal);
+  return status;
 }

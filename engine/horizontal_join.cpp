@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
@@ -211,7 +212,9 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
 }
 
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-                         bool align_columns, const SideBySideLimits& limits) {
+                         bool align_columns, const SideBySideLimits& limits, JoinTally* tally) {
+  JoinTally tally_ignored;
+  JoinTally& told = tally ? *tally : tally_ignored;
   const std::string& output_path = output.path();
   // A preview needs no count: it writes rows until it has enough or the files run out.
   const bool counting = !output.in_memory();
@@ -224,6 +227,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   // the budget; once it or the room for open files is spent, the rest are read whole now.
   const int count = window.RowCount();
   const std::size_t files = count > 0 ? static_cast<std::size_t>(count) : 0;
+  told.files = count;
   const std::size_t share =
       std::clamp(limits.buffer_budget / std::max<std::size_t>(files, 1), kMinShare, kMaxShare);
   std::size_t budget_left = limits.buffer_budget;
@@ -290,6 +294,8 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
     }
     active.push_back(k);
   }
+  // The files that give the rows their lines; one that fails on the way stays in part.
+  told.files_in = static_cast<int>(active.size());
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
@@ -297,10 +303,13 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   // the mark taking the row that crosses it; a preview's go one at a time, each as a line,
   // and none is left over.
   RowBytes row(counting ? kRowBytes + 4096 : 4096);
+  // Rows gathered and not yet handed over.
+  std::uint64_t rows_held = 0;
   auto hand_over = [&] {
     if (!counting || row.size() == 0) return;
     output.stream().Write(row.view());
     row.clear();
+    told.rows += std::exchange(rows_held, 0);
   };
   try {
     for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
@@ -318,10 +327,12 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       if (!output.is_open()) output.Open(unicode);
       if (counting) {
         row.Append(line_end);
+        ++rows_held;
         if (row.size() >= kRowBytes) hand_over();
       } else {
         output.stream().WriteLine(row.view());
         row.clear();
+        ++told.rows;
       }
       if (j % 1000 == 0)
         window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);

@@ -39,9 +39,11 @@ struct SideBySideLimits {
 // false when the writing ended so, the output then holding the rows written before. A stop
 // asked for while the lines are counted ends the join with nothing written; one asked for
 // while the rows are written ends it with the rows written so far. The output is closed at
-// the end.
+// the end. `tally`, when given, gets the files set out to join, those that went into the rows
+// and the rows written (its end is left to the caller).
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-                         bool align_columns, const SideBySideLimits& limits = {});
+                         bool align_columns, const SideBySideLimits& limits = {},
+                         JoinTally* tally = nullptr);
 
 // The same into the file at `output_path`, its folder held for the call, rows ending in CR LF
 // and later files moving left.

@@ -103,7 +103,8 @@ class Form1 : public QWidget, public BusyState {
   void SetSampleListBuilder(std::function<std::string()> builder) {
     build_sample_list_ = std::move(builder);
   }
-  // What closing the window does: ends the program (the default quits the event loop).
+  // What closing the window does once no work runs: ends the program (the default quits the
+  // event loop).
   void SetExitHandler(std::function<void()> handler) { exit_program_ = std::move(handler); }
   // The pause between yields of a join (20 ms by default; 0 in tests).
   void SetYieldInterval(std::chrono::nanoseconds interval) {
@@ -154,6 +155,8 @@ class Form1 : public QWidget, public BusyState {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Ends the program when the window was closed and no work runs any more.
+  void EndIfClosed();
   void CreateControls();
   void AddMenuBarAndStatusLine();
   // Stop is enabled while work runs, Preview while none does.
@@ -179,6 +182,8 @@ class Form1 : public QWidget, public BusyState {
   std::function<void()> exit_program_;
   WindowActions actions_;
   QRect client_area_;
+  // The window was closed while work ran: the program ends once it has stopped.
+  bool closed_ = false;
   // Shown when a user's change of an option cannot be saved.
   SettingsWriteWarning settings_warning_;
 };

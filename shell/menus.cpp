@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include "filelist/list_commands.h"
+#include "filelist/list_history.h"
 #include "shell/form1.h"
 
 namespace weftline {
@@ -66,6 +67,17 @@ void AddFileMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
 void AddListMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuList", QStringLiteral("&List"));
   FileListView& list = *form.ListView1;
+  // In a text box the same keys take back typing: the box claims them while it has the focus.
+  // Like the list's other commands, they wait while a join or an import runs.
+  a.undo = AddEntry(*m, form, "actionUndo", QStringLiteral("&Undo"), "edit-undo",
+                    {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [&form, &list] {
+                      if (!form.IsWorkRunning()) UndoListChange(list);
+                    });
+  a.redo = AddEntry(*m, form, "actionRedo", QStringLiteral("&Redo"), "edit-redo",
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [&form, &list] {
+                      if (!form.IsWorkRunning()) RedoListChange(list);
+                    });
+  m->addSeparator();
   a.move_up =
       AddEntry(*m, form, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
                {QKeySequence(Qt::CTRL | Qt::Key_Up)}, [&form] { form.PushButton4_Click(); });
@@ -142,7 +154,23 @@ QMenuBar* BuildMenus(Form1& form, WindowActions& actions) {
   AddListMenu(*bar, form, actions);
   AddJoinMenu(*bar, form, actions);
   AddHelpMenu(*bar, form, actions);
+  UpdateUndoActions(actions, form.ListView1->rows().history(), false);
   return bar;
+}
+
+void UpdateUndoActions(const WindowActions& actions, const ListHistory& history,
+                       bool work_running) {
+  if (actions.undo == nullptr || actions.redo == nullptr) return;
+  const auto name = [](const char* what, const QString& step) {
+    // The step's name is shown as it is: an "&" in it is no shortcut.
+    QString shown = step;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return step.isEmpty() ? QString::fromLatin1(what) : QString::fromLatin1(what) + ' ' + shown;
+  };
+  actions.undo->setText(name("&Undo", history.UndoName()));
+  actions.redo->setText(name("&Redo", history.RedoName()));
+  actions.undo->setEnabled(history.CanUndo() && !work_running);
+  actions.redo->setEnabled(history.CanRedo() && !work_running);
 }
 
 }  // namespace weftline
