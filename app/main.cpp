@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/end_by_signal.h"
@@ -77,6 +80,38 @@ bool PathArguments(int argc, char* argv[], std::vector<std::string>& paths) {
   return true;
 }
 
+// Runs `run` once, when `window` is first shown on the screen: by then the window manager has
+// placed it, so a box opened over it is centred on it rather than on where it was before.
+void WhenFirstExposed(QWidget& window, std::function<void()> run) {
+  class ExposeWatch : public QObject {
+   public:
+    ExposeWatch(QWindow* watched, std::function<void()> run)
+        : QObject(watched), watched_(watched), run_(std::move(run)) {
+      watched->installEventFilter(this);
+    }
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Expose && watched_->isExposed() && run_) {
+        // After the expose has been handled, from the event loop.
+        QTimer::singleShot(0, watched_, std::exchange(run_, nullptr));
+        deleteLater();
+      }
+      return false;
+    }
+
+   private:
+    QWindow* watched_;
+    std::function<void()> run_;
+  };
+  QWindow* handle = window.windowHandle();
+  if (handle == nullptr || handle->isExposed()) {
+    QTimer::singleShot(0, &window, std::move(run));
+    return;
+  }
+  new ExposeWatch(handle, std::move(run));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,8 +134,9 @@ int main(int argc, char* argv[]) {
   });
   form.Form_Load();
   form.show();
-  // Once the window is up: a folder's walk shows its rows as they come.
-  if (!paths.empty()) QTimer::singleShot(0, &form, [&form, &paths] { form.OpenPaths(paths); });
+  // Once the window is up: a folder's walk shows its rows as they come, and the box naming
+  // paths that do not exist opens over the window.
+  if (!paths.empty()) WhenFirstExposed(form, [&form, &paths] { form.OpenPaths(paths); });
   // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window
   // to that file and ends the program.
   const QString shot = qEnvironmentVariable("WEFTLINE_SCREENSHOT");

@@ -53,13 +53,14 @@ void Rearrange(FileListView& list, const BusyState& window, const char* name,
   }
 }
 
-// Shows row `row` (from 1) as the one a step of the history left in place, or selects none.
+// Selects and shows row `row` (from 1), the one a step of the history left in place; for 0,
+// shows the selected row where the step put it (a new order moves it along).
 void ShowRow(FileListView& list, int row) {
   if (row >= 1 && row <= list.rows().RowCount()) {
     list.SelectRow(row);
     list.EnsureVisible(row);
-  } else {
-    list.selectionModel()->clear();
+  } else if (const int selected = list.SelectedRow(); selected != 0) {
+    list.EnsureVisible(selected);
   }
 }
 

@@ -40,8 +40,9 @@ void RemoveDuplicateRows(FileListView& list, const BusyState& window);
 void RemoveMissingFileRows(FileListView& list, const BusyState& window);
 
 // Undo and Redo: takes back the last step of the list's history, or makes the last step taken
-// back again, and selects the row it left in place (none when it took rows out). The caller
-// keeps them from running while a join or an import runs.
+// back again, and selects the row it put back or moved; after a new order the selected row stays
+// selected and is shown where it went. The caller keeps them from running while a join or an
+// import runs.
 void UndoListChange(FileListView& list);
 void RedoListChange(FileListView& list);
 

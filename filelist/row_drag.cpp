@@ -89,15 +89,21 @@ void RowDrag::ScrollStep() {
     scroll_timer_.stop();
     return;
   }
-  // The row just beyond those shown at that edge: the dragged row goes there and the list
-  // scrolls it into view, one row a step.
+  // The dragged row first goes to the last row wholly shown at that edge, then one row beyond
+  // it a step, the list scrolling it into view.
+  const int height = list_.viewport()->height();
+  const auto rect_of = [&](int row) { return list_.visualRect(list_.rows().index(row - 1)); };
   int target = 0;
   if (edge < 0) {
-    const int first_shown = list_.HitTest(QPoint(1, 0));
-    target = std::max(1, (first_shown == 0 ? 1 : first_shown) - 1);
+    int first_shown = list_.HitTest(QPoint(1, 0));
+    if (first_shown == 0) first_shown = 1;
+    if (rect_of(first_shown).top() < 0 && first_shown < rows) ++first_shown;
+    target = dragged > first_shown ? first_shown : std::max(1, dragged - 1);
   } else {
-    const int last_shown = list_.HitTest(QPoint(1, list_.viewport()->height() - 1));
-    target = std::min(rows, last_shown == 0 ? rows : last_shown + 1);
+    int last_shown = list_.HitTest(QPoint(1, height - 1));
+    if (last_shown == 0) last_shown = rows;
+    if (rect_of(last_shown).bottom() > height - 1 && last_shown > 1) --last_shown;
+    target = dragged < last_shown ? last_shown : std::min(rows, dragged + 1);
   }
   if (target == dragged) {
     // At the list's end: nothing more to scroll until the pointer moves.

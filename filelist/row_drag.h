@@ -17,11 +17,12 @@ class FileListView;
 // list's history.
 class RowDrag {
  public:
-  // How long the row waits at each step of the scrolling, from the edge zone's inner border to
-  // far beyond it: about 8 rows a second where the zone begins, 3 ms less for every pixel
-  // further out, down to 50 rows a second, quick enough to cross a list of thousands.
+  // How long the row waits at each step of the scrolling, one row a step: about 8 rows a second
+  // where the edge zone begins, 2 ms less for every pixel further out, down to 50 rows a second
+  // some 35 pixels beyond the list, quick enough to cross a list of thousands and slow enough to
+  // stop on a row near the edge.
   static constexpr int kSlowestScrollMs = 120;
-  static constexpr int kScrollMsPerPixel = 3;
+  static constexpr int kScrollMsPerPixel = 2;
   static constexpr int kFastestScrollMs = 20;
 
   explicit RowDrag(FileListView& list);

@@ -394,7 +394,8 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
     }
   }
   {
-    const ListHistory::Step step(ListView1->rows().history(), QStringLiteral("Open Files"));
+    const ListHistory::Step step(ListView1->rows().history(),
+                                 QStringLiteral("Add Files Named at Start-Up"));
     const int before = ListView1->rows().RowCount();
     list_drop_->AddPaths(found);
     if (!found.empty() && ListView1->rows().RowCount() == before) {

@@ -69,11 +69,11 @@ void AddListMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
   FileListView& list = *form.ListView1;
   // In a text box the same keys take back typing: the box claims them while it has the focus.
   // Like the list's other commands, they wait while a join or an import runs.
-  a.undo = AddEntry(*m, form, "actionUndo", QStringLiteral("&Undo"), "edit-undo",
+  a.undo = AddEntry(*m, form, "actionUndo", QStringLiteral("U&ndo"), "edit-undo",
                     {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [&form, &list] {
                       if (!form.IsWorkRunning()) UndoListChange(list);
                     });
-  a.redo = AddEntry(*m, form, "actionRedo", QStringLiteral("&Redo"), "edit-redo",
+  a.redo = AddEntry(*m, form, "actionRedo", QStringLiteral("R&edo"), "edit-redo",
                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [&form, &list] {
                       if (!form.IsWorkRunning()) RedoListChange(list);
                     });
@@ -161,14 +161,20 @@ QMenuBar* BuildMenus(Form1& form, WindowActions& actions) {
 void UpdateUndoActions(const WindowActions& actions, const ListHistory& history,
                        bool work_running) {
   if (actions.undo == nullptr || actions.redo == nullptr) return;
-  const auto name = [](const char* what, const QString& step) {
+  // Runs at every change of the pointer, once a file during a join: the text is made anew only
+  // when the step it names has changed.
+  const auto name = [](QAction& action, const char* what, const QString& step) {
+    if (action.data().toString() == step && !action.text().isEmpty()) return;
+    action.setData(step);
     // The step's name is shown as it is: an "&" in it is no shortcut.
     QString shown = step;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return step.isEmpty() ? QString::fromLatin1(what) : QString::fromLatin1(what) + ' ' + shown;
+    action.setText(step.isEmpty() ? QString::fromLatin1(what)
+                                  : QString::fromLatin1(what) + ' ' + shown);
   };
-  actions.undo->setText(name("&Undo", history.UndoName()));
-  actions.redo->setText(name("&Redo", history.RedoName()));
+  // Move Up and Remove have taken U and R.
+  name(*actions.undo, "U&ndo", history.UndoName());
+  name(*actions.redo, "R&edo", history.RedoName());
   actions.undo->setEnabled(history.CanUndo() && !work_running);
   actions.redo->setEnabled(history.CanRedo() && !work_running);
 }

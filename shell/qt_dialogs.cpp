@@ -25,6 +25,8 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QStr
   box.setWindowTitle(title);
   box.setTextFormat(Qt::PlainText);
   box.setText(ToDisplayLineBreaks(text));
+  // A path in a message can be copied, to open it by hand or to search for it.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   switch (icon) {
     case MessageIcon::kNone:
       box.setIcon(QMessageBox::NoIcon);

@@ -123,6 +123,18 @@ TEST_F(ListHistoryTest, StepsGoBackInTheReverseOrderAndComeAgainInTheirOrder) {
   EXPECT_FALSE(history().CanRedo());
 }
 
+TEST_F(ListHistoryTest, ANewOrderTakenBackOrMadeAgainKeepsTheSelectedRowSelected) {
+  rows().AppendRows({"/c", "/a", "/b"});
+  view_.SelectRow(1);
+  SortRowsByName(view_, window_);
+  ASSERT_EQ(view_.SelectedRow(), 3);
+  UndoListChange(view_);
+  EXPECT_EQ(RowsOf(rows()), (Texts{"/c", "/a", "/b"}));
+  EXPECT_EQ(view_.SelectedRow(), 1);
+  RedoListChange(view_);
+  EXPECT_EQ(view_.SelectedRow(), 3);
+}
+
 TEST_F(ListHistoryTest, StepsNestAndAStepBegunCountsOnlyOnceItEnds) {
   rows().AppendRows({"/a", "/b"});
   QSignalSpy changed(&history(), &ListHistory::changed);

@@ -287,17 +287,23 @@ TEST_F(RowDragScrollTest, TheScrollingIsFasterFurtherOutAndStopsAwayFromTheEdges
   EXPECT_EQ(Texts(), after);
 }
 
-TEST_F(RowDragScrollTest, EachStepMovesTheRowOneBeyondThoseShownAndShowsIt) {
+TEST_F(RowDragScrollTest, EachStepMovesTheRowOneRowAndShowsIt) {
   ShowAtTop(20);
   const int top = list_.HitTest(QPoint(1, 0));
-  Press(Centre(top + 2));
+  Press(Centre(top + 3));
   held_y_ = -5;
   Move(QPoint(100, -5));
+  // First to the top row shown, where the pointer left the list.
   list_.drag().ScrollStep();
-  // The dragged row went to the row above those shown, and the list scrolled it into view.
-  EXPECT_EQ(list_.drag().DraggedRow(), top - 1);
-  EXPECT_EQ(list_.HitTest(QPoint(1, 0)), top - 1);
-  EXPECT_EQ(Texts(), Moved(Numbered(), top + 2, top - 1));
+  EXPECT_EQ(list_.drag().DraggedRow(), top);
+  EXPECT_EQ(list_.HitTest(QPoint(1, 0)), top);
+  // Then one row a step, the list scrolling it into view.
+  for (int step = 1; step <= 3; ++step) {
+    list_.drag().ScrollStep();
+    EXPECT_EQ(list_.drag().DraggedRow(), top - step);
+    EXPECT_EQ(list_.HitTest(QPoint(1, 0)), top - step);
+  }
+  EXPECT_EQ(Texts(), Moved(Numbered(), top + 3, top - 3));
   Release(QPoint(100, -5));
 }
 

@@ -5,11 +5,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
 
 #include "host/error_report.h"
+#include "shell/failure_list_dialog.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace weftline {
@@ -181,6 +186,25 @@ TEST_F(JoinReportsTest, AnOutputThatFailsIsReportedAtOnceAndTheLineSaysWhatItHol
   EXPECT_EQ(JoinText(), "Not finished: " + Output() + " holds 1 of 4 files (" +
                             SizeText(static_cast<std::int64_t>(a.size())) + ")");
   EXPECT_EQ(ReadBytes(out_ + "/joined.txt"), a);
+}
+
+TEST(FailureListDialogTest, ShowsTheLinesReadOnlyAndSelectableAndCopiesThem) {
+  const QStringList lines{"/data/a b.txt: No such file or directory",
+                          "/data/c.txt: Permission denied"};
+  FailureListDialog dialog("Weftline", "2 more files could not be joined:", lines);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Weftline");
+  EXPECT_EQ(dialog.findChild<QLabel*>("failureIntro")->text(), "2 more files could not be joined:");
+  auto* text = dialog.findChild<QPlainTextEdit*>("failureLines");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(text->toPlainText(), lines.join('\n'));
+  QApplication::clipboard()->clear();
+  dialog.findChild<QPushButton*>("copyButton")->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), lines.join('\n'));
+  // The button copies; it does not close the box.
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(ListUndoTest, EveryWayOfAddingRowsIsOneStepTakenBackWhole) {
          form_->list_drop().AddDroppedPaths(&data);
        }},
       {"Load Sample/Example Files", [&] { form_->PushButton7->click(); }},
-      {"Open Files",
+      {"Add Files Named at Start-Up",
        [&] {
          form_->OpenPaths({tree, single});
        }},
@@ -86,10 +86,10 @@ TEST_F(ListUndoTest, EveryWayOfAddingRowsIsOneStepTakenBackWhole) {
     c.add();
     const Texts added = ListRows();
     ASSERT_GT(added.size(), 2u);
-    EXPECT_EQ(Action("actionUndo")->text(), QString("&Undo ") + c.step);
+    EXPECT_EQ(Action("actionUndo")->text(), QString("U&ndo ") + c.step);
     Action("actionUndo")->trigger();
     EXPECT_EQ(ListRows(), Texts{"/already"});
-    EXPECT_EQ(Action("actionRedo")->text(), QString("&Redo ") + c.step);
+    EXPECT_EQ(Action("actionRedo")->text(), QString("R&edo ") + c.step);
     Action("actionRedo")->trigger();
     EXPECT_EQ(ListRows(), added);
   }
@@ -99,7 +99,7 @@ TEST_F(ListUndoTest, TheKeysTakeListStepsButInATextBoxTheyAreTheBoxsOwn) {
   ShowActive();
   form_->ListView1->rows().AppendRows({"/c", "/a", "/b"});
   Action("actionSortByName")->trigger();
-  EXPECT_EQ(Action("actionUndo")->text(), "&Undo Sort by Name");
+  EXPECT_EQ(Action("actionUndo")->text(), "U&ndo Sort by Name");
   form_->ListView1->setFocus();
   QTest::keySequence(form_->ListView1, QKeySequence("Ctrl+Z"));
   EXPECT_EQ(ListRows(), (Texts{"/c", "/a", "/b"}));
@@ -118,7 +118,7 @@ TEST_F(ListUndoTest, TheKeysTakeListStepsButInATextBoxTheyAreTheBoxsOwn) {
   QTest::keySequence(form_->Text2, QKeySequence("Ctrl+Shift+Z"));
   EXPECT_EQ(form_->Text2->text(), folder + "ab");
   EXPECT_EQ(ListRows(), (Texts{"/a", "/b", "/c"}));
-  EXPECT_EQ(Action("actionUndo")->text(), "&Undo Sort by Name");
+  EXPECT_EQ(Action("actionUndo")->text(), "U&ndo Sort by Name");
 }
 
 TEST_F(ListUndoTest, NothingIsTakenBackWhileAJoinRunsAndTheJoinIsNoStep) {
@@ -151,12 +151,12 @@ TEST_F(ListUndoTest, NothingIsTakenBackWhileAJoinRunsAndTheJoinIsNoStep) {
 TEST_F(ListUndoTest, WithNothingToTakeBackTheEntriesAreDisabledAndUnnamed) {
   EXPECT_FALSE(Action("actionUndo")->isEnabled());
   EXPECT_FALSE(Action("actionRedo")->isEnabled());
-  EXPECT_EQ(Action("actionUndo")->text(), "&Undo");
+  EXPECT_EQ(Action("actionUndo")->text(), "U&ndo");
   form_->ListView1->rows().AppendRow("/a");
   form_->ListView1->SelectRow(1);
   QTest::keyClick(form_->ListView1, Qt::Key_Delete);
   EXPECT_TRUE(Action("actionUndo")->isEnabled());
-  EXPECT_EQ(Action("actionUndo")->text(), "&Undo Remove");
+  EXPECT_EQ(Action("actionUndo")->text(), "U&ndo Remove");
   Action("actionUndo")->trigger();
   EXPECT_EQ(ListRows(), Texts{"/a"});
   // The row taken back in is the one selected.
