@@ -288,6 +288,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     try {
       file_in = file_start && output.is_open() && output.Position() > *file_start;
     } catch (...) {
+      // An output that cannot tell where it stands is reported as failed already.
     }
     trap.ReportCurrentFailure(failed ? *failed : std::string());
     return failed != &output_path;

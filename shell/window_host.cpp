@@ -84,7 +84,7 @@ void WindowHost::ShowFailure(std::string_view report, std::string_view path,
                              std::string_view reason) {
   // Only the failures of the join's own files are gathered: not those of the output, whose
   // report ends the run, nor those of an import that runs in the join's yields.
-  if (!join_ || join_->depth != running_ || path == join_->output_path) {
+  if (!join_ || join_->depth <= 0 || join_->depth != running_ || path == join_->output_path) {
     ShowErrorReport(report);
     return;
   }

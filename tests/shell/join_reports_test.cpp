@@ -188,6 +188,45 @@ TEST_F(JoinReportsTest, AnOutputThatFailsIsReportedAtOnceAndTheLineSaysWhatItHol
   EXPECT_EQ(ReadBytes(out_ + "/joined.txt"), a);
 }
 
+TEST_F(JoinReportsTest, EachFileIsReportedOnceAndOnlyTheJoinsOwnFilesAreGathered) {
+  // The window as the engine drives it: a join with its own work, and an import that runs in
+  // one of its yields.
+  WindowHost& host = form_->window_host();
+  const std::string output = out_ + "/joined.txt";
+  host.BeginJoin(output, 4);
+  host.WorkBegins();
+  host.ShowFailure("report a", "/in/a.txt", "Permission denied");
+  host.ShowFailure("report b", "/in/b.txt", "No such file or directory");
+  // A file that fails again (both passes of a horizontal join) is one file.
+  host.ShowFailure("report b again", "/in/b.txt", "Input/output error");
+  host.ShowFailure("report a again", "/in/a.txt", "Input/output error");
+  // The import's failures are its own; the output's report ends the run at once.
+  host.WorkBegins();
+  host.ShowFailure("report of the import", "/tree/x", "Permission denied");
+  host.WorkEnds();
+  host.ShowFailure("report of the output", output, "No space left on device");
+  host.ShowFailure("report c", "/in/c.txt", "Is a directory");
+  host.WorkEnds();
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            (QStringList{"report a", "report of the import", "report of the output"}));
+  EXPECT_TRUE(dialogs_.failure_lists.empty());
+  JoinTally tally;
+  tally.end = JoinTally::End::kOutputFailed;
+  tally.files = 4;
+  tally.files_in = 1;
+  host.JoinEnded(tally);
+  host.EndJoin();
+  ASSERT_EQ(dialogs_.failure_lists.size(), 1u);
+  EXPECT_EQ(dialogs_.failure_lists[0].intro, "2 more files could not be joined:");
+  EXPECT_EQ(dialogs_.failure_lists[0].lines,
+            (QStringList{"/in/b.txt: No such file or directory", "/in/c.txt: Is a directory"}));
+  EXPECT_EQ(JoinText(), "Not finished: " + Output() + " holds 1 of 4 files (0 bytes)");
+  // Outside a join every failure has its box, as before.
+  host.ShowFailure("report d", "/in/d.txt", "Permission denied");
+  host.ShowFailure("report e", "/in/e.txt", "Permission denied");
+  EXPECT_EQ(dialogs_.messages.size(), 5u);
+}
+
 TEST(FailureListDialogTest, ShowsTheLinesReadOnlyAndSelectableAndCopiesThem) {
   const QStringList lines{"/data/a b.txt: No such file or directory",
                           "/data/c.txt: Permission denied"};
