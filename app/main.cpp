@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "common/end_by_signal.h"
 #include "common/program_folder.h"
+#include "common/standard_streams.h"
 #include "common/version.h"
 #include "shell/closing_signals.h"
 #include "shell/form1.h"
@@ -115,11 +117,22 @@ void WhenFirstExposed(QWidget& window, std::function<void()> run) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  weftline::OpenClosedStandardStreams();
   if (const int status = AnswerInformationOptions(argc, argv); status >= 0) return status;
-  // Qt takes its own options (-platform, -style, ...) out of the arguments.
-  QApplication app(argc, argv);
+  // Qt takes its own options (-platform, -style, ...) out of the arguments before "--" only:
+  // everything after it is a file, whatever it looks like.
+  const int end_of_options = static_cast<int>(
+      std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--") == 0; }) -
+      argv);
+  int qt_argc = end_of_options;
+  std::vector<char*> qt_argv(argv, argv + end_of_options);
+  qt_argv.push_back(nullptr);
+  QApplication app(qt_argc, qt_argv.data());
+  // What Qt left of the arguments before "--", then "--" and everything after it.
+  std::vector<char*> rest(qt_argv.begin(), qt_argv.begin() + qt_argc);
+  rest.insert(rest.end(), argv + end_of_options, argv + argc);
   std::vector<std::string> paths;
-  if (!PathArguments(argc, argv, paths)) return 2;
+  if (!PathArguments(static_cast<int>(rest.size()), rest.data(), paths)) return 2;
   // Ties the window to its desktop entry, so a desktop shows the entry's name and icon for it.
   QGuiApplication::setDesktopFileName(QString::fromLatin1(weftline::config::kApplicationId));
   weftline::QtDialogs dialogs;
@@ -134,9 +147,12 @@ int main(int argc, char* argv[]) {
   });
   form.Form_Load();
   form.show();
-  // Once the window is up: a folder's walk shows its rows as they come, and the box naming
-  // paths that do not exist opens over the window.
-  if (!paths.empty()) WhenFirstExposed(form, [&form, &paths] { form.OpenPaths(paths); });
+  // Once the window is up and placed: a box then opens over it, and a folder's walk shows its
+  // rows as they come.
+  WhenFirstExposed(form, [&form, &paths] {
+    form.WarnIfSettingsSetAside();
+    if (!paths.empty()) form.OpenPaths(paths);
+  });
   // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window
   // to that file and ends the program.
   const QString shot = qEnvironmentVariable("WEFTLINE_SCREENSHOT");

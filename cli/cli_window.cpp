@@ -7,6 +7,7 @@
 
 #include "cli/stop_signals.h"
 #include "common/shell_quote.h"
+#include "engine/horizontal_join.h"
 
 namespace weftline {
 namespace {
@@ -104,6 +105,8 @@ void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string
   // The procedure and line are for a screenshot of the window's report; here the file and the
   // reason say it all.
   ++reports_;
+  // The join's own sentence, worded here as the rest of a line that names the file first.
+  if (reason == kChangedWhileJoined) reason = "changed while it was being joined";
   ShowNameAndReason(path, reason);
 }
 

@@ -18,6 +18,7 @@
 #include "cli/stop_signals.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/standard_streams.h"
 #include "common/version.h"
 #include "engine/file_handle.h"
 #include "engine/start_joining.h"
@@ -341,6 +342,7 @@ static int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  weftline::OpenClosedStandardStreams();
   const int status = Run(argc, argv);
   // The window is gone and its progress line cleared: end as the signal would have.
   if (const int signal = weftline::CaughtStopSignal()) weftline::EndBySignal(signal);

@@ -8,6 +8,11 @@ namespace {
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+inline bool IsSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// What a decoded unit that stands for no character becomes.
+constexpr char32_t kReplacement = 0xFFFD;
+
 // How many leading bytes of `s` form the start of a valid sequence that ends too early.
 std::size_t TruncatedSequenceLength(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
@@ -36,7 +41,7 @@ void AppendUtf16Unit(std::string& out, char32_t unit) {
 
 }  // namespace
 
-std::size_t DecodeUtf8(std::string_view s, char32_t& cp, bool allow_surrogates) {
+std::size_t DecodeUtf8(std::string_view s, char32_t& cp) {
   if (s.empty()) return 0;
   const auto b0 = static_cast<unsigned char>(s[0]);
   if (b0 < 0x80) {
@@ -62,7 +67,7 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& cp, bool allow_surrogates) 
     value = (value << 6) | (b & 0x3F);
   }
   if (value < min || value > 0x10FFFF) return 0;
-  if (!allow_surrogates && value >= 0xD800 && value <= 0xDFFF) return 0;
+  if (IsSurrogate(value)) return 0;
   cp = value;
   return len;
 }
@@ -140,9 +145,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
         continue;
       }
     }
-    AppendUtf8(out, u);
+    AppendUtf8(out, IsSurrogate(u) ? kReplacement : u);
   }
-  if (bytes.size() % 2 != 0) AppendUtf8(out, static_cast<unsigned char>(bytes.back()));
+  if (bytes.size() % 2 != 0) AppendUtf8(out, kReplacement);
   return out;
 }
 
@@ -156,10 +161,9 @@ std::string Utf32ToUtf8(std::string_view bytes, bool big_endian) {
       const auto b = static_cast<unsigned char>(bytes[4 * k + (big_endian ? j : 3 - j)]);
       v = (v << 8) | b;
     }
-    AppendUtf8(out, v > 0x10FFFF ? char32_t{0xFFFD} : v);
+    AppendUtf8(out, v > 0x10FFFF || IsSurrogate(v) ? kReplacement : v);
   }
-  for (std::size_t i = units * 4; i < bytes.size(); ++i)
-    AppendUtf8(out, static_cast<unsigned char>(bytes[i]));
+  if (bytes.size() % 4 != 0) AppendUtf8(out, kReplacement);
   return out;
 }
 
@@ -194,7 +198,7 @@ void AppendUtf16Le(std::string& out, std::string_view utf8) {
       continue;
     }
     char32_t cp;
-    const std::size_t n = DecodeUtf8(utf8.substr(i), cp, /*allow_surrogates=*/true);
+    const std::size_t n = DecodeUtf8(utf8.substr(i), cp);
     if (n == 0) {
       cp = Windows1252ToCodePoint(b);
       i += 1;

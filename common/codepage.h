@@ -10,9 +10,8 @@
 namespace weftline {
 
 // Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one. `cp`
-// receives the code point when valid. Encoded surrogates count as invalid unless
-// `allow_surrogates` is set.
-std::size_t DecodeUtf8(std::string_view s, char32_t& cp, bool allow_surrogates = false);
+// receives the code point when valid. Encoded surrogates count as invalid.
+std::size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
 // True when every byte of `s` belongs to a valid UTF-8 sequence.
 bool IsValidUtf8(std::string_view s);
@@ -23,12 +22,12 @@ void AppendUtf8(std::string& out, char32_t cp);
 // `s` with each invalid UTF-8 part replaced by U+FFFD.
 std::string ReplaceInvalidUtf8(std::string_view s);
 
-// UTF-16 bytes (no mark) to UTF-8. A lone surrogate is kept as its own 3-byte form, and an odd
-// last byte as the character of that code, so nothing is lost.
+// UTF-16 bytes (no mark) to valid UTF-8. A surrogate without its partner becomes U+FFFD, and
+// so does an odd last byte: text decoded here is always text that any reader accepts.
 std::string Utf16ToUtf8(std::string_view bytes, bool big_endian);
 
-// UTF-32 bytes (no mark) to UTF-8. Values beyond U+10FFFF become U+FFFD; an incomplete last
-// unit becomes the characters of its bytes.
+// UTF-32 bytes (no mark) to valid UTF-8. A surrogate value or one beyond U+10FFFF becomes
+// U+FFFD, and so does an incomplete last unit of 1 to 3 bytes.
 std::string Utf32ToUtf8(std::string_view bytes, bool big_endian);
 
 // The text of a file read in Unicode mode, as UTF-8: decoded by its mark (UTF-32 or UTF-16,
@@ -38,8 +37,8 @@ std::string DecodeMarkedUnicode(std::string_view bytes);
 // The Windows-1252 character of byte `b` (bytes it leaves undefined map to the same code).
 char32_t Windows1252ToCodePoint(unsigned char b);
 
-// Appends `utf8` to `out` as UTF-16 little-endian bytes. Valid UTF-8 (and the 3-byte form of a
-// lone surrogate) is converted; every other byte becomes its Windows-1252 character.
+// Appends `utf8` to `out` as UTF-16 little-endian bytes, always well-formed. Valid UTF-8 is
+// converted; every other byte, an encoded surrogate's too, becomes its Windows-1252 character.
 void AppendUtf16Le(std::string& out, std::string_view utf8);
 
 }  // namespace weftline

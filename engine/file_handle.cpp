@@ -115,12 +115,13 @@ MappedVector<char> ReadToEnd(int fd) {
   MappedVector<char> data;
   // Read until the end rather than trusting the size: the file may grow meanwhile. The one
   // spare byte lets the final read see the end without growing the buffer.
+  // Growing keeps only the bytes within the size, so the size always covers every byte read.
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  data.reserve(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+  data.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
   std::size_t used = 0;
   for (;;) {
-    if (used == data.capacity()) data.reserve(data.capacity() * 2);
-    const std::size_t n = ReadSome(fd, data.data() + used, data.capacity() - used);
+    if (used == data.size()) data.resize(data.size() * 2);
+    const std::size_t n = ReadSome(fd, data.data() + used, data.size() - used);
     if (n == 0) break;
     used += n;
   }

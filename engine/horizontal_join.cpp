@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/failure.h"
 #include "common/paths.h"
 #include "engine/join_progress.h"
@@ -30,6 +32,30 @@ constexpr std::size_t kCountBuffer = 256 * 1024;
 // window opens while the join yields.
 constexpr std::size_t kSpareDescriptors = 32;
 
+// What a file was when its lines were counted. A file read again to write its rows must still
+// be that file, unchanged, or its lines are no longer the ones counted.
+struct FileVersion {
+  FileId id;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileVersion Of(const struct stat& st) {
+    return {IdOf(st), st.st_size, st.st_mtim, st.st_ctim};
+  }
+  friend bool operator==(const FileVersion& a, const FileVersion& b) {
+    auto same = [](const timespec& x, const timespec& y) {
+      return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
+    return a.id == b.id && a.size == b.size && same(a.modified, b.modified) &&
+           same(a.changed, b.changed);
+  }
+};
+
+// Lines counted for a file that the join reads until it runs out rather than counting: a
+// preview's.
+constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
+
 // One input file: its lines counted, or held whole when there was no room to read it in step
 // with the others.
 struct Column {
@@ -38,6 +64,7 @@ struct Column {
   std::size_t lines = 0;
   LineCut cut = LineCut::kStream;
   std::size_t share = 0;
+  FileVersion counted;  // for a file read again to write its rows
   std::optional<LineArray> held;
   std::optional<LineStream> stream;
 };
@@ -76,21 +103,52 @@ std::size_t RoomForOpenFiles(std::size_t files) {
   return soft > in_use ? soft - in_use : 0;
 }
 
+// The output as the rows reach it: opened, in the encoding chosen, by the first bytes handed
+// over, which are already in that encoding.
+class RowOutput {
+ public:
+  RowOutput(JoinOutput& output, bool unicode) : output_(output), unicode_(unicode) {}
+
+  void Write(std::string_view bytes) { Stream().WriteEncoded(bytes); }
+  // Where the next byte handed over will lie in the output.
+  std::uint64_t Position() {
+    Stream();
+    return output_.Position();
+  }
+  // Takes everything from `position` on back out of the output.
+  void CutBackTo(std::uint64_t position) { output_.CutBackTo(position); }
+
+ private:
+  TextStream& Stream() {
+    if (!output_.is_open()) output_.Open(unicode_);
+    return output_.stream();
+  }
+
+  JoinOutput& output_;
+  bool unicode_;
+};
+
 // Rows gathered for the output, handed to it in one piece. A row has a few short pieces per
-// file, so appending one is a size check and a copy, inline, into bytes that are reused.
+// file, so appending one is a size check and a copy, inline, into bytes that are reused. A row
+// that outgrows them goes to the output as it comes, a long field straight from where its file
+// was read, so that no line is held twice.
 class RowBytes {
  public:
-  explicit RowBytes(std::size_t capacity)
-      : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+  // Rows that outgrow `capacity` go to `output`; without one (a preview's), the bytes grow.
+  RowBytes(std::size_t capacity, RowOutput* output)
+      : data_(std::make_unique_for_overwrite<char[]>(capacity)),
+        capacity_(capacity),
+        output_(output) {}
 
   __attribute__((always_inline)) void Append(std::string_view piece) {
     const std::size_t n = piece.size();
-    if (n > capacity_ - size_) Grow(n);
+    if (n > capacity_ - size_) return AppendLong(piece);
     char* to = data_.get() + size_;
     const char* from = piece.data();
     size_ += n;
     // Fields and separators are mostly short: two overlapping copies of a fixed size cover
-    // one, inline, where a library call would cost more than the copy itself.
+    // one, inline, where a library call would cost more than the copy itself. An empty field
+    // copies nothing: it may have no bytes to point at.
     if (n == 1) {
       *to = *from;
     } else if (n >= 32 && n <= 64) {
@@ -99,13 +157,41 @@ class RowBytes {
       CopyOverlapping<16>(to, from, n);
     } else if (n >= 8 && n < 16) {
       CopyOverlapping<8>(to, from, n);
-    } else {
+    } else if (n >= 4 && n < 8) {
+      CopyOverlapping<4>(to, from, n);
+    } else if (n >= 2 && n < 4) {
+      CopyOverlapping<2>(to, from, n);
+    } else if (n > 64) {
       std::memcpy(to, from, n);
     }
   }
+  // Appends the line end `end`, of one or two bytes.
+  __attribute__((always_inline)) void AppendLineEnd(std::string_view end) {
+    const std::size_t n = end.size();
+    if (n > capacity_ - size_) return AppendLong(end);
+    char* to = data_.get() + size_;
+    size_ += n;
+    to[0] = end[0];
+    to[n - 1] = end[n - 1];
+  }
+  // Marks where the next row begins.
+  void StartRow() {
+    row_start_ = size_;
+    row_handed_over_ = false;
+  }
+  // Takes the row begun back out, also what of it went to the output already.
+  void DropRow() {
+    if (!row_handed_over_) {
+      size_ = row_start_;
+      return;
+    }
+    output_->CutBackTo(row_at_);
+    size_ = row_start_ = 0;
+    row_handed_over_ = false;
+  }
   std::string_view view() const { return {data_.get(), size_}; }
   std::size_t size() const { return size_; }
-  void clear() { size_ = 0; }
+  void clear() { size_ = row_start_ = 0; }
 
  private:
   // Copies the `n` bytes at `from`, kPart <= n <= 2 * kPart, as the first and the last kPart.
@@ -119,57 +205,144 @@ class RowBytes {
     std::memcpy(to, first, kPart);
     std::memcpy(to + n - kPart, last, kPart);
   }
-  // Makes room for `more` bytes after those held: a row longer than the capacity.
-  __attribute__((noinline)) void Grow(std::size_t more) {
-    const std::size_t capacity = std::max(capacity_ * 2, size_ + more);
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
+  // Append for a piece that does not fit after the bytes held.
+  __attribute__((noinline)) void AppendLong(std::string_view piece) {
+    const std::size_t n = piece.size();
+    if (output_ == nullptr) {
+      const std::size_t capacity = std::max(capacity_ * 2, size_ + n);
+      auto data = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(data.get(), data_.get(), size_);
+      data_ = std::move(data);
+      capacity_ = capacity;
+    } else {
+      // Everything held goes first, the start of this row included, which a dropped row then
+      // takes back out of the output.
+      if (!row_handed_over_) {
+        row_at_ = output_->Position() + row_start_;
+        row_handed_over_ = true;
+      }
+      output_->Write(view());
+      size_ = row_start_ = 0;
+      if (n > capacity_) return output_->Write(piece);
+    }
+    std::memcpy(data_.get() + size_, piece.data(), n);
+    size_ += n;
   }
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  RowOutput* output_ = nullptr;
+  std::size_t row_start_ = 0;
+  bool row_handed_over_ = false;  // part of the row begun is in the output
+  std::uint64_t row_at_ = 0;      // where it starts there
+};
+
+// Rows for UTF-16 output: each piece, a field, a separator or a line end, is converted on its
+// own, so that the bytes of neighbouring files never form one character. A long field is
+// converted a stretch at a time. For a preview, whose rows are kept as text, each piece comes
+// back from UTF-16 as the text that the output would show.
+class Utf16RowBytes {
+ public:
+  Utf16RowBytes(std::size_t capacity, RowOutput* output, bool as_text)
+      : bytes_(capacity, output), as_text_(as_text) {}
+
+  void Append(std::string_view piece) {
+    while (piece.size() > kStretch) {
+      // A stretch never ends inside a character: it ends before the lead byte of a sequence
+      // that would reach past it.
+      std::size_t cut = kStretch;
+      for (std::size_t at = cut - 1; at >= kStretch - 3; --at) {
+        const auto b = static_cast<unsigned char>(piece[at]);
+        if ((b & 0xC0) == 0x80) continue;
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (at + length > cut) cut = at;
+        break;
+      }
+      Convert(piece.substr(0, cut));
+      piece.remove_prefix(cut);
+    }
+    Convert(piece);
+  }
+  void AppendLineEnd(std::string_view end) { Append(end); }
+  void StartRow() { bytes_.StartRow(); }
+  void DropRow() { bytes_.DropRow(); }
+  std::string_view view() const { return bytes_.view(); }
+  std::size_t size() const { return bytes_.size(); }
+  void clear() { bytes_.clear(); }
+
+ private:
+  // A stretch of a long field: its UTF-16 fits in the output's buffer.
+  static constexpr std::size_t kStretch = 64 * 1024;
+
+  void Convert(std::string_view piece) {
+    units_.clear();
+    AppendUtf16Le(units_, piece);
+    bytes_.Append(as_text_ ? Utf16ToUtf8(units_, false) : units_);
+  }
+
+  RowBytes bytes_;
+  bool as_text_;
+  std::string units_;
 };
 
 // Rows are handed to the output once they fill this much: a piece this large goes to the file
 // in one write, not copied through the output's own buffer, which has the same size.
 constexpr std::size_t kRowBytes = 256 * 1024;
 
-// Line j of `column`, or nothing once its file has run out; a read failure is reported through
-// `trap` and ends the file.
+// Throws the failure being handled again, naming the file at `path` when it names none.
+[[noreturn]] __attribute__((noinline)) void RethrowAbout(const std::string& path) {
+  AboutPath(path, [] { throw; });
+  throw;  // not reached: the line above throws
+}
+
+// Line j of `column`, or nothing once its file has run out. Throws a Failure naming the file
+// when it cannot be read.
 __attribute__((always_inline)) inline std::optional<std::string_view> NextLine(Column& column,
-                                                                               std::size_t j,
-                                                                               ErrorTrap& trap) {
+                                                                               std::size_t j) {
   if (column.stream) {
     try {
       return column.stream->Next();
     } catch (...) {
-      trap.ReportCurrentFailure(column.path);
-      return std::nullopt;
+      RethrowAbout(column.path);
     }
   }
   if (column.held && j < column.held->size()) return (*column.held)[j];
   return std::nullopt;
 }
 
-// True when `column`, which gave a line (`gave`) on row j, has more for later rows. One that
-// has not is let go: its memory and descriptor are not needed for later rows.
-inline bool GoesOn(Column& column, bool gave, std::size_t j) {
-  if (gave && column.lines > j + 1) return true;
+// Lets go of `column`, which gave a line (`gave`) on row j and has no more for later rows: its
+// memory and descriptor are not needed any longer. Throws a Failure naming the file when a
+// counted file gave fewer lines than counted or is no longer what was counted.
+__attribute__((noinline)) void EndColumn(Column& column, bool gave, std::size_t j) {
+  bool changed = false;
+  if (column.stream && column.lines != kUncounted) {
+    const auto status = [&] { return column.stream->Status(); };
+    changed = !(gave && column.lines == j + 1) ||
+              FileVersion::Of(AboutPath(column.path, status)) != column.counted;
+  }
   column.held.reset();
   column.stream.reset();
+  if (changed) throw Failure(kChangedWhileJoined, column.path);
+}
+
+// True when `column`, which gave a line (`gave`) on row j, has more for later rows; one that
+// has not is let go (EndColumn).
+__attribute__((always_inline)) inline bool GoesOn(Column& column, bool gave, std::size_t j) {
+  if (gave && column.lines > j + 1) return true;
+  EndColumn(column, gave, j);
   return false;
 }
 
 // Appends row j, without its end, to `row`: the line of every file in `active` (indexes into
 // `columns`) that still has one, separated by the later file's separator; with
 // `kAlignColumns` every column gives a field, empty once its file has run out. Drops from
-// `active` the files that have no more. Returns true when any file gave a line.
-template <bool kAlignColumns>
-bool AppendRow(std::vector<Column>& columns, std::vector<std::size_t>& active, std::size_t j,
-               ErrorTrap& trap, RowBytes& row) {
+// `active` the files that have no more. Returns true when any file gave a line. Throws a
+// Failure naming the file when one cannot be read or has changed, leaving the row unfinished.
+template <bool kAlignColumns, class Row>
+__attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& columns,
+                                                     std::vector<std::size_t>& active,
+                                                     std::size_t j, Row& row) {
   bool any = false;
   std::size_t keep = 0;
   if constexpr (kAlignColumns) {
@@ -179,7 +352,7 @@ bool AppendRow(std::vector<Column>& columns, std::vector<std::size_t>& active, s
       if (k > 0) row.Append(column.separator);
       if (a == active.size() || active[a] != k) continue;
       ++a;
-      const std::optional<std::string_view> line = NextLine(column, j, trap);
+      const std::optional<std::string_view> line = NextLine(column, j);
       if (line) {
         row.Append(*line);
         any = true;
@@ -189,7 +362,7 @@ bool AppendRow(std::vector<Column>& columns, std::vector<std::size_t>& active, s
   } else {
     for (const std::size_t k : active) {
       Column& column = columns[k];
-      const std::optional<std::string_view> line = NextLine(column, j, trap);
+      const std::optional<std::string_view> line = NextLine(column, j);
       if (line) {
         if (any) row.Append(column.separator);
         row.Append(*line);
@@ -212,13 +385,13 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
 }
 
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-                         bool align_columns, const SideBySideLimits& limits, JoinTally* tally) {
+                         bool align_columns, const SideBySideLimits& limits,
+                         const std::function<bool()>& before_writing, JoinTally* tally) {
   JoinTally tally_ignored;
   JoinTally& told = tally ? *tally : tally_ignored;
   const std::string& output_path = output.path();
   // A preview needs no count: it writes rows until it has enough or the files run out.
   const bool counting = !output.in_memory();
-  constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
   TextFileReader reader;
   std::vector<Column> columns;
   std::string separator;
@@ -256,7 +429,13 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         if (open_left > 0 && column.share <= budget_left) {
           if (scratch.size() == 0) scratch.resize(kCountBuffer);
-          column.lines = counting ? reader.CountFileLines(path, column.cut, scratch) : kUncounted;
+          if (counting) {
+            struct stat status {};
+            column.lines = reader.CountFileLines(path, column.cut, scratch, &status);
+            column.counted = FileVersion::Of(status);
+          } else {
+            column.lines = kUncounted;
+          }
           --open_left;
           budget_left -= column.share;
         } else {
@@ -276,74 +455,103 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   }
   scratch = MappedVector<char>();
 
-  // Writing: row j holds line j of every file that still has one. A file that no longer
-  // opens, fails to read or ends before its count contributes nothing from there on.
+  // Writing: row j holds line j of every file that still has one. The files read in step are
+  // opened again first; one that is no longer what was counted ends the join before anything
+  // is written.
   std::size_t rows = 0;
   std::vector<std::size_t> active;
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    Column& column = columns[k];
-    rows = std::max(rows, column.lines);
-    if (!column.held) {
-      try {
-        column.stream = AboutPath(
-            column.path, [&] { return LineStream::Open(column.path, column.cut, column.share); });
-      } catch (...) {
-        trap.ReportCurrentFailure();
-        continue;
+  try {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      Column& column = columns[k];
+      rows = std::max(rows, column.lines);
+      if (!column.held) {
+        AboutPath(column.path, [&] {
+          // A file cut short fails where it ends, before the line cut there is written.
+          const auto least_size = counting ? static_cast<std::uint64_t>(column.counted.size) : 0;
+          column.stream = LineStream::Open(column.path, column.cut, column.share, least_size);
+          if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
+            throw Failure(kChangedWhileJoined, column.path);
+        });
       }
+      active.push_back(k);
     }
-    active.push_back(k);
+  } catch (...) {
+    trap.ReportCurrentFailure();
+    return false;
   }
   // The files that give the rows their lines; one that fails on the way stays in part.
   told.files_in = static_cast<int>(active.size());
+  if (before_writing && !before_writing()) return true;
+  if (pacer.Stopped()) return true;
+
   const bool unicode = reader.UnicodeFlag();
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
-  // Counted rows are gathered with their ends and handed over in large pieces, the room past
-  // the mark taking the row that crosses it; a preview's go one at a time, each as a line,
-  // and none is left over.
-  RowBytes row(counting ? kRowBytes + 4096 : 4096);
-  // Rows gathered and not yet handed over.
-  std::uint64_t rows_held = 0;
-  auto hand_over = [&] {
-    if (!counting || row.size() == 0) return;
-    output.stream().Write(row.view());
-    row.clear();
-    told.rows += std::exchange(rows_held, 0);
-  };
-  try {
-    for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
-      if (pacer.DueInLoop()) {
-        hand_over();
-        output.Flush();
-        pacer.Yield();
-        // A stop keeps the rows written so far, each of them whole.
-        if (pacer.Stopped()) break;
+  RowOutput row_output(output, unicode);
+  // Writes the rows through the row bytes that `make_row` makes, local to the loop so that
+  // their size and room can stay in registers. Counted rows are gathered with their ends and
+  // handed over in large pieces, the room past the mark taking the row that crosses it; a
+  // preview's go one at a time, each as a line, and none is left over. A file that fails or
+  // has changed ends the rows with the one it cut short taken back out. Returns false when the
+  // rows ended so, or a write failed.
+  RowOutput* spill = counting ? &row_output : nullptr;
+  const std::size_t capacity = counting ? kRowBytes + 4096 : 4096;
+  auto write_rows = [&, rows, counting, align_columns](auto make_row) {
+    auto row = make_row();
+    // Rows gathered and not yet handed over.
+    std::uint64_t rows_held = 0;
+    auto hand_over = [&] {
+      if (!counting || row.size() == 0) return;
+      row_output.Write(row.view());
+      row.clear();
+      told.rows += std::exchange(rows_held, 0);
+    };
+    try {
+      for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
+        if (pacer.DueInLoop()) {
+          hand_over();
+          output.Flush();
+          pacer.Yield();
+          // A stop keeps the rows written so far, each of them whole.
+          if (pacer.Stopped()) break;
+        }
+        row.StartRow();
+        bool any = false;
+        try {
+          any = align_columns ? AppendRow<true>(columns, active, j, row)
+                              : AppendRow<false>(columns, active, j, row);
+        } catch (...) {
+          trap.ReportCurrentFailure();
+          row.DropRow();
+          hand_over();
+          output.Close();
+          return false;
+        }
+        // Uncounted, the rows end with the files.
+        if (!counting && !any) break;
+        if (!output.is_open()) output.Open(unicode);
+        if (counting) {
+          row.AppendLineEnd(line_end);
+          ++rows_held;
+          if (row.size() >= kRowBytes) hand_over();
+        } else {
+          output.stream().WriteLine(row.view());
+          row.clear();
+          ++told.rows;
+        }
+        if (j % 1000 == 0)
+          window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
       }
-      const bool any = align_columns ? AppendRow<true>(columns, active, j, trap, row)
-                                     : AppendRow<false>(columns, active, j, trap, row);
-      // Uncounted, the rows end with the files.
-      if (!counting && !any) break;
-      if (!output.is_open()) output.Open(unicode);
-      if (counting) {
-        row.Append(line_end);
-        ++rows_held;
-        if (row.size() >= kRowBytes) hand_over();
-      } else {
-        output.stream().WriteLine(row.view());
-        row.clear();
-        ++told.rows;
-      }
-      if (j % 1000 == 0)
-        window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
+      hand_over();
+      output.Close();
+    } catch (...) {
+      trap.ReportCurrentFailure(output_path);
+      return false;
     }
-    hand_over();
-    output.Close();
-  } catch (...) {
-    trap.ReportCurrentFailure(output_path);
-    return false;
-  }
-  return true;
+    return true;
+  };
+  if (unicode) return write_rows([&] { return Utf16RowBytes(capacity, spill, !counting); });
+  return write_rows([&] { return RowBytes(capacity, spill); });
 }
 
 }  // namespace weftline

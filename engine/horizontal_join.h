@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/text_file_reader.h"
 #include "engine/text_stream.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
@@ -27,22 +29,29 @@ struct SideBySideLimits {
 // between each two; a file that has run out adds neither text nor separator, so later files
 // move left on those rows, unless `align_columns` is set: then it adds an empty text and its
 // separator, and every row has a field for every file. The lines of every file are counted
-// first; then the rows are written, each file read through its own share of `limits` (files
-// beyond it, and streams, are held whole). An output kept in memory skips the counting and ends
-// when it is full or every file has run out.
+// first; then the rows are written, each file read again through its own share of `limits`
+// (files beyond it, and streams, are held whole from the count on), holding at most its
+// current line. An output kept in memory skips the counting and ends when it is full or every
+// file has run out.
 // The output is written in UTF-16 when the last file counted carries a UTF-16 or UTF-32 mark,
-// else as the lines' own bytes; each row ends with the output's line end.
-// A file that changes between the counting and the writing gives at most the lines counted,
-// and nothing more once it has no more; the rows counted are all written. Failures are
-// reported through `trap`, the Start Joining command's, naming the file they concern: a file
-// that cannot be read is skipped from there on, and a failed write ends the writing. Returns
-// false when the writing ended so, the output then holding the rows written before. A stop
-// asked for while the lines are counted ends the join with nothing written; one asked for
-// while the rows are written ends it with the rows written so far. The output is closed at
-// the end. `tally`, when given, gets the files set out to join, those that went into the rows
-// and the rows written (its end is left to the caller).
+// each field and separator converted on its own, else as the lines' own bytes; each row ends
+// with the output's line end.
+// Between the counting and the writing, `before_writing` runs, when given: the moment to
+// replace an old output, which a stop or a failure while counting thus leaves in place. Its
+// false, or a stop asked for meanwhile, ends the join with nothing written.
+// Failures are reported through `trap`, the Start Joining command's, naming the file they
+// concern. A file that cannot be read while the lines are counted is left out. Once the rows
+// are being written, a file read again that cannot be read, gives fewer lines than counted, or
+// whose identity, size, modification or change time is no longer what the count saw (reported
+// as kChangedWhileJoined), ends the join, as does a failed write: the output then keeps the
+// whole rows written before, and the call returns false. A stop asked for while the lines are
+// counted ends the join with nothing written; one asked for while the rows are written ends it
+// with the rows written so far. The output is closed at the end. `tally`, when given, gets the
+// files set out to join, those that went into the rows and the rows written (its end is left to
+// the caller).
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits = {},
+                         const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);
 
 // The same into the file at `output_path`, its folder held for the call, rows ending in CR LF

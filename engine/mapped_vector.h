@@ -47,7 +47,8 @@ class MappedVector {
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
 
-  // Makes room for at least `count` values; throws std::bad_alloc when it cannot.
+  // Makes room for at least `count` values, keeping the first size() of them: values written
+  // past the size may be lost. Throws std::bad_alloc when it cannot.
   void reserve(std::size_t count) {
     if (count <= capacity_) return;
     const std::size_t bytes = count * sizeof(T);

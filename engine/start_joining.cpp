@@ -152,7 +152,10 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       });
       stopped = pacer.Stopped();
     }
-    if (folder && refusal.empty() && !stopped) {
+    // Deletes the old result; false when nothing may be written: a stop came meanwhile, or a
+    // link stays at the output's name.
+    auto delete_old_output = [&] {
+      if (!folder) return true;
       trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
       // Stopped while deleting: nothing was deleted and nothing is joined.
       stopped = pacer.Stopped();
@@ -167,7 +170,12 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                 output_path;
         });
       }
-    }
+      return !stopped && refusal.empty();
+    };
+    // The horizontal join deletes it once its files are counted, so that a stop or a failure
+    // while it counts leaves the old result in place.
+    if (folder && refusal.empty() && !stopped && direction != Direction::kHorizontal)
+      delete_old_output();
     if (output && refusal.empty() && !stopped) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
@@ -214,8 +222,15 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
         if (!output_written) tally.files_in = files_flushed;
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
         trap.Run(146, [&] {
-          output_written =
-              JoinFilesHorizontal(*output, window, trap, pacer, options.align_columns, {}, &tally);
+          output_written = JoinFilesHorizontal(
+              *output, window, trap, pacer, options.align_columns, {},
+              [&] {
+                const bool go_on = delete_old_output();
+                // The join's own reports are the statement's.
+                trap.At(146);
+                return go_on;
+              },
+              &tally);
         });
       }
       stopped = pacer.Stopped();

@@ -24,12 +24,14 @@ enum class JoinOutcome {
   kRefused,         // a refusal was shown and nothing on disk changed
   kDone,            // the join ran and "Done." was shown
   kStopped,         // the user stopped the join and "Stopped." was shown
-  kOutputFailed,    // the output could not be opened or written; that report ended the run
+  kOutputFailed,    // the output could not be opened or written, or a file changed while it
+                    // was joined side by side; that report ended the run
 };
 
 // The Start Joining command: checks the request and the options the window gives (Options(),
 // read once), deletes the old output file, runs the vertical join file by file or the horizontal
-// join, shows progress and ends with "Done.". One instance belongs to one window; it holds the
+// join (which deletes the old output once it has counted its files), shows progress and ends
+// with "Done.". One instance belongs to one window; it holds the
 // joining flag. A run holds the output folder open and locked from before it deletes anything to
 // its end: a second run into the same folder, from this program or another, is refused. A stop
 // asked for while it yields ends the join there ("Stopped."): the output keeps the whole files or

@@ -1,11 +1,14 @@
 #include "engine/text_file_reader.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/codepage.h"
+#include "common/failure.h"
 #include "engine/line_break.h"
 
 #if defined(__SSE2__)
@@ -98,9 +101,11 @@ LineCut TextFileReader::DetectLineCut(const std::string& path) {
 }
 
 std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
-                                           MappedVector<char>& scratch) {
+                                           MappedVector<char>& scratch, struct stat* status) {
+  struct stat st {};
   if (cut == LineCut::kDecoded) {
     TextStream stream = TextStream::OpenTextFileByMark(path);
+    if (status != nullptr && ::fstat(stream.fd(), status) != 0) throw SystemFailure(errno);
     std::size_t lines = 1;
     if (!stream.AtEndOfStream()) {
       for (lines = 0; !stream.AtEndOfStream(); ++lines) stream.ReadLine();
@@ -108,7 +113,7 @@ std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
     return lines;
   }
   // The UTF-8 mark holds no line end, so the bytes are counted as they are.
-  const FileHandle file = OpenInput(path);
+  const FileHandle file = OpenInput(path, status != nullptr ? *status : st);
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   BreakCounter counter;
   while (const std::size_t n = ReadSome(file.get(), scratch.data(), scratch.size()))
@@ -161,9 +166,11 @@ LineArray TextFileReader::ReadStreamLines(const std::string& path) {
   return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
 }
 
-LineStream LineStream::Open(const std::string& path, LineCut cut, std::size_t buffer_size) {
+LineStream LineStream::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
+                            std::uint64_t least_size) {
   LineStream stream;
   stream.cut_ = cut;
+  stream.least_size_ = least_size;
   if (cut == LineCut::kDecoded) {
     stream.decoded_ = TextStream::OpenTextFileByMark(path);
     return stream;
@@ -178,6 +185,12 @@ LineStream LineStream::Open(const std::string& path, LineCut cut, std::size_t bu
       stream.begin_ = kUtf8Mark.size();
   }
   return stream;
+}
+
+struct stat LineStream::Status() const {
+  struct stat st {};
+  if (::fstat(decoded_ ? decoded_->fd() : file_.get(), &st) != 0) throw SystemFailure(errno);
+  return st;
 }
 
 std::optional<std::string_view> LineStream::NextAnyEnd() {
@@ -197,7 +210,17 @@ std::optional<std::string_view> LineStream::NextAnyEnd() {
     return std::string_view();
   }
   any_line_ = true;
-  return decoded_->ReadLine();
+  const std::string_view line = decoded_->ReadLine();
+  if (decoded_->EndReached()) CheckEndIsWhole(decoded_->fd());
+  return line;
+}
+
+void LineStream::CheckEndIsWhole(int fd) const {
+  if (least_size_ == 0) return;
+  // Every byte read has moved the file's position: the end lies there.
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end < 0) throw SystemFailure(errno);
+  if (static_cast<std::uint64_t>(end) < least_size_) throw Failure(kChangedWhileJoined);
 }
 
 bool LineStream::Fill() {
@@ -209,6 +232,7 @@ bool LineStream::Fill() {
   }
   const std::size_t n = ReadMoreInto(file_.get(), buffer_, end_);
   if (n == 0) {
+    CheckEndIsWhole(file_.get());
     eof_ = true;
     return false;
   }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +40,10 @@ class TextFileReader {
   // How ReadFileLines would cut the file; sets the flags as ReadFileLines does.
   LineCut DetectLineCut(const std::string& path);
   // How many lines ReadFileLines would give for the file, read through `scratch` (any size
-  // above zero) without holding it. `cut` is DetectLineCut's answer for it.
-  std::size_t CountFileLines(const std::string& path, LineCut cut, MappedVector<char>& scratch);
+  // above zero) without holding it. `cut` is DetectLineCut's answer for it. `status`, when
+  // given, receives the file's status as the count began.
+  std::size_t CountFileLines(const std::string& path, LineCut cut, MappedVector<char>& scratch,
+                             struct stat* status = nullptr);
 
   // True when the file starts with a UTF-32 (either order) or UTF-16 (either order) mark.
   // Sets `UTF8Flag` when it starts with the UTF-8 mark instead.
@@ -70,14 +75,22 @@ class TextFileReader {
   bool utf8_flag_ = false;
 };
 
+// What a failure says of a file that is no longer the one whose lines were counted.
+inline constexpr char kChangedWhileJoined[] = "Changed while it was being joined";
+
 // A file's lines one at a time, cut and decoded as ReadFileLines gives them, read through a
 // buffer of its own: only the current line and the buffer are in memory.
 class LineStream {
  public:
   // Opens `path` to read its lines cut by `cut`, through a buffer of `buffer_size` bytes that
-  // grows only for a longer line (a kDecoded file uses a text stream's own buffers). Throws a
-  // Failure when the file cannot be opened.
-  static LineStream Open(const std::string& path, LineCut cut, std::size_t buffer_size);
+  // grows only for a longer line (a kDecoded file uses a text stream's own buffers). A file
+  // that ends before `least_size` bytes fails with kChangedWhileJoined when its end is read,
+  // before the line cut short there is given. Throws a Failure when the file cannot be opened.
+  static LineStream Open(const std::string& path, LineCut cut, std::size_t buffer_size,
+                         std::uint64_t least_size = 0);
+
+  // The open file's status now. Throws a Failure when the system cannot tell it.
+  struct stat Status() const;
 
   // The next line, valid until the next call, or nothing after the last. Throws on a read
   // failure.
@@ -101,6 +114,8 @@ class LineStream {
   std::optional<std::string_view> NextAnyEnd();
   // Reads more bytes after what is left of the buffer; false at the end of the file.
   bool Fill();
+  // Throws when the end of the file open at `fd`, just read, lies before `least_size_`.
+  void CheckEndIsWhole(int fd) const;
   std::optional<std::string_view> NextStreamLine();
   std::optional<std::string_view> NextCrLfLine();
 
@@ -112,6 +127,7 @@ class LineStream {
   std::size_t end_ = 0;      // end of the bytes read
   std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line end
   bool eof_ = false;
+  std::uint64_t least_size_ = 0;
   bool done_ = false;      // the last line has been given
   bool any_line_ = false;  // a line has been given
   std::string replaced_;   // a kCrLf line with its invalid UTF-8 replaced

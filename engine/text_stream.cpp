@@ -473,16 +473,19 @@ std::size_t TextStream::CopyFromFile(int from_fd, std::uint64_t offset, std::siz
 }
 
 void TextStream::Append(std::string_view bytes) {
-  if (unicode_) {
-    AppendUtf16Le(buffer_, bytes);
-  } else if (bytes.size() >= kBufferSize / 4) {
+  if (!unicode_) return WriteEncoded(bytes);
+  AppendUtf16Le(buffer_, bytes);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextStream::WriteEncoded(std::string_view bytes) {
+  if (bytes.size() >= kBufferSize / 4) {
     // Big pieces, such as lines copied a read at a time, go to the file as they are.
     Flush();
     WriteAll(file_.get(), bytes.data(), bytes.size());
     return;
-  } else {
-    buffer_.append(bytes);
   }
+  buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) Flush();
 }
 

@@ -52,6 +52,9 @@ class TextStream {
 
   // True when no character is left to read.
   bool AtEndOfStream() { return begin_ >= end_ && !Fill(); }
+  // True when the file's end has been read and no character is left: AtEndOfStream as far as
+  // it is known without reading. Leaves the line read last valid.
+  bool EndReached() const { return eof_ && begin_ >= end_; }
   // The next line without its terminator; valid until the next call. A last line without a
   // terminator is returned too. Throws on a read failure.
   std::string_view ReadLine() {
@@ -113,6 +116,9 @@ class TextStream {
   bool Full() const { return full_; }
   // Writes `text` as it is.
   void Write(std::string_view text);
+  // Writes `bytes`, already in the file's encoding (UTF-16 for a stream in Unicode mode), as
+  // they are: text converted piece by piece, so that no character forms across two pieces.
+  void WriteEncoded(std::string_view bytes);
   // Hands everything written so far to the file.
   void Flush();
   // How many bytes written are still waiting in memory for the next flush.

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 
 #include "common/failure.h"
 
@@ -48,6 +50,11 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this), d
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setSectionsMovable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A path too long for its row keeps its file name in view: it is shortened in the middle
+  // (its tooltip shows it whole).
+  setTextElideMode(Qt::ElideMiddle);
+  connect(header(), &QHeaderView::sectionResized, this,
+          [this](int, int, int new_size) { OnSectionResized(new_size); });
 
   // Moves without a button count too: they reset the window's pointer.
   viewport()->setMouseTracking(true);
@@ -150,6 +157,77 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
   QTreeView::mouseReleaseEvent(event);
   OnButtonReleased();
+}
+
+void FileListView::SetColumnWidth(int pixels) {
+  column_width_ = pixels;
+  FitColumn();
+}
+
+void FileListView::SetReferenceWidth(int pixels) {
+  reference_width_ = pixels;
+  FitColumn();
+}
+
+void FileListView::FitColumn() {
+  if (column_width_ <= 0 || header()->count() == 0) return;
+  const int growth = reference_width_ > 0 ? std::max(0, width() - reference_width_) : 0;
+  fitting_column_ = true;
+  header()->resizeSection(0, column_width_ + growth);
+  fitting_column_ = false;
+}
+
+void FileListView::OnSectionResized(int new_size) {
+  if (fitting_column_) return;
+  const int growth = reference_width_ > 0 ? std::max(0, width() - reference_width_) : 0;
+  column_width_ = std::max(1, new_size - growth);
+  emit columnWidthChosen(column_width_);
+}
+
+void FileListView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  FitColumn();
+}
+
+void FileListView::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  // Reached by the keyboard (Tab, Shift+Tab, a shortcut), the list selects its current row
+  // (the first when it has none), so that Delete and the move keys act at once. A click selects
+  // the row it hits itself, and a command that hands the list the focus chooses its own row.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+      reason != Qt::ShortcutFocusReason) {
+    return;
+  }
+  if (model_.RowCount() == 0 || !selectionModel()->selectedRows().isEmpty()) return;
+  const QModelIndex current = currentIndex();
+  SelectRow(current.isValid() ? current.row() + 1 : 1);
+}
+
+bool FileListView::IsShortened(const QModelIndex& index) const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.text = index.data(Qt::DisplayRole).toString();
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  const QRect text_area = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+  // The style draws the text inside a margin at either side of that area.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+  return option.fontMetrics.horizontalAdvance(option.text) > text_area.width() - 2 * margin;
+}
+
+bool FileListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    // A shortened row shows its whole path; elsewhere the list's own hint shows.
+    if (index.isValid() && IsShortened(index)) {
+      QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                         visualRect(index));
+      return true;
+    }
+  }
+  return QTreeView::viewportEvent(event);
 }
 
 void FileListView::SetContextMenuActions(QList<QAction*> actions) {

@@ -60,6 +60,15 @@ class FileListView : public QTreeView {
     drag_.SetScreenPointerSource(std::move(source));
   }
 
+  // The column's width as chosen (at start-up or by dragging its divider), in pixels. The
+  // column is that wide while the list is no wider than its reference width; a wider list
+  // widens the column by as much, so a larger window shows more of each path.
+  void SetColumnWidth(int pixels);
+  int ColumnWidth() const { return column_width_; }
+  // The list's width at which the column is exactly as chosen; 0 (the default) lets the
+  // column keep its chosen width whatever the list's.
+  void SetReferenceWidth(int pixels);
+
   // The commands of the list's right-click menu, in their order; a nullptr puts a separator.
   void SetContextMenuActions(QList<QAction*> actions);
   // The right-click menu; nullptr until it is first shown.
@@ -82,6 +91,8 @@ class FileListView : public QTreeView {
   void deleteKeyPressed();
   // The list was double-clicked anywhere.
   void listDoubleClicked();
+  // The user dragged the column's divider: the column's chosen width is now `pixels`.
+  void columnWidthChosen(int pixels);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -91,10 +102,18 @@ class FileListView : public QTreeView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void SetMousePointer(int value);
   void ResetWindowPointer();
+  // Sets the column to the chosen width plus the list's growth over its reference width.
+  void FitColumn();
+  void OnSectionResized(int new_size);
+  // Whether row `index`'s text is too long for its place and shown shortened.
+  bool IsShortened(const QModelIndex& index) const;
 
   FileListModel model_;
   RowDrag drag_;
@@ -104,6 +123,10 @@ class FileListView : public QTreeView {
   std::function<void()> reset_window_pointer_;
   QList<QAction*> context_actions_;
   QMenu* context_menu_ = nullptr;
+  int column_width_ = 0;
+  int reference_width_ = 0;
+  // Set while the list itself sizes the column, so that only the user's drags count as chosen.
+  bool fitting_column_ = false;
 };
 
 }  // namespace weftline

@@ -71,10 +71,12 @@ void RemoveSelectedRow(FileListView& list, const BusyState& window) {
   if (list.rows().RowCount() == 0) return;
   const int selected = list.SelectedRow();
   if (selected == 0) return;
-  // Without a current row the view has nothing to move its selection to.
-  list.selectionModel()->clear();
   const ListHistory::Step step(list.rows().history(), QStringLiteral("Remove"));
   list.rows().RemoveRow(selected);
+  // The row that took the removed one's place (or the new last row) is current and selected,
+  // so the arrow keys and another Delete go on from here.
+  const int count = list.rows().RowCount();
+  if (count > 0) list.SelectRow(std::min(selected, count));
 }
 
 void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report) {

@@ -17,7 +17,8 @@ class BusyState {
 };
 
 // Double-click and Delete: removes the selected row, unless the window is busy, the list is
-// empty or no row is selected. Selects no other row.
+// empty or no row is selected. The row that takes its place (or the new last row) becomes the
+// current and selected row.
 void RemoveSelectedRow(FileListView& list, const BusyState& window);
 
 // Clear List: removes every row unless the window is busy. Reports as Form1.PushButton6_Click.

@@ -27,9 +27,6 @@ constexpr std::array<Form, 9> kForms = {{
     {4, {0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}},
     {4, {0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}},
 }};
-// The encoded surrogates, well-formed only where they are allowed.
-constexpr Form kSurrogates = {3, {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF}};
-
 // How many leading bytes of `s` lie in the ranges of `form`.
 std::size_t MatchingBytes(std::string_view s, const Form& form) {
   std::size_t n = 0;
@@ -41,7 +38,7 @@ std::size_t MatchingBytes(std::string_view s, const Form& form) {
   return n;
 }
 
-std::size_t ReferenceDecode(std::string_view s, char32_t& cp, bool allow_surrogates) {
+std::size_t ReferenceDecode(std::string_view s, char32_t& cp) {
   auto take = [&](const Form& form) -> std::size_t {
     const auto length = static_cast<std::size_t>(form.length);
     if (MatchingBytes(s, form) != length) return 0;
@@ -56,13 +53,13 @@ std::size_t ReferenceDecode(std::string_view s, char32_t& cp, bool allow_surroga
   };
   for (const Form& form : kForms)
     if (const std::size_t n = take(form)) return n;
-  return allow_surrogates ? take(kSurrogates) : 0;
+  return 0;
 }
 
 bool ReferenceValid(std::string_view s) {
   char32_t cp = 0;
   for (std::size_t n = 0; !s.empty(); s.remove_prefix(n))
-    if ((n = ReferenceDecode(s, cp, false)) == 0) return false;
+    if ((n = ReferenceDecode(s, cp)) == 0) return false;
   return true;
 }
 
@@ -71,7 +68,7 @@ std::string ReferenceReplace(std::string_view s) {
   std::string out;
   while (!s.empty()) {
     char32_t cp = 0;
-    std::size_t n = ReferenceDecode(s, cp, false);
+    std::size_t n = ReferenceDecode(s, cp);
     if (n > 0) {
       out.append(s.substr(0, n));
     } else {
@@ -114,7 +111,11 @@ char32_t Unit(std::string_view bytes, std::size_t index, int width, bool big_end
   return value;
 }
 
-// Pairs of surrogates join; a lone one and an odd last byte stay as their own codes.
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t u) { return u >= 0xD800 && u < 0xE000; }
+
+// Pairs of surrogates join; a lone one and an odd last byte are each one replacement.
 std::string ReferenceUtf16(std::string_view bytes, bool big_endian) {
   std::string out;
   const std::size_t units = bytes.size() / 2;
@@ -125,10 +126,10 @@ std::string ReferenceUtf16(std::string_view bytes, bool big_endian) {
       out += Utf8Of(0x10000 + (u - 0xD800) * 0x400 + (v - 0xDC00));
       ++k;
     } else {
-      out += Utf8Of(u);
+      out += Utf8Of(IsSurrogate(u) ? kReplacement : u);
     }
   }
-  if (bytes.size() % 2 == 1) out += Utf8Of(static_cast<unsigned char>(bytes.back()));
+  if (bytes.size() % 2 == 1) out += Utf8Of(kReplacement);
   return out;
 }
 
@@ -137,10 +138,9 @@ std::string ReferenceUtf32(std::string_view bytes, bool big_endian) {
   const std::size_t units = bytes.size() / 4;
   for (std::size_t k = 0; k < units; ++k) {
     const char32_t v = Unit(bytes, k, 4, big_endian);
-    out += Utf8Of(v <= 0x10FFFF ? v : 0xFFFD);
+    out += Utf8Of(v <= 0x10FFFF && !IsSurrogate(v) ? v : kReplacement);
   }
-  for (std::size_t i = units * 4; i < bytes.size(); ++i)
-    out += Utf8Of(static_cast<unsigned char>(bytes[i]));
+  if (bytes.size() % 4 != 0) out += Utf8Of(kReplacement);
   return out;
 }
 
@@ -158,13 +158,13 @@ void AppendUnit(std::string& out, char32_t unit) {
   out += static_cast<char>(unit >> 8);
 }
 
-// Well-formed sequences and encoded surrogates become their code, any other byte its
-// Windows-1252 character; codes past U+FFFF take a surrogate pair.
+// Well-formed sequences become their code, any other byte its Windows-1252 character; codes
+// past U+FFFF take a surrogate pair.
 std::string ReferenceUtf16Le(std::string_view s) {
   std::string out;
   while (!s.empty()) {
     char32_t cp = 0;
-    std::size_t n = ReferenceDecode(s, cp, true);
+    std::size_t n = ReferenceDecode(s, cp);
     if (n == 0) {
       cp = weftline::Windows1252ToCodePoint(static_cast<unsigned char>(s[0]));
       n = 1;
@@ -187,12 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = fuzz::AsText(data, size);
 
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    for (const bool surrogates : {false, true}) {
-      char32_t cp = 0, expected = 0;
-      const std::size_t n = DecodeUtf8(bytes.substr(i), cp, surrogates);
-      FUZZ_CHECK(n == ReferenceDecode(bytes.substr(i), expected, surrogates));
-      FUZZ_CHECK(n == 0 || cp == expected);
-    }
+    char32_t cp = 0, expected = 0;
+    const std::size_t n = DecodeUtf8(bytes.substr(i), cp);
+    FUZZ_CHECK(n == ReferenceDecode(bytes.substr(i), expected));
+    FUZZ_CHECK(n == 0 || cp == expected);
   }
   const bool valid = IsValidUtf8(bytes);
   FUZZ_CHECK(valid == ReferenceValid(bytes));
@@ -200,19 +198,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(replaced == ReferenceReplace(bytes));
   FUZZ_CHECK(IsValidUtf8(replaced));
 
-  // Every code point, read four bytes at a time, survives encoding and decoding.
+  // Every code point but the surrogates, read four bytes at a time, survives encoding and
+  // decoding.
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     const char32_t cp = Unit(bytes, i / 4, 4, false) % 0x110000;
+    if (IsSurrogate(cp)) continue;
     std::string encoded;
     AppendUtf8(encoded, cp);
     FUZZ_CHECK(encoded == Utf8Of(cp));
     char32_t back = 0;
-    FUZZ_CHECK(DecodeUtf8(encoded, back, true) == encoded.size() && back == cp);
+    FUZZ_CHECK(DecodeUtf8(encoded, back) == encoded.size() && back == cp);
   }
 
   for (const bool big_endian : {false, true}) {
-    FUZZ_CHECK(Utf16ToUtf8(bytes, big_endian) == ReferenceUtf16(bytes, big_endian));
-    FUZZ_CHECK(Utf32ToUtf8(bytes, big_endian) == ReferenceUtf32(bytes, big_endian));
+    const std::string from16 = Utf16ToUtf8(bytes, big_endian);
+    const std::string from32 = Utf32ToUtf8(bytes, big_endian);
+    FUZZ_CHECK(from16 == ReferenceUtf16(bytes, big_endian));
+    FUZZ_CHECK(from32 == ReferenceUtf32(bytes, big_endian));
+    FUZZ_CHECK(IsValidUtf8(from16) && IsValidUtf8(from32));
   }
   FUZZ_CHECK(DecodeMarkedUnicode(bytes) == ReferenceMarked(bytes));
 
@@ -224,12 +227,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AppendUtf16Le(utf16, bytes);
   FUZZ_CHECK(utf16 == "kept" + ReferenceUtf16Le(bytes));
 
-  // Round trips: UTF-16 that went to UTF-8 comes back unit for unit, lone surrogates
-  // included; valid UTF-8 comes back from UTF-16 byte for byte.
-  if (bytes.size() % 2 == 0) {
+  // Round trips: well-formed UTF-16 that went to UTF-8 comes back unit for unit, and anything
+  // else comes back with a replacement for each unit that was not; valid UTF-8 comes back from
+  // UTF-16 byte for byte.
+  {
+    const std::string decoded = Utf16ToUtf8(bytes, false);
     std::string again;
-    AppendUtf16Le(again, Utf16ToUtf8(bytes, false));
-    FUZZ_CHECK(again == bytes);
+    AppendUtf16Le(again, decoded);
+    FUZZ_CHECK(Utf16ToUtf8(again, false) == decoded);
+    if (bytes.size() % 2 == 0 && decoded.find("\xEF\xBF\xBD") == std::string::npos)
+      FUZZ_CHECK(again == bytes);
   }
   if (valid) {
     std::string wide;

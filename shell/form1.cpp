@@ -35,51 +35,6 @@
 
 namespace weftline {
 
-namespace {
-
-// The layout is drawn in twips; 15 twips are one pixel.
-QRect Twips(int left, int top, int width, int height) {
-  const auto px = [](int twips) { return (twips * 2 + 15) / 30; };
-  return QRect(px(left), px(top), px(width), px(height));
-}
-
-// A push button whose caption wraps onto more lines when it is taller than wide.
-class WrappingPushButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const QString caption = option.text;
-    option.text.clear();
-    painter.drawControl(QStyle::CE_PushButton, option);
-    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWordWrap, palette(),
-                          isEnabled(), caption, QPalette::ButtonText);
-  }
-};
-
-template <class Widget>
-Widget* Make(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* w = new Widget(caption, parent);
-  w->setObjectName(QLatin1String(name));
-  w->setGeometry(geometry);
-  return w;
-}
-
-// Widens an option or check box whose caption would be cut, as far as its frame allows.
-void FitCaption(QWidget* w) {
-  const int wanted = w->sizeHint().width() + 2;
-  if (wanted <= w->width()) return;
-  const int room = w->parentWidget()->width() - w->x() - 4;
-  w->resize(std::min(wanted, room), w->height());
-}
-
-}  // namespace
-
 Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
@@ -114,101 +69,6 @@ Form1::~Form1() {
   qDeleteAll(findChildren<QObject*>(Qt::FindDirectChildrenOnly));
 }
 
-void Form1::CreateControls() {
-  setObjectName(QStringLiteral("Form1"));
-  setFixedSize(536, 674);
-  QFont window_font(QStringLiteral("Arial"));
-  window_font.setPointSizeF(9);
-  window_font.setBold(true);
-  setFont(window_font);
-  QFont button_font = window_font;
-  button_font.setPointSizeF(11.25);
-
-  ListView1 = new FileListView(this);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  ListView1->setGeometry(Twips(120, 120, 6840, 2535));
-  ListView1->setToolTip(QStringLiteral(
-      "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
-      "of window to reveal full names."));
-
-  auto button = [&](const char* name, const char* caption, QRect geometry,
-                    QWidget* parent) -> QPushButton* {
-    auto* b = Make<QPushButton>(parent, name, QString::fromLatin1(caption), geometry);
-    b->setFont(button_font);
-    return b;
-  };
-  auto tall_button = [&](const char* name, const char* caption, QRect geometry) {
-    auto* b = Make<WrappingPushButton>(this, name, QString::fromLatin1(caption), geometry);
-    b->setFont(button_font);
-    return b;
-  };
-  PushButton4 = tall_button("PushButton4", "Move Up", Twips(7080, 120, 840, 1200));
-  PushButton5 = tall_button("PushButton5", "Move Down", Twips(7080, 1440, 840, 1200));
-  PushButton2 = button("PushButton2", "Add Text Files", Twips(120, 2750, 3840, 405), this);
-  PushButton3 =
-      button("PushButton3", "Add All Text Files In Folder", Twips(4080, 2750, 3840, 405), this);
-  PushButton6 = button("PushButton6", "Clear List", Twips(120, 3260, 3840, 405), this);
-  PushButton7 =
-      button("PushButton7", "Load Sample/Example Files", Twips(4080, 3260, 3840, 405), this);
-
-  Frame1 = Make<QGroupBox>(this, "Frame1", "Join Direction", Twips(120, 3720, 7800, 4335));
-  Option1 = Make<QRadioButton>(Frame1, "Option1", " Vertically append text files (up and down)",
-                               Twips(240, 300, 4695, 255));
-  Frame3 = Make<GateFrame>(Frame1, "Frame3", "Enter Options", Twips(480, 555, 7095, 1020));
-  Check1 = Make<QCheckBox>(Frame3, "Check1", "Add enter between files when joining",
-                           Twips(360, 300, 3495, 285));
-  Check2 = Make<QCheckBox>(Frame3, "Check2", "Remove extra enters at end of file",
-                           Twips(360, 650, 3330, 285));
-  Option2 = Make<QRadioButton>(Frame1, "Option2", " Horizontally join text files (left and right)",
-                               Twips(240, 1695, 4695, 255));
-  Frame2 =
-      Make<QGroupBox>(Frame1, "Frame2", "Separating Characters Between Files (Horizontally Only)",
-                      Twips(480, 1950, 7095, 2160));
-  Option3 = Make<QRadioButton>(Frame2, "Option3", "None", Twips(240, 300, 975, 255));
-  Option4 = Make<QRadioButton>(Frame2, "Option4", "Space", Twips(240, 650, 975, 255));
-  Option5 = Make<QRadioButton>(Frame2, "Option5", "Comma", Twips(240, 1000, 1095, 255));
-  Option7 = Make<QRadioButton>(Frame2, "Option7", "Tab", Twips(240, 1350, 1035, 255));
-  Option6 = Make<QRadioButton>(Frame2, "Option6", "Custom:", Twips(240, 1700, 1155, 255));
-  Text1 = Make<QLineEdit>(Frame2, "Text1", "Text1", Twips(1440, 1680, 3735, 345));
-  // A separator of any length is kept whole, in the box and in the settings.
-  Text1->setMaxLength(std::numeric_limits<int>::max());
-  // The separators lie inside the direction's frame, and automatic exclusivity would take all
-  // seven options for one set: a click on the checked direction would then clear it. Two
-  // explicit groups keep one direction and one separator checked at all times.
-  direction_group_ = new QButtonGroup(this);
-  direction_group_->setObjectName(QStringLiteral("DirectionGroup"));
-  for (QRadioButton* option : {Option1, Option2}) direction_group_->addButton(option);
-  separator_group_ = new QButtonGroup(this);
-  separator_group_->setObjectName(QStringLiteral("SeparatorGroup"));
-  for (QRadioButton* option : {Option3, Option4, Option5, Option6, Option7}) {
-    separator_group_->addButton(option);
-  }
-  // Both groups start as the layout has them: vertical, and no separator.
-  Option1->setChecked(true);
-  Option3->setChecked(true);
-
-  Frame4 =
-      Make<QGroupBox>(this, "Frame4", "Save Results To This Folder", Twips(120, 8130, 7800, 810));
-  Text2 = Make<QLineEdit>(Frame4, "Text2", "", Twips(240, 300, 6630, 345));
-  PushButton1 = button("PushButton1", "...", Twips(6960, 300, 600, 345), Frame4);
-  PushButton8 = button("PushButton8", "Start Joining", Twips(120, 9060, 7800, 405), this);
-
-  ProgressBar1 = new VerbatimProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(Twips(120, 9585, 7800, 405));
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(true);
-  ProgressBar1->setAlignment(Qt::AlignCenter);
-  SetProgressBarText(*ProgressBar1, QString::fromLatin1(kProgressRestingText));
-
-  for (QWidget* w : std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, Option5,
-                                                    Option6, Option7, Check1, Check2}) {
-    FitCaption(w);
-  }
-  ApplyLayoutColors(*this);
-}
-
 OptionControls Form1::option_controls() const {
   OptionControls c;
   c.vertical = Option1;
@@ -220,30 +80,6 @@ OptionControls Form1::option_controls() const {
   c.output_folder = Text2;
   c.enter_options = Frame3;
   return c;
-}
-
-void Form1::AddMenuBarAndStatusLine() {
-  // The controls keep their places relative to the area below the bar: the bar takes its height
-  // off the top and the window grows by as much, and by the status line's height at the bottom.
-  const QSize client = size();
-  MenuBar = BuildMenus(*this, actions_);
-  const int top = MenuBar->sizeHint().height();
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (w != MenuBar) w->move(w->pos() + QPoint(0, top));
-  }
-  MenuBar->setGeometry(0, 0, client.width(), top);
-  client_area_ = QRect(QPoint(0, top), client);
-
-  StatusLine1 = new StatusLine(ListView1->rows(), this);
-  QFont status_font = font();
-  status_font.setBold(false);
-  StatusLine1->setFont(status_font);
-  const int status_height = StatusLine1->fontMetrics().height() + 6;
-  // Below the progress bar, whose lower edge keeps the layout's margin above the line.
-  StatusLine1->setGeometry(0, client_area_.bottom() + 1, client.width(), status_height);
-  setFixedSize(client.width(), top + client.height() + status_height);
-
-  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
 }
 
 void Form1::UpdateRunningActions() {
@@ -278,13 +114,14 @@ void Form1::ConnectEvents() {
 void Form1::WatchPointerMoves() {
   hover_ = new HoverPointer(pointer_, this);
   // Every control keeps its mouse moves to itself, so that a move over a control without a
-  // pointer rule (the check boxes, Text2, the progress bar, the list) changes nothing.
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    w->setAttribute(Qt::WA_NoMousePropagation);
-  }
+  // pointer rule (the check boxes, Text2, the progress bar, the list) changes nothing. Moves over
+  // the free area between them reach the window.
   for (QWidget* w : std::initializer_list<QWidget*>{
-           Frame1, Frame2, Frame3, Frame4, Option1, Option2, Option3, Option4, Option5, Option6,
-           Option7, Check1, Check2, Text1, Text2, PushButton1, ProgressBar1}) {
+           MenuBar,     StatusLine1, ListView1,   PushButton1, PushButton2, PushButton3,
+           PushButton4, PushButton5, PushButton6, PushButton7, PushButton8, Frame1,
+           Frame2,      Frame3,      Frame4,      Option1,     Option2,     Option3,
+           Option4,     Option5,     Option6,     Option7,     Check1,      Check2,
+           Text1,       Text2,       ProgressBar1}) {
     w->setAttribute(Qt::WA_NoMousePropagation);
   }
   hover_->Watch(this, WindowPointer::kDefault);
@@ -375,6 +212,21 @@ void Form1::OpenJoinedFile() {
 }
 
 void Form1::ShowAbout() { weftline::ShowAbout(dialogs_, this, settings_.FileName()); }
+
+void Form1::WarnIfSettingsSetAside() {
+  const std::string& reason = settings_.set_aside_reason();
+  if (reason.empty()) return;
+  const QString file = settings_.FileName();
+  std::fprintf(stderr, "weftline: %s: %s; using the default options and saving none\n",
+               file.toLocal8Bit().constData(), reason.c_str());
+  dialogs_.Message(this,
+                   QStringLiteral("Your options cannot be kept: the settings file is no regular "
+                                  "file.\n%1: %2\n\nWeftline uses its default options this "
+                                  "time and saves none. Remove or replace that file to keep your "
+                                  "options from now on.")
+                       .arg(file, QString::fromStdString(reason)),
+                   application_title_, MessageIcon::kWarning, MessageButtons::kOk);
+}
 
 void Form1::OpenPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> found;

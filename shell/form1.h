@@ -24,6 +24,7 @@
 #include "shell/settings_store.h"
 #include "shell/skin.h"
 #include "shell/window_host.h"
+#include "shell/window_layout.h"
 #include "shell/window_pointer.h"
 
 namespace weftline {
@@ -31,6 +32,7 @@ namespace weftline {
 class Dialogs;
 class ListDrop;
 class StatusLine;
+class WindowPlacement;
 
 // The main window. It owns the controls (each control's objectName is its member's name) and
 // hands each event to the command or subsystem that handles it.
@@ -66,6 +68,9 @@ class Form1 : public QWidget, public BusyState {
   void OpenOutputFolder();
   void OpenJoinedFile();
   void ShowAbout();
+  // Says once, in a box and on standard error, that the settings file was set aside because
+  // it is no regular file; does nothing while the file is in use.
+  void WarnIfSettingsSetAside();
 
   // Files and folders named on the command line: each made absolute (from the current folder)
   // and added as a drop adds it, in the order given. The paths that do not exist are named
@@ -117,9 +122,21 @@ class Form1 : public QWidget, public BusyState {
   QMenuBar* MenuBar = nullptr;
   StatusLine* StatusLine1 = nullptr;
   const WindowActions& actions() const { return actions_; }
-  // The area below the menu bar that holds the controls, in the window's coordinates: the
-  // controls' places are given relative to it.
-  QRect ClientArea() const { return client_area_; }
+  // The area below the menu bar that holds the controls, above the status line, in the
+  // window's coordinates: the controls' places are given relative to it.
+  QRect ClientArea() const;
+  // Everything below the menu bar: the controls and the status line. The skin dresses it.
+  QWidget* WindowBody() const { return body_; }
+  // The controls between the list and Start Joining, which scroll when the window is too low
+  // to show them whole.
+  QScrollArea* ControlsArea() const { return controls_area_; }
+  // The window's size at start, before any stored size: the layout table's, grown with a large
+  // desktop font, within the screen's available area.
+  QSize DefaultSize() const { return default_size_; }
+  // How much the window's fonts and layout grew for a large desktop font.
+  const LayoutScale& layout_scale() const { return scale_; }
+  // Keeps the window's place and the list column's width in the settings.
+  WindowPlacement& placement() { return *placement_; }
 
   // The controls.
   FileListView* ListView1 = nullptr;
@@ -153,12 +170,18 @@ class Form1 : public QWidget, public BusyState {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Ends the program when the window was closed and no work runs any more.
   void EndIfClosed();
   void CreateControls();
   void AddMenuBarAndStatusLine();
+  // Accessible names and descriptions for screen readers, where a caption says too little.
+  void DescribeControls();
+  // Shrinks and moves the window, if needed, so that it lies within its screen's available
+  // area with its frame.
+  void KeepOnScreen();
   // Stop is enabled while work runs, Preview while none does.
   void UpdateRunningActions();
   void ConnectEvents();
@@ -181,7 +204,12 @@ class Form1 : public QWidget, public BusyState {
   std::function<std::string()> build_sample_list_;
   std::function<void()> exit_program_;
   WindowActions actions_;
-  QRect client_area_;
+  LayoutScale scale_;
+  QWidget* body_ = nullptr;
+  ControlsScrollArea* controls_area_ = nullptr;
+  QSize default_size_;
+  WindowPlacement* placement_ = nullptr;
+  bool shown_before_ = false;
   // The window was closed while work ran: the program ends once it has stopped.
   bool closed_ = false;
   // Shown when a user's change of an option cannot be saved.

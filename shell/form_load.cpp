@@ -10,13 +10,14 @@
 #include "host/error_report.h"
 #include "shell/app_title.h"
 #include "shell/form1.h"
+#include "shell/window_placement.h"
 
 namespace weftline {
 
 namespace {
 
-// The list's one column is 6500 twips wide at every start.
-constexpr int kColumnWidthPixels = 6500 / 15;
+// The list's one column is 6500 twips wide at start, unless the user chose another width.
+constexpr int kColumnWidthTwips = 6500;
 
 }  // namespace
 
@@ -24,7 +25,9 @@ void Form1::Form_Load() {
   ErrorTrap trap(*window_host_, procedure::kFormLoad);
   // Restoring a control runs its handler, whose failed write is this operation's to report.
   const HandlerFailuresReportedBy handler_failures(trap);
-  trap.Run(100, [&] { ApplySkin(*this, program_folder_, skin_); });
+  // The skin dresses the window below its menu bar: the menus follow the desktop, as the
+  // dialogs do.
+  trap.Run(100, [&] { ApplySkin(*WindowBody(), program_folder_, skin_); });
   trap.Run(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
   trap.Run(104, [&] {
     const QIcon icon(QStringLiteral(":/weftline/weftline.png"));
@@ -39,11 +42,13 @@ void Form1::Form_Load() {
   }
   if (trap.Test(112, [&] { return settings_.ReadSampleList().empty(); })) {
     trap.Run(114, [&] {
-      if (build_sample_list_) settings_.WriteSampleList(build_sample_list_());
+      if (!build_sample_list_) return;
+      const std::string list = build_sample_list_();
+      settings_warning_.WriteInTrap([&] { settings_.WriteSampleList(list); });
     });
   }
   trap.Run(116, [&] { ListView1->rows().SetHeaderText(QStringLiteral("Text File(s)")); });
-  trap.Run(118, [&] { ListView1->header()->resizeSection(0, kColumnWidthPixels); });
+  trap.Run(118, [&] { ListView1->SetColumnWidth(layout_scale().Px(kColumnWidthTwips)); });
 
   std::int16_t direction = 0;
   trap.Run(120, [&] { direction = settings_.ReadJoinDirection(); });
@@ -65,12 +70,14 @@ void Form1::Form_Load() {
   trap.Run(136, [&] { SetCheckValue(*Check1, settings_.ReadAddEnter()); });
   trap.Run(138, [&] { SetCheckValue(*Check2, settings_.ReadRemoveBlank()); });
   if (trap.Test(140, [&] { return Option1->isChecked(); })) {
-    trap.Run(142, [&] { SelectVertical(option_controls(), settings_); });
+    trap.Run(142, [&] { SelectVertical(option_controls(), settings_, settings_warning_); });
   } else {
-    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_); });
+    trap.Run(144, [&] { SelectHorizontal(option_controls(), settings_, settings_warning_); });
   }
-  // Not a numbered step: reading these cannot fail, as a damaged value gives its default.
+  // Not numbered steps: reading these cannot fail, as a damaged value gives its default.
   UseJoinOptions(settings_.ReadJoinOptions());
+  // The window's place and size and the column's width as the user left them.
+  placement().Restore();
 }
 
 }  // namespace weftline

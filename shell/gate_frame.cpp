@@ -17,7 +17,7 @@ void GateFrame::SetInputBlocked(bool blocked) {
 
 void GateFrame::childEvent(QChildEvent* event) {
   if (event->added()) event->child()->installEventFilter(this);
-  QGroupBox::childEvent(event);
+  TableFrame::childEvent(event);
 }
 
 bool GateFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -35,7 +35,7 @@ bool GateFrame::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  return QGroupBox::eventFilter(watched, event);
+  return TableFrame::eventFilter(watched, event);
 }
 
 }  // namespace weftline

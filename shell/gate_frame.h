@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QGroupBox>
+#include "shell/window_layout.h"
 
 namespace weftline {
 
 // A frame whose "disabled" state blocks the input of the controls inside it without changing
 // their look: a control that should also look disabled is disabled on its own.
-class GateFrame : public QGroupBox {
+class GateFrame : public TableFrame {
   Q_OBJECT
 
  public:
-  using QGroupBox::QGroupBox;
+  using TableFrame::TableFrame;
 
   // Blocks (or lets through again) mouse and keyboard input to the controls inside.
   void SetInputBlocked(bool blocked);

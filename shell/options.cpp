@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -49,13 +50,14 @@ std::optional<std::string> OptionControls::SelectedSeparator() const {
   return std::nullopt;
 }
 
-void SelectVertical(const OptionControls& c, SettingsStore& store) {
-  store.WriteJoinDirection(1);
+void SelectVertical(const OptionControls& c, SettingsStore& store, SettingsWriteWarning& warning) {
+  warning.WriteInTrap([&] { store.WriteJoinDirection(1); });
   EnableDirectionControls(c, true);
 }
 
-void SelectHorizontal(const OptionControls& c, SettingsStore& store) {
-  store.WriteJoinDirection(2);
+void SelectHorizontal(const OptionControls& c, SettingsStore& store,
+                      SettingsWriteWarning& warning) {
+  warning.WriteInTrap([&] { store.WriteJoinDirection(2); });
   EnableDirectionControls(c, false);
 }
 
@@ -109,12 +111,30 @@ SettingsWriteWarning::SettingsWriteWarning(Dialogs& dialogs, QWidget* owner,
                                            const SettingsStore& store)
     : dialogs_(dialogs), owner_(owner), title_(std::move(title)), store_(store) {}
 
-void SettingsWriteWarning::Show(const std::string& reason) {
-  if (shown_ && store_.successful_writes() == writes_when_shown_) return;
-  // Marked first: the box is modal, and a handler that runs while it is open must not add a
-  // second one.
+bool SettingsWriteWarning::AlreadyShown() const {
+  return shown_ && store_.successful_writes() == writes_when_shown_;
+}
+
+void SettingsWriteWarning::NoteShown() {
   shown_ = true;
   writes_when_shown_ = store_.successful_writes();
+}
+
+void SettingsWriteWarning::WriteInTrap(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (...) {
+    if (AlreadyShown()) return;
+    NoteShown();
+    throw;
+  }
+}
+
+void SettingsWriteWarning::Show(const std::string& reason) {
+  if (AlreadyShown()) return;
+  // Marked first: the box is modal, and a handler that runs while it is open must not add a
+  // second one.
+  NoteShown();
   dialogs_.Message(owner_,
                    QStringLiteral("Settings could not be saved: ") + store_.FileName() +
                        QStringLiteral(": ") + QString::fromStdString(reason),
@@ -129,7 +149,12 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
       write_setting();
     } catch (...) {
       if (ErrorTrap* trap = HandlerFailuresReportedBy::Current()) {
-        trap->ReportCurrentFailure();
+        // Start-up restores several controls whose writes all fail the same way: the first
+        // is reported, the rest would repeat it.
+        if (!warning.AlreadyShown()) {
+          warning.NoteShown();
+          trap->ReportCurrentFailure();
+        }
       } else {
         warning.Show(CurrentFailure().reason);
       }
@@ -165,6 +190,17 @@ void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
   QObject::connect(c.output_folder, &QLineEdit::textChanged, [&store, write](const QString& text) {
     write([&] { store.WriteOutputFolder(text); });
   });
+}
+
+void TabToCheckedOption(QButtonGroup& group) {
+  const auto follow_check = [&group] {
+    for (QAbstractButton* button : group.buttons()) {
+      button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+  };
+  follow_check();
+  QObject::connect(&group, &QButtonGroup::buttonToggled, &group,
+                   [follow_check](QAbstractButton*, bool) { follow_check(); });
 }
 
 }  // namespace weftline

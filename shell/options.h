@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -58,13 +59,16 @@ struct OptionControls {
   std::optional<std::string> SelectedSeparator() const;
 };
 
+class SettingsWriteWarning;
+
 // Vertical chosen (Option1): writes "Option" = 1, disables the separator options and the custom
-// separator, lets input into the enter options and enables "Add enter between files".
-void SelectVertical(const OptionControls& c, SettingsStore& store);
+// separator, lets input into the enter options and enables "Add enter between files". A failed
+// write that `warning` has already shown is passed over (SettingsWriteWarning::WriteInTrap).
+void SelectVertical(const OptionControls& c, SettingsStore& store, SettingsWriteWarning& warning);
 // Horizontal chosen (Option2): writes "Option" = 2, enables the separator options and the
 // custom separator, blocks input into the enter options ("Remove extra enters" keeps its look)
 // and disables "Add enter between files".
-void SelectHorizontal(const OptionControls& c, SettingsStore& store);
+void SelectHorizontal(const OptionControls& c, SettingsStore& store, SettingsWriteWarning& warning);
 // Enables the controls that apply to the direction, as choosing it does after writing.
 void EnableDirectionControls(const OptionControls& c, bool vertical);
 // A separator option chosen: writes "Option2" = `stored`.
@@ -107,6 +111,15 @@ class SettingsWriteWarning {
   // Shows the warning for a write that failed with `reason`, unless it is already shown.
   void Show(const std::string& reason);
 
+  // True while a failed write has been shown, as this warning or as a report, and no write
+  // has reached the file since: a further failure then tells the user nothing new.
+  bool AlreadyShown() const;
+  // Records that a failed write is being shown as a report.
+  void NoteShown();
+  // Runs the settings write `write` inside a trapped statement: its failure is the statement's
+  // to report when it is news, and is passed over when it is not (AlreadyShown).
+  void WriteInTrap(const std::function<void()>& write);
+
  private:
   Dialogs& dialogs_;
   QWidget* owner_;
@@ -121,5 +134,9 @@ class SettingsWriteWarning {
 // the control keeps the state it was given, and a direction's controls still follow it.
 void ConnectOptionHandlers(const OptionControls& c, SettingsStore& store,
                            SettingsWriteWarning& warning);
+
+// Tab reaches the options of `group` at its checked option alone (the arrow keys move among
+// them and check the one they reach), so it lands on the choice in force, not the first one.
+void TabToCheckedOption(QButtonGroup& group);
 
 }  // namespace weftline

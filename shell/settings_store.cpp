@@ -1,11 +1,13 @@
 #include "shell/settings_store.h"
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "common/failure.h"
@@ -14,24 +16,6 @@
 namespace weftline {
 
 namespace {
-
-// Why the file at `path` cannot be written, in the system's words. The file is replaced whole
-// through a new file beside it, so its folder must exist and take new files, and the path must
-// not be a folder. The store reports only that the write failed; this asks the system the same
-// questions again.
-std::string WhyNotWritable(const std::string& path) {
-  if (FolderExists(path)) return std::strerror(EISDIR);
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::strerror(error.value());
-  std::string probe = (folder / ".weftline-XXXXXX").string();
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return "The file could not be written";
-}
 
 QString FullKey(const char* key) {
   return QString::fromLatin1(SettingsStore::kSection) + QLatin1Char('/') + QLatin1String(key);
@@ -51,37 +35,130 @@ std::optional<bool> ToBool(const QString& text) {
   return std::nullopt;
 }
 
-}  // namespace
+// The ini text is read and written by Qt's own settings reader and writer, so files stay as
+// every earlier version wrote them. That reader works only on named files, never blocks on
+// one that is no regular file, and keeps what it read and what it was told to write in a cache
+// by file name for the process's life (a failed write would come back with the next write).
+// So the store does the reading and writing of the real file itself, hands Qt a private copy,
+// and makes Qt forget the copy afterwards: a name whose file is empty or gone is not kept.
 
-SettingsStore::SettingsStore()
-    : settings_(std::in_place, QSettings::IniFormat, QSettings::UserScope,
-                QString::fromLatin1(kOrganization)) {}
+// The ini text `bytes` in a file of its own in memory, under a name Qt can open.
+class IniInMemory {
+ public:
+  explicit IniInMemory(const std::string& bytes)
+      : fd_(::memfd_create("weftline-settings", MFD_CLOEXEC)) {
+    if (fd_ < 0) throw SystemFailure(errno);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int failed = n < 0 ? errno : EIO;
+        ::close(fd_);
+        throw SystemFailure(failed);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ~IniInMemory() { ::close(fd_); }
+  IniInMemory(const IniInMemory&) = delete;
+  IniInMemory& operator=(const IniInMemory&) = delete;
 
-void SettingsStore::Reopen() {
-  settings_.reset();
-  settings_.emplace(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganization));
+  QString name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+  // Empties the file, so that `reader`, looking again, keeps nothing under its name.
+  void Forget(QSettings& reader) {
+    if (::ftruncate(fd_, 0) == 0) reader.sync();
+  }
+
+ private:
+  int fd_;
+};
+
+// Every key and value of the ini text `bytes`.
+QHash<QString, QVariant> ParseIni(const std::string& bytes) {
+  QHash<QString, QVariant> values;
+  if (bytes.empty()) return values;
+  IniInMemory file(bytes);
+  QSettings reader(file.name(), QSettings::IniFormat);
+  for (const QString& key : reader.allKeys()) values.insert(key, reader.value(key));
+  file.Forget(reader);
+  return values;
 }
 
-QString SettingsStore::FileName() const { return settings_->fileName(); }
+// Where Qt keeps the per-user ini file of an organisation.
+std::string UserSettingsPath() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
+  return (folder + QLatin1Char('/') + QLatin1String(SettingsStore::kOrganization) +
+          QStringLiteral(".ini"))
+      .toStdString();
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore() : path_(UserSettingsPath()) {
+  const SettingsFileState state = InspectSettingsFile(path_);
+  if (state.kind == SettingsFileState::Kind::kOther) set_aside_reason_ = state.reason;
+}
+
+QString SettingsStore::FileName() const { return QString::fromStdString(path_); }
+
+const QHash<QString, QVariant>& SettingsStore::Values() const {
+  std::optional<std::string> bytes;
+  if (set_aside_reason_.empty() &&
+      InspectSettingsFile(path_).kind == SettingsFileState::Kind::kRegular) {
+    bytes = ReadSettingsFile(path_);
+  }
+  // Nothing to read, or nothing that may be read: every key reads as its default. The file is
+  // small; reading it whole at every look is what sees another copy's write for certain.
+  if (!bytes) bytes.emplace();
+  if (*bytes != values_bytes_) {
+    values_ = ParseIni(*bytes);
+    values_bytes_ = std::move(*bytes);
+  }
+  return values_;
+}
+
+std::optional<QString> SettingsStore::StoredText(const char* key) const {
+  const QVariant value = Values().value(FullKey(key));
+  if (!value.isValid()) return std::nullopt;
+  QString text = value.toString();
+  if (text.size() > kMaxStoredValueChars) return std::nullopt;
+  return text;
+}
 
 QString SettingsStore::ReadText(const char* key, const QString& fallback) const {
-  // Picks up what another running copy wrote since the last look.
-  settings_->sync();
-  const QVariant value = settings_->value(FullKey(key));
-  return value.isValid() ? value.toString() : fallback;
+  return StoredText(key).value_or(fallback);
 }
 
 void SettingsStore::WriteText(const char* key, const QString& value) {
-  // QSettings keeps the first failure it met for good: a store that failed once, in a read
-  // or a write, starts afresh, so that each write is judged on its own.
-  if (settings_->status() != QSettings::NoError) Reopen();
-  settings_->setValue(FullKey(key), value);
-  settings_->sync();
-  if (settings_->status() != QSettings::NoError) {
-    const std::string path = settings_->fileName().toStdString();
-    // The value did not reach the file: a later write must not carry it in after all.
-    Reopen();
-    throw Failure(WhyNotWritable(path), path);
+  if (!set_aside_reason_.empty()) return;
+  const SettingsFileState state = InspectSettingsFile(path_);
+  std::string bytes;
+  switch (state.kind) {
+    case SettingsFileState::Kind::kOther:
+      throw Failure(state.reason, path_);
+    case SettingsFileState::Kind::kRegular:
+      // An unreadable file is replaced like a damaged one.
+      bytes = ReadSettingsFile(path_).value_or(std::string());
+      break;
+    case SettingsFileState::Kind::kAbsent:
+    case SettingsFileState::Kind::kOversized:
+      break;
+  }
+  const QString full_key = FullKey(key);
+  SettingsFileDraft draft(path_, bytes);
+  {
+    QSettings writer(QString::fromStdString(draft.draft_path()), QSettings::IniFormat);
+    writer.setValue(full_key, value);
+    writer.sync();
+    // The writer's status keeps only the first trouble it met, and damaged lines read before
+    // the write come first: whether the value got in is read back instead.
+    if (ParseIni(draft.Bytes()).value(full_key) != QVariant(value)) {
+      throw Failure("The file could not be written", path_);
+    }
+    draft.Commit();
+    // The draft's name is gone: looking again, the writer keeps nothing under it.
+    writer.sync();
   }
   ++successful_writes_;
 }
@@ -138,9 +215,8 @@ void SettingsStore::WriteCustomSeparator(const QString& value) {
 }
 
 QString SettingsStore::ReadOutputFolder(const std::function<QString()>& desktop_default) const {
-  settings_->sync();
-  const QVariant value = settings_->value(FullKey(kOutputFolderKey));
-  return value.isValid() ? value.toString() : desktop_default();
+  if (std::optional<QString> stored = StoredText(kOutputFolderKey)) return *stored;
+  return desktop_default();
 }
 
 void SettingsStore::WriteOutputFolder(const QString& value) { WriteText(kOutputFolderKey, value); }
@@ -203,6 +279,47 @@ void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
   WriteText(kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText));
   WriteText(kAlignColumnsKey, BoolText(options.align_columns));
   WriteText(kOutputNameKey, QString::fromStdString(options.output_name));
+}
+
+std::optional<QRect> SettingsStore::ReadWindowGeometry() const {
+  const QStringList parts = ReadText(kWindowGeometryKey, QString()).split(QLatin1Char(','));
+  if (parts.size() != 4) return std::nullopt;
+  int numbers[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    numbers[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+  }
+  if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+  return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+void SettingsStore::WriteWindowGeometry(const QRect& geometry) {
+  WriteText(kWindowGeometryKey, QStringLiteral("%1,%2,%3,%4")
+                                    .arg(geometry.x())
+                                    .arg(geometry.y())
+                                    .arg(geometry.width())
+                                    .arg(geometry.height()));
+}
+
+bool SettingsStore::ReadWindowMaximized() const {
+  return ToBool(ReadText(kWindowMaximizedKey, QString())).value_or(false);
+}
+
+void SettingsStore::WriteWindowMaximized(bool maximized) {
+  WriteText(kWindowMaximizedKey, BoolText(maximized));
+}
+
+std::optional<int> SettingsStore::ReadListColumnWidth() const {
+  bool ok = false;
+  const int twips = ReadText(kListColumnWidthKey, QString()).trimmed().toInt(&ok);
+  // A million twips is over 60,000 pixels: more is no width anyone chose.
+  if (!ok || twips < 1 || twips > 1000000) return std::nullopt;
+  return twips;
+}
+
+void SettingsStore::WriteListColumnWidth(int twips) {
+  WriteText(kListColumnWidthKey, QString::number(twips));
 }
 
 std::string SettingsStore::ReadSampleList() const {

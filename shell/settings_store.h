@@ -1,20 +1,29 @@
 #pragma once
 
-#include <QSettings>
+#include <QHash>
+#include <QRect>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "host/join_options.h"
+#include "shell/settings_file.h"
 
 namespace weftline {
 
 // The per-user store of the program's remembered choices: Tarnwick.ini in the user's
 // configuration folder, group [Weftline], one text value a key. This class is the only place
-// that spells a key or its default. Every write is synced at once, and every read asks the
-// file again, so another running copy sees the last write.
+// that spells a key or its default. Every write replaces the file at once, and every read looks
+// at the file again, so another running copy sees the last write.
+//
+// What lies at the file's path is never trusted: a folder, pipe, device or a link to one there
+// when the store is made sets the file aside for the store's life (every read gives its default,
+// nothing is written, and set_aside_reason() says why); a file over kMaxSettingsFileBytes or a
+// value over kMaxStoredValueChars reads as damaged, its default, and the next write replaces
+// the whole file.
 class SettingsStore {
  public:
   static constexpr char kOrganization[] = "Tarnwick";
@@ -45,6 +54,15 @@ class SettingsStore {
   static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF" or "LF"
   static constexpr char kAlignColumnsKey[] = "AlignColumns";    // "true" or "false"
   static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
+  // Where the window was and how the list's column was set, restored at the next start. A key
+  // never written or holding a damaged value reads as nothing, silently.
+  static constexpr char kWindowGeometryKey[] = "WindowGeometry";    // "x,y,width,height"
+  static constexpr char kWindowMaximizedKey[] = "WindowMaximized";  // "true" or "false"
+  static constexpr char kListColumnWidthKey[] = "ListColumnWidth";  // twips, 1 or more
+
+  // The longest stored value that is read; a longer one is damaged and reads as its default.
+  // Our longest values are paths and the scrambled sample list, far below this.
+  static constexpr int kMaxStoredValueChars = 256 * 1024;
 
   SettingsStore();
 
@@ -87,10 +105,23 @@ class SettingsStore {
   // Writes every option's key; throws Failure at the first key that cannot be written.
   void WriteJoinOptions(const JoinOptions& options);
 
+  // "WindowGeometry": the window's place and size when not maximised, in the desktop's
+  // coordinates; nothing when absent or not four whole numbers with a positive size.
+  std::optional<QRect> ReadWindowGeometry() const;
+  void WriteWindowGeometry(const QRect& geometry);
+  // "WindowMaximized": whether the window was maximised; false when absent or damaged.
+  bool ReadWindowMaximized() const;
+  void WriteWindowMaximized(bool maximized);
+  // "ListColumnWidth": the width the user gave the list's column, in twips; nothing when absent
+  // or not a whole number from 1 to 1,000,000.
+  std::optional<int> ReadListColumnWidth() const;
+  void WriteListColumnWidth(int twips);
+
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;
-  // Stores `value` under `key` and syncs the file. Throws Failure when it cannot be written:
-  // the system's reason ("Permission denied", "Is a directory") about the settings file's path.
+  // Stores `value` under `key` in the file. Throws Failure when it cannot be written: the
+  // system's reason ("Permission denied", "Is a directory") about the settings file's path.
+  // Does nothing while the file is set aside.
   void WriteText(const char* key, const QString& value);
   // `key` read as a 16-bit number; throws Failure on a text that is not one.
   std::int16_t ReadNumber(const char* key, std::int16_t fallback) const;
@@ -103,15 +134,24 @@ class SettingsStore {
   // The path of the settings file.
   QString FileName() const;
 
+  // Why the file was set aside when the store was made ("Is a directory", "Not a regular
+  // file"); empty when it is in use.
+  const std::string& set_aside_reason() const { return set_aside_reason_; }
+
   // How many writes have reached the file since the store was made.
   std::uint64_t successful_writes() const { return successful_writes_; }
 
  private:
-  // Opens the file afresh, dropping what was not written and any failure remembered.
-  void Reopen();
+  // The text stored under `key`; nothing when it is absent or damaged.
+  std::optional<QString> StoredText(const char* key) const;
+  // The stored values by full key ("Weftline/Option"), as the file holds them now.
+  const QHash<QString, QVariant>& Values() const;
 
-  // Always holds a value; made anew by Reopen.
-  mutable std::optional<QSettings> settings_;
+  std::string path_;
+  std::string set_aside_reason_;
+  // What Values() read last, and the bytes it was read from.
+  mutable QHash<QString, QVariant> values_;
+  mutable std::string values_bytes_;
   std::uint64_t successful_writes_ = 0;
 };
 

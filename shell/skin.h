@@ -18,11 +18,14 @@ class SkinFramework {
   // The apply options (a set of bits).
   int ApplyOptions() const { return apply_options_; }
   void SetApplyOptions(int options) { apply_options_ = options; }
-  // On: dialogs the program opens (message boxes, file choosers) wear the skin too.
-  void SetApplyToDialogs(bool on) { apply_to_dialogs_ = on; }
+  // On: what the skin does not draw itself (scroll bars, the text cursor, focus frames) takes
+  // the skin's light palette too, not the desktop's, so the window keeps one look under any
+  // desktop palette.
+  void SetOwnPalette(bool on) { own_palette_ = on; }
   // On: the skin is used at all; off, ApplyWindow changes nothing.
   void SetEnabled(bool on) { enabled_ = on; }
-  // Applies the loaded skin to `window` and its controls.
+  // Applies the loaded skin to `window` and its controls, and to nothing else: dialogs, message
+  // boxes and menus keep the desktop's look.
   void ApplyWindow(QWidget& window);
 
   // The style sheet loaded.
@@ -31,11 +34,13 @@ class SkinFramework {
  private:
   QString style_sheet_;
   int apply_options_ = 0;
-  bool apply_to_dialogs_ = false;
+  bool own_palette_ = false;
   bool enabled_ = false;
 };
 
-// Gives the frames, option buttons and check boxes of `window` the layout's white background.
+// Gives the frames, option buttons and check boxes of `window` the layout's white background:
+// the palette's field colour (white on a light desktop), with the palette's text colour for
+// their captions, so they stay readable under a dark palette too.
 void ApplyLayoutColors(QWidget& window);
 
 // When the skin file x/o.cjs lies in `program_folder` (a regular file, not a folder), gives

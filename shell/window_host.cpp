@@ -23,7 +23,11 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-void SetProgressBarText(QProgressBar& bar, const QString& text) { bar.setFormat(text); }
+void SetProgressBarText(QProgressBar& bar, const QString& text) {
+  bar.setFormat(text);
+  // A screen reader reads the bar's value as a number; what it says comes with it.
+  bar.setAccessibleDescription(text);
+}
 
 void WindowHost::DoEvents() { QCoreApplication::processEvents(); }
 

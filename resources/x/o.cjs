@@ -1,8 +1,16 @@
-/* Weftline's skin: a Qt style sheet. Calm slate and teal, flat controls, no fonts set here
-   (the window chooses its own fonts so that its layout holds). */
+/* Weftline's skin: a Qt style sheet for the window's own controls (dialogs and menus keep the
+   desktop's look). Calm slate and teal, flat controls, no fonts set here (the window chooses its
+   own fonts so that its layout holds). Every rule that sets a background sets the text colour
+   too, so the skin reads the same under a dark desktop palette. Focus shows as a 2-pixel dark
+   border (#0b4f5c) on every control that takes the keyboard. */
 
-#Form1 {
+#WindowBody {
   background-color: #e9edf1;
+  color: #233446;
+}
+#WindowBody QLabel {
+  background-color: #e9edf1;
+  color: #233446;
 }
 
 QGroupBox {
@@ -25,6 +33,12 @@ QRadioButton, QCheckBox {
   background-color: transparent;
   color: #233446;
   spacing: 5px;
+  border: 1px solid transparent;
+  border-radius: 3px;
+}
+QRadioButton:focus, QCheckBox:focus {
+  background-color: #d3ecef;
+  border-color: #0b4f5c;
 }
 QRadioButton:disabled, QCheckBox:disabled {
   color: #97a3ae;
@@ -67,13 +81,16 @@ QCheckBox::indicator:checked:disabled {
 
 QLineEdit {
   background-color: #ffffff;
+  color: #1f2f3f;
   border: 1px solid #a9b6c2;
   border-radius: 3px;
   padding: 1px 4px;
-  selection-background-color: #2b8a9e;
+  selection-background-color: #1d6f80;
+  selection-color: #ffffff;
 }
 QLineEdit:focus {
-  border: 1px solid #2b8a9e;
+  border: 2px solid #0b4f5c;
+  padding: 0px 3px;
 }
 QLineEdit:disabled {
   background-color: #f1f3f5;
@@ -95,11 +112,12 @@ QPushButton:pressed {
   background-color: #c6e1e6;
 }
 QPushButton:focus {
-  border-color: #2b8a9e;
+  border: 2px solid #0b4f5c;
+  padding: 1px 5px;
 }
 QPushButton#PushButton8 {
   background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3aa0b3, stop: 1 #237889);
-  border-color: #1b6473;
+  border-color: #2b8a9e;
   color: #ffffff;
 }
 QPushButton#PushButton8:hover {
@@ -107,6 +125,10 @@ QPushButton#PushButton8:hover {
 }
 QPushButton#PushButton8:pressed {
   background-color: #1f6c7b;
+}
+QPushButton#PushButton8:focus {
+  border: 2px solid #0b2530;
+  padding: 1px 5px;
 }
 
 QProgressBar {
@@ -124,9 +146,17 @@ QProgressBar::chunk {
 QTreeView {
   background-color: #ffffff;
   alternate-background-color: #f4f7f9;
+  color: #1f2f3f;
   border: 1px solid #a9b6c2;
-  selection-background-color: #2b8a9e;
+  selection-background-color: #1d6f80;
   selection-color: #ffffff;
+}
+QTreeView:focus {
+  border: 2px solid #0b4f5c;
+}
+QHeaderView {
+  background-color: #dde4ea;
+  color: #233446;
 }
 QHeaderView::section {
   background-color: #dde4ea;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/codepage.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -522,6 +523,142 @@ TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
   }
 }
 
+// `text` with every LF turned into CR LF and a CR LF after a last line without an end: the
+// output of joining `text` alone, in either direction.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  if (!text.empty() && !text.ends_with('\n')) out += "\r\n";
+  return out;
+}
+
+// The first `size` bytes of numbered lines, each line `lead` and a number: every byte tells its
+// place, so a lost or moved stretch shows.
+std::string NumberedText(std::size_t size, std::string_view lead = "") {
+  std::string text;
+  for (std::size_t r = 0; text.size() < size; ++r) {
+    text += lead;
+    text += std::to_string(r);
+    text += '\n';
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST(WeftlineJoin, StreamsOfAnyLengthArriveWholeInBothDirections) {
+  // Lengths on either side of where the memory holding a stream moves to a mapping of its own,
+  // and a UTF-16 stream with its mark, which decides the side-by-side output's encoding.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  std::string wide_text = NumberedText(3 * kMiB, "\xC3\xA9");
+  // Whole characters only, so that both outputs tell the same text.
+  while (!IsValidUtf8(wide_text)) wide_text.pop_back();
+  std::string wide = "\xFF\xFE";
+  AppendUtf16Le(wide, wide_text);
+  std::string wide_joined = "\xFF\xFE";
+  AppendUtf16Le(wide_joined, WithCrLf(wide_text));
+  const struct Case {
+    const char* name;
+    std::string input;
+    std::string horizontal, vertical;
+  } cases[] = {
+      {"1 MiB - 1", NumberedText(kMiB - 1), WithCrLf(NumberedText(kMiB - 1)),
+       WithCrLf(NumberedText(kMiB - 1))},
+      {"1 MiB", NumberedText(kMiB), WithCrLf(NumberedText(kMiB)), WithCrLf(NumberedText(kMiB))},
+      {"3 MiB", NumberedText(3 * kMiB), WithCrLf(NumberedText(3 * kMiB)),
+       WithCrLf(NumberedText(3 * kMiB))},
+      {"marked UTF-16", wide, wide_joined, WithCrLf(wide_text)},
+  };
+  for (const Case& c : cases) {
+    for (const bool horizontal : {true, false}) {
+      std::vector<std::string> args = {"--stdout", "-"};
+      if (horizontal) args.insert(args.begin(), "-H");
+      const RunResult run = RunJoin(args, c.input);
+      EXPECT_EQ(run.status, 0) << c.name << run.err;
+      EXPECT_TRUE(run.out == (horizontal ? c.horizontal : c.vertical))
+          << c.name << (horizontal ? ", horizontal: " : ", vertical: ") << run.out.size()
+          << " bytes, " << (horizontal ? c.horizontal : c.vertical).size() << " expected";
+    }
+  }
+  // A named pipe beside standard input, side by side.
+  testing::TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string text = NumberedText(kMiB);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  const RunResult run = RunJoin({"-H", "-s", "comma", "--stdout", "-", fifo}, text);
+  writer.join();
+  std::string expected;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    expected += std::string(line) + "," + std::string(line) + "\r\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == expected)
+      << run.out.size() << " bytes, " << expected.size() << " expected";
+}
+
+TEST(WeftlineJoin, AFileCutShortWhileItIsJoinedSideBySideIsNamedAndExitsOne) {
+  // A log truncated in place while the rows go out through a full pipe: the join names it and
+  // ends with whole rows, never moving the files after it into its column.
+  testing::TempDir dir;
+  std::string a, b;
+  for (int r = 0; r < 200000; ++r) {
+    a += "a" + std::to_string(r) + "\n";
+    b += "b" + std::to_string(r) + "\n";
+  }
+  const std::string first = dir.Write("a", a), second = dir.Write("b", b);
+  const std::string err = dir / "err";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
+    ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-H", "-s", "comma", "--stdout", first.c_str(),
+            second.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // The first byte comes once both files are counted; the rest waits for the pipe.
+  std::string joined(1, '\0');
+  ASSERT_EQ(::read(out[0], joined.data(), 1), 1);
+  ASSERT_EQ(::truncate(second.c_str(), 80), 0);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+    joined.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadBytes(err),
+            "weftline-join: " + second + ": changed while it was being joined\n");
+  std::string rows;
+  int r = 0;
+  while (rows.size() < joined.size()) {
+    rows += "a" + std::to_string(r) + ",b" + std::to_string(r) + "\r\n";
+    ++r;
+  }
+  EXPECT_TRUE(joined == rows) << joined.size() << " bytes, " << r << " rows";
+  EXPECT_LT(r, 200000);
+}
+
 TEST(WeftlineJoin, AFolderWalkStillTakesRegularFilesOnly) {
   testing::TempDir dir;
   dir.Write("tree/a.txt", "a");
@@ -552,6 +689,25 @@ TEST(WeftlineJoin, FilesFromAddsItsPathsAfterTheFileArguments) {
   EXPECT_EQ(no_list.status, 2);
   EXPECT_EQ(no_list.out, "");
   EXPECT_EQ(no_list.err, "weftline-join: " + dir / "nolist" + ": No such file or directory\n");
+}
+
+TEST(WeftlineJoin, MessagesNeverLandInTheOutputWhenStartedWithoutStandardStreams) {
+  testing::TempDir dir;
+  dir.Dir("out");
+  const std::string a = dir.Write("a.txt", "a\r\n"), c = dir.Write("c.txt", "c\r\n");
+  // Standard input and error closed, as a careless caller may leave them.
+  const std::string command = "exec \"$0\" -o \"$1\" \"$2\" \"$3\" \"$4\" <&- 2>&-";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), WEFTLINE_JOIN_PATH, (dir / "out").c_str(),
+            a.c_str(), (dir / "missing.txt").c_str(), c.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), "a\r\nc\r\n");
 }
 
 TEST(WeftlineJoin, HelpNamesEveryOption) {

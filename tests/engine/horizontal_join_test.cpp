@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "common/codepage.h"
 #include "tests/support/temp_dir.h"
@@ -80,6 +81,12 @@ TEST(JoinFilesHorizontal, PutsLinesSideBySide) {
        "u1,a1\r\nu2,a2\r\n\r\n"},
       {"no option selected keeps the separator it had", {"a\n", "b\n"}, std::nullopt, "ab\r\n"},
       {"bytes of unmarked files kept", {"\xFF\0x\n"s, "\xC3\xA9\n"}, ",", "\xFF\0x,\xC3\xA9\r\n"s},
+      {"a file of only a UTF-16 mark gives one empty line", {"\xFF\xFE", "b\n"}, ",", ",b\r\n"},
+      {"so does one of only a UTF-32 mark, last",
+       {"a\n", "\0\0\xFE\xFF"s},
+       ",",
+       "\xFF\xFE"
+       "a\0,\0\r\0\n\0"s},
   };
   for (const Way& way : kWays) {
     for (const auto& c : cases) {
@@ -104,12 +111,91 @@ TEST(JoinFilesHorizontal, OutputEncodingFollowsTheLastFile) {
   }
 }
 
-TEST(JoinFilesHorizontal, UnicodeOutputLosesNoByte) {
-  // Stray bytes of an unmarked file come out as their Windows-1252 characters.
+TEST(JoinFilesHorizontal, UnicodeOutputConvertsEachFieldAndSeparatorOnItsOwn) {
+  // Stray bytes of an unmarked file come out as their Windows-1252 characters, and bytes of
+  // neighbouring fields or of a separator never form one character.
+  const std::string marked = "\xFF\xFEz\0"s;
+  const struct {
+    const char* name;
+    std::vector<std::string> inputs;
+    std::string separator;
+    std::string expected;  // after the mark
+  } cases[] = {
+      {"stray bytes", {"\x80\xE9\xC3\xA9\n", marked}, ",", "\xAC\x20\xE9\0\xE9\0,\0z\0\r\0\n\0"s},
+      {"a character cut between two files",
+       {"\xC3", "\xA9", marked},
+       "",
+       "\xC3\0\xA9\0z\0\r\0\n\0"s},
+      {"a character cut by a separator",
+       {"\xE2", "\xAC", marked},
+       "\x82",
+       "\xE2\0\x1A\x20\xAC\0\x1A\x20z\0\r\0\n\0"s},
+      {"a character cut by the line end",
+       {"a\xE2\r\n\x82\xAC", marked},
+       ",",
+       "a\0\xE2\0,\0z\0\r\0\n\0\x1A\x20\xAC\0\r\0\n\0"s},
+  };
   for (const Way& way : kWays) {
-    const std::string out =
-        JoinSideBySide({"\x80\xE9\xC3\xA9\n", "\xFF\xFEz\0"s}, ",", nullptr, way.limits);
-    EXPECT_EQ(out, "\xFF\xFE\xAC\x20\xE9\0\xE9\0,\0z\0\r\0\n\0"s) << way.name;
+    for (const auto& c : cases) {
+      EXPECT_EQ(JoinSideBySide(c.inputs, c.separator, nullptr, way.limits), "\xFF\xFE" + c.expected)
+          << c.name << ", " << way.name;
+    }
+  }
+}
+
+TEST(JoinFilesHorizontal, ConvertsALongFieldToUtf16AsAWhole) {
+  // Lines longer than the stretch a long field is converted by, each shifted by one more
+  // byte: characters of every length, a stray byte after a whole character and a lead byte
+  // without its sequence fall at every place relative to where a stretch ends, and come out
+  // as converting each line whole gives them.
+  const std::string pattern = "\xF0\x9F\x98\x80\x80\xE9x";
+  std::string lines, text;
+  for (std::size_t shift = 0; shift < pattern.size(); ++shift) {
+    std::string line(shift, 'a');
+    while (line.size() < 100 * 1024) line += pattern;
+    lines += line + "\n";
+    text += line + (shift == 0 ? ",z\r\n" : "\r\n");
+  }
+  std::string expected = "\xFF\xFE";
+  AppendUtf16Le(expected, text);
+  for (const Way& way : kWays) {
+    EXPECT_TRUE(JoinSideBySide({lines, "\xFF\xFEz\0"s}, ",", nullptr, way.limits) == expected)
+        << way.name;
+  }
+}
+
+TEST(JoinFilesHorizontal, DecodesMarkedFilesToValidText) {
+  // One replacement for each unit that stands for no character and for a unit cut short by
+  // the end of the file, whichever encoding the output has.
+  const std::string lone =
+      "\xFF\xFE"
+      "a\0\x01\xD8\n\0\x00\xDC"
+      "b\0"s;
+  const std::string utf32 =
+      "\xFF\xFE\0\0\x00\xD8\0\0"
+      "c\0\0\0\n\0\0\0"
+      "d\0"s;
+  const std::string odd = "\xFE\xFF\0e\0"s;
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::vector<std::string> inputs;
+    std::string expected;
+  } cases[] = {
+      {"lone surrogates, a plain file last", {lone, "p\n"}, "a" + fffd + ",p\r\n" + fffd + "b\r\n"},
+      {"a UTF-32 surrogate value and a cut unit", {utf32, "p\n"}, fffd + "c,p\r\n" + fffd + "\r\n"},
+      {"a cut UTF-16 unit", {odd, "p\n"}, "e" + fffd + ",p\r\n"},
+      {"into UTF-16 output",
+       {odd, lone},
+       "\xFF\xFE"
+       "e\0\xFD\xFF,\0a\0\xFD\xFF\r\0\n\0\xFD\xFF"
+       "b\0\r\0\n\0"s},
+  };
+  for (const Way& way : kWays) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(JoinSideBySide(c.inputs, ",", nullptr, way.limits), c.expected)
+          << c.name << ", " << way.name;
+    }
   }
 }
 
@@ -357,97 +443,148 @@ TEST(JoinFilesHorizontal, DecodesAMarkedFileAcrossItsBufferEdges) {
   }
 }
 
-TEST(JoinFilesHorizontal, WritesTheCountedRowsOfAFileThatChangesBetweenThePasses) {
-  // The first file changes after it has been counted, before the last is: it gives what it
-  // holds then, at most the lines counted, and the rows counted are all written.
+// Rewrites the file at `path` in place with `bytes` once the file system's clock has moved on:
+// a file rewritten at the same size within one tick of that clock cannot be told from the one
+// counted.
+void RewriteLater(const std::string& path, const std::string& bytes) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+}
+
+// The first line of the report `report`: what it says, without where.
+std::string Said(const std::string& report) { return report.substr(0, report.find("\r\n")); }
+
+TEST(JoinFilesHorizontal, AFileThatChangesBetweenThePassesEndsTheJoinBeforeItWrites) {
+  // The first file changes after it has been counted, before the last is: its lines are no
+  // longer the ones counted, and every later file's would move into its column.
   const struct {
     const char* name;
     std::function<void(const std::string& path)> change;
-    std::string expected;
+    std::string said;  // before the path
   } cases[] = {
-      {"shrinks", [](const std::string& path) { std::ofstream(path) << "x1\n"; },
-       "x1,b1,c1\r\nb2\r\n\r\n"},
-      {"grows", [](const std::string& path) { std::ofstream(path, std::ios::app) << "a4\na5\n"; },
-       "a1,b1,c1\r\na2,b2\r\na3\r\n"},
-      {"is emptied", [](const std::string& path) { std::ofstream(path).flush(); },
-       ",b1,c1\r\nb2\r\n\r\n"},
-      {"changes its line ends", [](const std::string& path) { std::ofstream(path) << "p\rq"; },
-       "p,b1,c1\r\nq,b2\r\n\r\n"},
-      {"is replaced",
+      {"truncated", [](const std::string& path) { ::truncate(path.c_str(), 3); },
+       kChangedWhileJoined},
+      {"rewritten at the same size", [](const std::string& path) { RewriteLater(path, "x1\nx"); },
+       kChangedWhileJoined},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "a4\n"; },
+       kChangedWhileJoined},
+      {"replaced by another file of the same bytes",
        [](const std::string& path) {
-         std::ofstream(path + ".new") << "n1\nn2\nn3\nn4\n";
+         std::ofstream(path + ".new") << "a1\na2\na3\n";
          std::filesystem::rename(path + ".new", path);
        },
-       "n1,b1,c1\r\nn2,b2\r\nn3\r\n"},
-      {"is deleted", [](const std::string& path) { std::filesystem::remove(path); },
-       "b1,c1\r\nb2\r\n\r\n"},
+       kChangedWhileJoined},
+      {"deleted", [](const std::string& path) { std::filesystem::remove(path); },
+       "No such file or directory"},
+  };
+  for (const Way& way : kWays) {
+    for (const auto& c : cases) {
+      testing::TempDir dir;
+      testing::TestWindow window;
+      window.separator = ",";
+      window.rows = {dir.Write("a", "a1\na2\na3\n"), dir.Write("b", "b1\nb2\n"),
+                     dir.Write("c", "c1\n")};
+      window.on_yield = [&] {
+        if (window.yields == 3) c.change(window.rows[0]);
+      };
+      ErrorTrap trap(window, procedure::kPushButton8Click);
+      trap.At(146);
+      Pacer pacer(window);
+      const bool read_again = way.limits.open_files != 0;
+      EXPECT_EQ(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, way.limits),
+                !read_again)
+          << c.name << ", " << way.name;
+      if (!read_again) {
+        // Held whole since it was counted, a file gives the lines counted, whatever happens to
+        // it afterwards.
+        EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a1,b1,c1\r\na2,b2\r\na3\r\n") << c.name;
+        EXPECT_TRUE(window.reports.empty()) << c.name;
+        continue;
+      }
+      EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>") << c.name << ", " << way.name;
+      ASSERT_EQ(window.reports.size(), 1u) << c.name << ", " << way.name;
+      EXPECT_EQ(Said(window.reports[0]), c.said + ": "s + window.rows[0]) << c.name;
+    }
+  }
+}
+
+TEST(JoinFilesHorizontal, AFileThatChangesWhileTheRowsAreWrittenEndsThemWhole) {
+  // 50,000 rows of two files, each more than one read of a marked file; one of them changes
+  // while the rows are written. The join ends with a report naming it, and the output holds
+  // whole rows of both files, in order.
+  // The first file's lines are as long as makes a read of it end inside a line.
+  std::string a, b;
+  for (int r = 0; r < 50000; ++r) {
+    a += "abc" + std::to_string(r) + "\n";
+    b += "b" + std::to_string(r) + "\n";
+  }
+  const struct {
+    const char* name;
+    std::size_t changed;  // which file
+    std::function<void(const std::string& path)> change;
+    bool first_marked = false;  // the first file in UTF-16 after its mark
+  } cases[] = {
+      {"the first cut to nothing", 0, [](const std::string& path) { ::truncate(path.c_str(), 0); }},
+      {"the second cut short", 1, [](const std::string& path) { ::truncate(path.c_str(), 1000); }},
+      {"the first rewritten at the same size", 0,
+       [](const std::string& path) { RewriteLater(path, "z"); }},
+      {"the second grown", 1,
+       [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\n"; }},
+      {"the first, in UTF-16, cut short inside a unit", 0,
+       [](const std::string& path) { ::truncate(path.c_str(), 100001); }, true},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
     testing::TestWindow window;
     window.separator = ",";
-    window.rows = {dir.Write("a", "a1\na2\na3\n"), dir.Write("b", "b1\nb2\n"),
-                   dir.Write("c", "c1\n")};
+    window.rows = {dir.Write("a", c.first_marked ? Utf16WithMark(a) : a), dir.Write("b", b)};
     window.on_yield = [&] {
-      if (window.yields == 3) c.change(window.rows[0]);
+      if (window.yields == 2 + 5000) c.change(window.rows[c.changed]);
     };
     ErrorTrap trap(window, procedure::kPushButton8Click);
     trap.At(146);
     Pacer pacer(window);
-    EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer)) << c.name;
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected) << c.name;
-    const bool deleted = std::string(c.name) == "is deleted";
-    ASSERT_EQ(window.reports.size(), deleted ? 1u : 0u) << c.name;
-    if (deleted) {
-      EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("\r\n")),
-                "No such file or directory: " + window.rows[0]);
+    // Room to read both files in step, the marked one through its decoder's larger buffers.
+    EXPECT_FALSE(
+        JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer,
+                            {.buffer_budget = 2 * 1024 * 1024, .open_files = std::nullopt}))
+        << c.name;
+    ASSERT_EQ(window.reports.size(), 1u) << c.name;
+    EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[c.changed])
+        << c.name;
+    const std::string out = testing::ReadBytes(dir / "joined.txt");
+    std::string rows;
+    int r = 0;
+    while (rows.size() < out.size()) {
+      rows += "abc" + std::to_string(r) + ",b" + std::to_string(r) + "\r\n";
+      ++r;
     }
+    EXPECT_TRUE(out == rows) << c.name << ": " << r << " rows";
+    // A file cut short ends the rows where it gave out; a file rewritten or grown is found
+    // changed when it has given its last line, whose row is left out.
+    EXPECT_GE(r, 4999) << c.name;
+    EXPECT_LT(r, 50000) << c.name;
   }
 }
 
-TEST(JoinFilesHorizontal, WritesTheCountedRowsOfAFileThatChangesWhileTheyAreWritten) {
-  // Cut to nothing in the middle of the writing, the first file ends early: wherever its
-  // buffer had got to, later rows hold the second file's lines alone, and every counted row is
-  // written. The second file grows meanwhile, which adds no row.
-  std::string a, b;
-  for (int r = 0; r < 20000; ++r) {
-    a += "a" + std::to_string(r) + "\n";
-    b += "b" + std::to_string(r) + "\n";
-  }
+TEST(JoinFilesHorizontal, ARowCutShortIsTakenBackAlsoWhenPartOfItIsInTheFile) {
+  // Rows of 600 KiB go to the output as they are gathered; the second file changes before the
+  // second row, which is then taken back out.
+  const std::string line(600 * 1024, 'w');
   testing::TempDir dir;
   testing::TestWindow window;
   window.separator = ",";
-  window.rows = {dir.Write("a", a), dir.Write("b", b)};
+  window.rows = {dir.Write("a", line + "\n" + line + "\n"), dir.Write("b", "b1\nb2\n")};
   window.on_yield = [&] {
-    if (window.yields == 2 + 5000) {
-      ::truncate(window.rows[0].c_str(), 0);
-      std::ofstream(window.rows[1], std::ios::app) << "more\nand more\n";
-    }
+    if (window.yields == 3) ::truncate(window.rows[1].c_str(), 3);
   };
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer,
-                                  {.buffer_budget = 32 * 1024, .open_files = std::nullopt}));
-  EXPECT_TRUE(window.reports.empty());
-  std::istringstream out(testing::ReadBytes(dir / "joined.txt"));
-  std::string row;
-  int r = 0;
-  bool alone = false;
-  for (; std::getline(out, row); ++r) {
-    ASSERT_TRUE(row.ends_with("\r")) << r;
-    row.pop_back();
-    const std::string mine = "b" + std::to_string(r);
-    if (row == mine) {
-      alone = true;
-    } else {
-      // Before the cut both files' lines; only the line the cut went through may be short.
-      ASSERT_FALSE(alone) << "row " << r << ": " << row;
-      ASSERT_TRUE(row.ends_with("," + mine)) << "row " << r << ": " << row;
-    }
-  }
-  EXPECT_EQ(r, 20000);
-  EXPECT_TRUE(alone);
+  EXPECT_FALSE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer));
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[1]);
+  EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt") == line + ",b1\r\n");
 }
 
 }  // namespace

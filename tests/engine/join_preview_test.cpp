@@ -149,6 +149,26 @@ TEST(PreviewJoin, NamesTheEncodingOfAUtf16Output) {
   EXPECT_EQ(preview.rows, (std::vector<std::string>{"a\x1F\xC3\xA9", "b\x1Fz"}));
 }
 
+TEST(PreviewJoin, ShowsEachFieldOfAUtf16OutputAsTheJoinConvertsIt) {
+  // The halves of one character in two files, and a stray byte as the separator: the output
+  // converts each on its own, and the preview shows that output's text.
+  testing::TempDir dir;
+  OptionsWindow window;
+  window.vertical = false;
+  window.horizontal = true;
+  window.output_folder = dir.path();
+  window.rows = {dir.Write("a", "\xC3\nx"), dir.Write("b", "\xA9\ny"),
+                 dir.Write("u", "\xFF\xFEz\0"s)};
+  window.separator = "\x82";
+  const JoinPreview preview = PreviewJoin(window, 200);
+  EXPECT_EQ(preview.rows, (std::vector<std::string>{"\xC3\x83\xE2\x80\x9A\xC2\xA9\xE2\x80\x9Az",
+                                                    "x\xE2\x80\x9Ay"}));
+  ASSERT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+  const std::string written = testing::ReadBytes(dir / "joined.txt");
+  ASSERT_TRUE(written.starts_with("\xFF\xFE"));
+  EXPECT_EQ(LinesOf(Utf16ToUtf8(written.substr(2), false), "\r\n"), preview.rows);
+}
+
 TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
   for (const bool horizontal : {false, true}) {
     testing::TempDir dir;

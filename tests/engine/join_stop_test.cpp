@@ -223,7 +223,7 @@ TEST_F(JoinStopTest, VerticalTakesBackTheFileUnderWayAlsoWhenItsLinesAreCopiedAs
   EXPECT_GT(kernel_copies, 0);
 }
 
-TEST_F(JoinStopTest, HorizontalStoppedWhileCountingWritesNothing) {
+TEST_F(JoinStopTest, HorizontalStoppedWhileCountingLeavesTheOldResult) {
   const std::vector<std::string> rows = {dir_.Write("a.txt", Lines("a", 5)),
                                          dir_.Write("b.txt", Lines("b", 3)),
                                          dir_.Write("c.txt", Lines("c", 4))};
@@ -231,7 +231,7 @@ TEST_F(JoinStopTest, HorizontalStoppedWhileCountingWritesNothing) {
     SCOPED_TRACE(text);
     const StoppedRun run = Run(rows, true, After(text));
     ExpectStoppedAndAtRest(run);
-    EXPECT_EQ(run.output, "<missing>");
+    EXPECT_EQ(run.output, "old");
   }
 }
 

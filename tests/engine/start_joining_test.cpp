@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -330,9 +331,11 @@ TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
       window.rows = rows;
       window.output_folder = dir.path();
       if (c.fault == Fault::kLinkAtItsName) {
-        // Once the old result is gone, a link to another file takes its name.
-        window.on_yield = [&] {
-          if (window.progress_texts.size() == 1) ::symlink(victim.c_str(), output.c_str());
+        // Once the old result is gone, a link to another file takes its name: at the first
+        // file's yield, or after the count of a horizontal join, which deletes it only then.
+        const std::size_t texts = c.horizontal ? kFiles : 1;
+        window.on_yield = [&window, &victim, &output, texts] {
+          if (window.progress_texts.size() == texts) ::symlink(victim.c_str(), output.c_str());
         };
       }
       StartJoiningCommand command;
@@ -373,6 +376,52 @@ TEST(StartJoining, AnOutputThatFailsMidwayKeepsWhatWasWritten) {
   EXPECT_EQ(result->rfind("1 1 0\nFile too large: " + dir / "joined.txt" + "\r\n", 0), 0u)
       << *result;
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
+}
+
+TEST(StartJoining, AFileThatChangesWhileJoinedSideBySideIsReportedInsteadOfDone) {
+  // Changed after it was counted, a file ends the run before the old result is replaced;
+  // changed once it has been read for the rows, it is found so when it has given its last
+  // line, and the run ends with the whole rows before that one.
+  std::string a, b, rows;
+  for (int r = 0; r < 3000; ++r) {
+    a += "a" + std::to_string(r) + "\n";
+    b += "b" + std::to_string(r) + "\n";
+    if (r < 2999) rows += "a" + std::to_string(r) + ",b" + std::to_string(r) + "\r\n";
+  }
+  struct Case {
+    const char* name;
+    std::size_t changed;       // which file
+    std::size_t change_after;  // progress texts shown before the change
+    std::string output;
+  } cases[] = {
+      {"between the counting and the writing", 0, 2, "old result"},
+      {"while the rows are written", 1, 3, rows},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    dir.Write("joined.txt", "old result");
+    testing::TestWindow window;
+    window.vertical = false;
+    window.horizontal = true;
+    window.separator = ",";
+    window.output_folder = dir.path();
+    window.rows = {dir.Write("a.txt", a), dir.Write("b.txt", b)};
+    bool changed = false;
+    window.on_yield = [&] {
+      if (!changed && window.progress_texts.size() == c.change_after) {
+        std::ofstream(window.rows[c.changed], std::ios::app) << "more\n";
+        changed = true;
+      }
+    };
+    StartJoiningCommand command;
+    const JoinOutcome outcome = command.Run(window);
+    EXPECT_EQ(EndOfRun(outcome, window, command),
+              std::to_string(static_cast<int>(JoinOutcome::kOutputFailed)) +
+                  " 1 0 0 0\nChanged while it was being joined: " + window.rows[c.changed] +
+                  "\r\nin Braidmill2021/08/31.Form1.PushButton8_Click at line 146\n")
+        << c.name;
+    EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt") == c.output) << c.name;
+  }
 }
 
 // A window whose reading of "Remove extra enters" can run a test's code: the last thing read

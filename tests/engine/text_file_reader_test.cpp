@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "common/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -232,6 +233,46 @@ TEST(LineStream, DecodesAMarkedFileAcrossItsBufferEdges) {
       ExpectStreamAgrees(path, 16,
                          std::string(utf32 ? "UTF-32" : "UTF-16") + (big_endian ? " BE" : " LE"));
     }
+  }
+}
+
+TEST(LineStream, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThere) {
+  const struct {
+    const char* name;
+    LineCut cut;
+    std::string bytes;
+    std::vector<std::string> before_the_end;
+  } cases[] = {
+      {"bytes as they are", LineCut::kStream, "a\nb\ncut", {"a", "b"}},
+      {"UTF-8 after its mark",
+       LineCut::kCrLf,
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\ncut",
+       {"a", "b"}},
+      {"UTF-16 after its mark",
+       LineCut::kDecoded,
+       "\xFF\xFE"
+       "a\0\n\0b\0\n\0c\0"s,
+       {"a", "b"}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("in", c.bytes);
+    // At its size, the file gives every line.
+    LineStream whole = LineStream::Open(path, c.cut, 4, c.bytes.size());
+    std::size_t lines = 0;
+    while (whole.Next()) ++lines;
+    EXPECT_EQ(lines, c.before_the_end.size() + 1) << c.name;
+    // One byte short of what it should hold, it fails where its end is read.
+    LineStream stream = LineStream::Open(path, c.cut, 4, c.bytes.size() + 1);
+    std::vector<std::string> given;
+    try {
+      while (std::optional<std::string_view> line = stream.Next()) given.emplace_back(*line);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.reason(), kChangedWhileJoined) << c.name;
+    }
+    EXPECT_EQ(given, c.before_the_end) << c.name;
   }
 }
 

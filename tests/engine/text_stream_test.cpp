@@ -119,10 +119,23 @@ TEST(TextStreamReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
        "a\0\0\0\n\0\0\0"s,
        {"a"}},
       {"UTF-32 BE", "\0\0\xFE\xFF\0\0\0a"s, {"a"}},
-      {"an odd last byte kept as a character",
+      {"an odd last byte is one replacement",
        "\xFF\xFE"
        "a\0b"s,
-       {"ab"}},
+       {"a\xEF\xBF\xBD"}},
+      {"a lone surrogate is one replacement",
+       "\xFF\xFE"
+       "\x00\xDC\n\0\x01\xD8"
+       "b\0"s,
+       {"\xEF\xBF\xBD",
+        "\xEF\xBF\xBD"
+        "b"}},
+      {"a high surrogate last is one replacement", "\xFE\xFF\0a\xD8\x01"s, {"a\xEF\xBF\xBD"}},
+      {"UTF-32 surrogate value and a cut last unit",
+       "\xFF\xFE\0\0"
+       "\x00\xD8\0\0a\0\0\0b\0"s,
+       {"\xEF\xBF\xBD"
+        "a\xEF\xBF\xBD"}},
       {"UTF-8 mark kept",
        "\xEF\xBB\xBF"
        "a\n",

@@ -112,6 +112,23 @@ TEST(AppendFileToOutput, WritesUtf16AndUtf32FilesAsUtf8Lines) {
        true,
        false,
        "\r\n\r\n"},
+      // Decoded text is always valid UTF-8: one replacement for each unit that stands for no
+      // character, and one for a unit cut short by the end of the file.
+      {"lone surrogates",
+       {MarkedUtf16Le(u"a\xD801\nb\xDC00"), MarkedUtf16Le(u"\xDC00\xD83D\xDE00\xD83D")},
+       false,
+       false,
+       "a\xEF\xBF\xBD\r\nb\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n"},
+      {"surrogate values of UTF-32",
+       {MarkedUtf32Be(U"s") + "\0\0\xD8\x00\0\0\xDF\xFF"s},
+       false,
+       false,
+       "s\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"a cut last unit",
+       {MarkedUtf16Le(u"x") + "y", MarkedUtf32Be(U"z") + "\0\0\0"s, MarkedUtf32Be(U"") + "w"},
+       false,
+       false,
+       "x\xEF\xBF\xBD\r\nz\xEF\xBF\xBD\r\n\xEF\xBF\xBD\r\n"},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;

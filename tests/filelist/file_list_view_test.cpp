@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 
 #include "common/failure.h"
@@ -78,6 +82,95 @@ TEST(FileListViewTest, TheUserWidensTheColumnPastTheEdgeByItsDivider) {
   EXPECT_GE(view.header()->sectionSize(0), 433 + 390);
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
   EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+}
+
+// The column keeps the width chosen for the list's reference width and widens by as much as
+// the list grows beyond it; a drag of the divider chooses a new width at any list width.
+TEST(FileListViewTest, TheColumnGrowsWithTheListAndKeepsTheChosenWidth) {
+  FileListView view;
+  view.rows().AppendRow("/a");
+  view.resize(456, 169);
+  view.show();
+  view.SetReferenceWidth(456);
+  view.SetColumnWidth(433);
+  QSignalSpy chosen(&view, &FileListView::columnWidthChosen);
+  const struct {
+    int list_width;
+    int column;
+  } widths[] = {{456, 433}, {856, 833}, {300, 433}, {1456, 1433}, {456, 433}};
+  for (const auto& w : widths) {
+    view.resize(w.list_width, 169);
+    EXPECT_EQ(view.header()->sectionSize(0), w.column) << w.list_width;
+  }
+  EXPECT_EQ(chosen.count(), 0);  // the list's own fitting is no choice
+
+  view.resize(856, 169);
+  view.header()->resizeSection(0, 1000);  // as a drag of the divider does
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 600);
+  EXPECT_EQ(view.ColumnWidth(), 600);
+  view.resize(456, 169);
+  EXPECT_EQ(view.header()->sectionSize(0), 600);
+}
+
+// A path too long for its row is shortened in the middle and shows whole as its tooltip; over a
+// row that fits, the list's own hint shows.
+TEST(FileListViewTest, AShortenedRowShowsItsWholePathAsItsTooltip) {
+  QWidget window;
+  auto* view = new FileListView(&window);
+  view->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+  view->setToolTip(QStringLiteral("the list's hint"));
+  view->setGeometry(0, 0, 300, 169);
+  const std::string long_path = "/" + std::string(60, 'd') + "/the-file-name.txt";
+  view->rows().AppendRows({"/short.txt", long_path});
+  window.show();
+  view->SetColumnWidth(280);
+  EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
+  const auto tooltip_over_row = [view](int row) {
+    QToolTip::hideText();
+    const QPoint at = view->visualRect(view->rows().index(row - 1)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::text();
+  };
+  EXPECT_EQ(tooltip_over_row(2), QString::fromStdString(long_path));
+  EXPECT_EQ(tooltip_over_row(1), "the list's hint");
+  // Widened enough, the long path fits and its row shows the hint too.
+  view->SetColumnWidth(2000);
+  EXPECT_EQ(tooltip_over_row(2), "the list's hint");
+  QToolTip::hideText();
+}
+
+// Reached by Tab or Shift+Tab, the list selects its current row, or the first one, so Delete
+// acts at once; focus given by a command selects nothing.
+TEST(FileListViewTest, TabIntoTheListSelectsItsCurrentRowOrTheFirst) {
+  QWidget window;
+  auto* before = new QLineEdit(&window);
+  auto* view = new FileListView(&window);
+  auto* after = new QLineEdit(&window);
+  view->setGeometry(0, 30, 300, 169);
+  after->move(0, 210);
+  view->rows().AppendRows({"/a", "/b", "/c"});
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->SelectedRow(), 1);
+
+  // The current row without a selection (as after a Clear and refill of the selection).
+  view->selectionModel()->setCurrentIndex(view->rows().index(2), QItemSelectionModel::Clear);
+  after->setFocus();
+  QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->SelectedRow(), 3);
+
+  view->clearSelection();
+  after->setFocus();
+  view->setFocus();
+  EXPECT_EQ(view->SelectedRow(), 0);
 }
 
 // The list on a window whose pointer setting it resets; the drag image is the one built beside

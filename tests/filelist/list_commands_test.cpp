@@ -43,17 +43,56 @@ class ListCommandsTest : public ::testing::Test {
   Reports reports_;
 };
 
-TEST_F(ListCommandsTest, DeleteWithAnyModifiersRemovesOnlyTheSelectedRow) {
-  const Qt::KeyboardModifiers cases[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
-                                         Qt::AltModifier, Qt::ShiftModifier | Qt::ControlModifier};
-  for (auto modifiers : cases) {
+// After a removal the row that took the removed one's place (the new last row when the last
+// went) is current and selected, so that Down and another Delete go on from there.
+TEST_F(ListCommandsTest, DeleteWithAnyModifiersRemovesTheSelectedRowAndSelectsTheNext) {
+  const struct Case {
+    Qt::KeyboardModifiers modifiers;
+    int selected;
+    std::vector<std::string> left;
+    int next;
+  } cases[] = {
+      {Qt::NoModifier, 2, {"/a", "/c"}, 2},
+      {Qt::ShiftModifier, 1, {"/b", "/c"}, 1},
+      {Qt::ControlModifier, 3, {"/a", "/b"}, 2},
+      {Qt::AltModifier, 2, {"/a", "/c"}, 2},
+      {Qt::ShiftModifier | Qt::ControlModifier, 3, {"/a", "/b"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifiers.toInt());
     view_.rows().Clear();
     view_.rows().AppendRows({"/a", "/b", "/c"});
-    view_.SelectRow(2);
-    QTest::keyClick(&view_, Qt::Key_Delete, modifiers);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"/a", "/c"})) << modifiers.toInt();
-    EXPECT_EQ(view_.SelectedRow(), 0);  // no other row gets selected
+    view_.SelectRow(c.selected);
+    QTest::keyClick(&view_, Qt::Key_Delete, c.modifiers);
+    EXPECT_EQ(Rows(), c.left);
+    EXPECT_EQ(view_.SelectedRow(), c.next);
+    EXPECT_EQ(view_.currentIndex().row() + 1, c.next);
   }
+  // The only row gone, nothing is left to select.
+  view_.rows().Clear();
+  view_.rows().AppendRow("/only");
+  view_.SelectRow(1);
+  QTest::keyClick(&view_, Qt::Key_Delete);
+  EXPECT_EQ(view_.rows().RowCount(), 0);
+  EXPECT_EQ(view_.SelectedRow(), 0);
+}
+
+TEST_F(ListCommandsTest, InALongListDownAfterDeleteGoesOnFromTheRemovedRow) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 100000; ++i) rows.push_back("/f" + std::to_string(i));
+  view_.rows().Clear();
+  view_.rows().AppendRows(rows);
+  view_.SelectRow(99945);
+  view_.EnsureVisible(99945);
+  QTest::keyClick(&view_, Qt::Key_Delete);
+  EXPECT_EQ(view_.rows().RowText(99945), "/f99946");
+  EXPECT_EQ(view_.SelectedRow(), 99945);
+  QTest::keyClick(&view_, Qt::Key_Down);
+  EXPECT_EQ(view_.SelectedRow(), 99946);
+  EXPECT_EQ(view_.rows().RowText(view_.SelectedRow()), "/f99947");
+  // Still in view where the user was working.
+  const QRect row = view_.visualRect(view_.currentIndex());
+  EXPECT_TRUE(view_.viewport()->rect().intersects(row));
 }
 
 TEST_F(ListCommandsTest, OtherKeysAreTheListsOwn) {
@@ -64,9 +103,13 @@ TEST_F(ListCommandsTest, OtherKeysAreTheListsOwn) {
   EXPECT_EQ(view_.SelectedRow(), 2);
 }
 
-TEST_F(ListCommandsTest, DoubleClickRemovesTheRowClicked) {
+TEST_F(ListCommandsTest, DoubleClickRemovesTheRowClickedAndSelectsTheNext) {
   QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, CentreOfRow(3));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(view_.SelectedRow(), 2);
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, CentreOfRow(1));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"/b"}));
+  EXPECT_EQ(view_.SelectedRow(), 1);
 }
 
 TEST_F(ListCommandsTest, NothingHappensWhenBusyEmptyOrNothingSelected) {

@@ -279,22 +279,37 @@ TEST(FoldersListing, ListsExactlyTheFilesCanOpenFileAcceptsForAnUnprivilegedUser
   for (const auto& f : files) ::chmod(tree.File(f.name).c_str(), f.mode);
   ASSERT_EQ(::symlink("secret.txt", tree.Path("secretlink.txt").c_str()), 0);
   ASSERT_EQ(::symlink("open.txt", tree.Path("openlink.txt").c_str()), 0);
-  // Listed names, then "|", then the names CanOpenFile accepts, each followed by ",".
+  // Listed names, then "|", the names CanOpenFile accepts, then "|", the names a real open
+  // opens, each followed by ",". The user who runs this is the files' owner, or for root
+  // "nobody", whom only the bits for others let in.
   const auto result = testing::RunUnprivileged([&] {
     std::string text;
     std::vector<std::string> listed = ListFilesInFolder(tree.root(), "*.txt");
     std::sort(listed.begin() + 1, listed.end());
     for (std::size_t i = 1; i < listed.size(); ++i) text += listed[i] + ",";
+    const char* names[] = {"group.txt", "open.txt",   "openlink.txt",   "others.txt",
+                           "owner.txt", "secret.txt", "secretlink.txt", "write.txt"};
     text += "|";
-    for (const char* name : {"group.txt", "open.txt", "openlink.txt", "others.txt", "owner.txt",
-                             "secret.txt", "secretlink.txt", "write.txt"}) {
+    for (const char* name : names) {
       if (CanOpenFile(tree.Path(name))) text += std::string(name) + ",";
+    }
+    text += "|";
+    for (const char* name : names) {
+      const int fd = ::open(tree.Path(name).c_str(), O_RDONLY);
+      if (fd >= 0) text += std::string(name) + ",";
+      if (fd >= 0) ::close(fd);
     }
     return text;
   });
   if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
   if (result->starts_with("|")) GTEST_SKIP() << "the temporary folder is closed to that user";
-  EXPECT_EQ(*result, "open.txt,openlink.txt,others.txt,|open.txt,openlink.txt,others.txt,");
+  const std::string opened = result->substr(result->rfind('|') + 1);
+  EXPECT_EQ(*result, opened + "|" + opened + "|" + opened);
+  // The permission bits did bind: some files open and others do not.
+  EXPECT_NE(opened.find("open.txt,"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("openlink.txt,"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find("secret"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find("write.txt"), std::string::npos) << opened;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <fstream>
 
 #include "host/error_report.h"
 #include "shell/app_title.h"
@@ -41,7 +43,9 @@ TEST(ApplicationTitleTest, RemovesTheLastWordAndMoreWhileOverForty) {
 
 TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
   auto form = MakeForm();
-  // The controls' places are relative to the area below the menu bar.
+  form->show();
+  // At its default size the window places the controls as the layout table does, relative to
+  // the area below the menu bar.
   EXPECT_EQ(form->ClientArea().size(), QSize(536, 674));
   struct Case {
     const char* name;
@@ -78,9 +82,11 @@ TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
     SCOPED_TRACE(c.name);
     auto* w = form->findChild<QWidget*>(c.name);
     ASSERT_NE(w, nullptr);
-    const QPoint origin =
-        w->parentWidget() == form.get() ? form->ClientArea().topLeft() : QPoint(0, 0);
-    EXPECT_EQ(w->pos() - origin, c.geometry.topLeft());
+    // Places inside a frame are relative to the frame, the others to the area.
+    const QPoint place = qobject_cast<QGroupBox*>(w->parentWidget())
+                             ? w->pos()
+                             : w->mapTo(form.get(), QPoint(0, 0)) - form->ClientArea().topLeft();
+    EXPECT_EQ(place, c.geometry.topLeft());
     EXPECT_EQ(w->height(), c.geometry.height());
     // Captions that would be cut may be widened within their frame, never narrowed.
     EXPECT_GE(w->width(), c.geometry.width());
@@ -91,8 +97,9 @@ TEST_F(FormLoadTest, EveryControlHasItsNameCaptionAndPlace) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
     if (auto* t = qobject_cast<QLineEdit*>(w)) caption = t->text();
+    // The captions carry their keys' marks (Alt+letter), which are not shown as text.
     if (c.caption) {
-      EXPECT_EQ(caption, QString::fromLatin1(c.caption));
+      EXPECT_EQ(caption.remove(QLatin1Char('&')), QString::fromLatin1(c.caption));
     }
     const bool button_font = qobject_cast<QPushButton*>(w) != nullptr;
     EXPECT_EQ(w->font().family(), "Arial");
@@ -333,33 +340,66 @@ TEST_F(FormLoadTest, TwoFailuresGiveTwoReports) {
   EXPECT_TRUE(dialogs_.messages[1].text.contains("at line 138"));
 }
 
-TEST_F(FormLoadTest, FailedWritesOfRestoredControlsAreReportedUnderTheirLines) {
+TEST_F(FormLoadTest, FailedWritesAtStartUpGiveOneReportAndNoWarningAfterIt) {
   const QString file = config_ + "/Tarnwick.ini";
-  ASSERT_TRUE(QDir().mkpath(file));  // no write can reach the file, whoever runs the test
   auto form = MakeForm();
+  // A folder where the file should be once the store is in use: no write can reach it,
+  // whoever runs the test.
+  ASSERT_TRUE(QDir().mkpath(file));
   // Slots connected after the handlers: they run only if no exception left a handler.
   int later_slot_runs = 0;
   QObject::connect(form->Text1, &QLineEdit::textChanged, [&] { ++later_slot_runs; });
   QObject::connect(form->Text2, &QLineEdit::textChanged, [&] { ++later_slot_runs; });
   form->Form_Load();
-  // The sample list (114), Text1's and Text2's handlers run by their restoring statements
-  // (132, 134), and the direction's click (142).
+  // The sample list (114) fails first; Text1's and Text2's handlers (132, 134) and the
+  // direction's click (142) fail the same way and add nothing.
   const std::string description = "Is a directory: " + file.toStdString();
-  std::vector<std::string> texts;
-  for (const auto& m : dialogs_.messages) texts.push_back(m.text.toStdString());
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       ComposeErrorReport(description, procedure::kFormLoad, 114),
-                       ComposeErrorReport(description, procedure::kFormLoad, 132),
-                       ComposeErrorReport(description, procedure::kFormLoad, 134),
-                       ComposeErrorReport(description, procedure::kFormLoad, 142),
-                   }));
+  ASSERT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromStdString(ComposeErrorReport(
+                                         description, procedure::kFormLoad, 114))});
   EXPECT_EQ(later_slot_runs, 2);
   EXPECT_EQ(form->Text1->text(), "");
   EXPECT_EQ(form->Text2->text(), desktop_ + "/");
-  // Start-up is over: a change by the user now gets the warning, not a report.
+  // The user was told: typing gives no box while the store still fails.
   form->Text2->setText("/srv/");
-  ASSERT_EQ(dialogs_.messages.size(), 5u);
-  EXPECT_EQ(dialogs_.messages[4].text, "Settings could not be saved: " + file + ": Is a directory");
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  // After a write has succeeded, a new failure is news again.
+  ASSERT_TRUE(QDir(file).removeRecursively());
+  form->Text2->setText("/srv/a");
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  QFile::remove(file);
+  ASSERT_TRUE(QDir().mkpath(file));
+  form->Text2->setText("/srv/ab");
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].text, "Settings could not be saved: " + file + ": Is a directory");
+}
+
+TEST_F(FormLoadTest, DamagedSettingsAreNotReportedAsAFailedWrite) {
+  std::ofstream((config_ + "/Tarnwick.ini").toStdString()) << "\x02[[=\n[Weftline\nText1=,\n";
+  auto form = LoadForm();
+  EXPECT_EQ(ErrorReports(), 0);
+  // The sample list was written, and said nothing.
+  EXPECT_TRUE(Stored("Snapshot").isValid());
+}
+
+TEST_F(FormLoadTest, ASettingsFileThatIsNoRegularFileGivesOneWarningAndStaysAsItIs) {
+  const std::string file = (config_ + "/Tarnwick.ini").toStdString();
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  auto form = LoadForm();
+  form->WarnIfSettingsSetAside();
+  EXPECT_EQ(ErrorReports(), 0);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromStdString(file)));
+  EXPECT_TRUE(
+      dialogs_.messages[0].text.contains(QString::fromStdString(file) + ": Is a named pipe"));
+  EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kWarning);
+  // The defaults are in use, changes are kept in the window only, and nothing asks again.
+  EXPECT_TRUE(form->Option1->isChecked());
+  QTest::mouseClick(form->Option2, Qt::LeftButton);
+  form->Text2->setText("/srv/");
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(FormLoadTest, HandPointerIsLoadedOnlyWhenBesideTheProgram) {

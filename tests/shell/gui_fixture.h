@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QSettings>
 #include <QTimer>
 #include <chrono>
@@ -93,6 +95,15 @@ class GuiTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   int exits_ = 0;
 };
+
+// Gives `widget` a font whose metrics the tests know, whatever other fonts the machine has:
+// DejaVu Sans at 9 points, which scripts/deps installs.
+inline void SetKnownFont(QWidget& widget) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(9);
+  widget.setFont(font);
+  ASSERT_EQ(QFontInfo(widget.font()).family(), QStringLiteral("DejaVu Sans"));
+}
 
 // Calls `probe` at every pass of the event loop while it lives (a zero-interval timer), so a
 // test sees the window as a running join leaves it at each yield.

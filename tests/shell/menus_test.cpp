@@ -101,8 +101,11 @@ TEST_F(MenusTest, TheMenuBarSitsAboveTheControlsAndTheWindowGrowsByItAndTheStatu
   EXPECT_EQ(form_->MenuBar->geometry(), QRect(0, 0, 536, top));
   EXPECT_EQ(form_->ClientArea(), QRect(0, top, 536, 674));
   // The last control keeps its place in the area below the bar, and its margin below it.
-  EXPECT_EQ(form_->ProgressBar1->geometry(), QRect(8, top + 639, 520, 27));
-  const QRect status = form_->StatusLine1->geometry();
+  const auto in_window = [this](const QWidget* w) {
+    return QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+  };
+  EXPECT_EQ(in_window(form_->ProgressBar1), QRect(8, top + 639, 520, 27));
+  const QRect status = in_window(form_->StatusLine1);
   EXPECT_EQ(status.top(), top + 674);
   EXPECT_EQ(status.width(), 536);
   EXPECT_GE(status.height(), form_->StatusLine1->fontMetrics().height());

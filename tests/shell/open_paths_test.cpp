@@ -1,5 +1,12 @@
 // Files and folders named on the command line come into the list as a drop brings them.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "shell/form1.h"
 #include "tests/shell/gui_fixture.h"
@@ -64,6 +71,42 @@ TEST_F(OpenPathsTest, PathsThatDoNotExistAreNamedTogetherInOneMessage) {
   EXPECT_EQ(dialogs_.MessageTexts(),
             QStringList{QString::fromStdString("This file or folder does not exist:\n" +
                                                (root_ / "gone.txt"))});
+}
+
+// Runs the built window program with `args` and a fresh home folder under `root`; it saves a
+// picture of its window to `shot` and ends. Gives its exit status, or -1 when it did not end by
+// itself within 60 seconds or did not exit normally.
+int RunWindowProgram(const TempDir& root, const std::vector<std::string>& args,
+                     const std::string& shot) {
+  const std::string home = root.Dir("home");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    ::setenv("WEFTLINE_SCREENSHOT", shot.c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    const std::string program = std::string(WEFTLINE_TEST_BIN_DIR) + "/weftline";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::alarm(60);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(WindowProgramArguments, AfterTheirEndEveryArgumentIsAPathEvenOneThatLooksLikeQtsOwn) {
+  TempDir root;
+  const std::string shot = root / "window.png";
+  // Before "--" Qt takes its option; after it, the same words are files (which do not exist
+  // and are named in a message), and no platform of that name is looked for.
+  EXPECT_EQ(RunWindowProgram(root, {"-platform", "offscreen", "--", "-platform", "nowhere"}, shot),
+            0);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(shot)));
 }
 
 }  // namespace

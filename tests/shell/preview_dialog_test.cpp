@@ -2,7 +2,7 @@
 #include "shell/preview_dialog.h"
 
 #include <QAction>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -127,7 +127,11 @@ TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighl
   auto* rows = dialog.findChild<QPlainTextEdit*>("previewText");
   ASSERT_NE(rows, nullptr);
   EXPECT_TRUE(rows->isReadOnly());
-  EXPECT_TRUE(QFontInfo(rows->font()).fixedPitch());
+  // Every character as wide as every other, whichever fixed-width font the desktop names
+  // (some report themselves as proportional).
+  const QFontMetrics metrics(rows->font());
+  EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
+  EXPECT_EQ(metrics.horizontalAdvance("...."), metrics.horizontalAdvance("mmmm"));
   EXPECT_EQ(rows->toPlainText(), "ab,c\nd,ef");
   EXPECT_EQ(dialog.findChild<QLabel*>("previewHeader")->text(), text.header);
   EXPECT_FALSE(dialog.findChild<QLabel*>("previewProblems")->isVisible());

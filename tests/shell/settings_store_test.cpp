@@ -1,10 +1,18 @@
 #include "shell/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 
 #include "common/failure.h"
@@ -54,6 +62,8 @@ TEST(SettingsNumberTest, ConvertsSixteenBitNumbersAndRejectsTheRest) {
 }
 
 using SettingsStoreTest = GuiTest;
+
+JoinOptions UnusualOptions();
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
   SettingsStore store;
@@ -123,10 +133,18 @@ TEST_F(SettingsStoreTest, VerbatimTextsKeepBlanksAndSeparators) {
 }
 
 TEST_F(SettingsStoreTest, AWriteThatCannotReachTheFileFails) {
-  // A folder where the file should be: the store cannot be written, even by root.
-  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
+  // A file where the configuration folder should be: the store cannot be written, even by root.
+  ASSERT_TRUE(QDir(config_).removeRecursively());
+  ASSERT_TRUE(QFile(config_).open(QIODevice::WriteOnly));
   SettingsStore store;
-  EXPECT_THROW(store.WriteJoinDirection(1), Failure);
+  EXPECT_EQ(store.set_aside_reason(), "");
+  try {
+    store.WriteJoinDirection(1);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.reason(), "Not a directory");
+    EXPECT_EQ(failure.path(), (config_ + "/Tarnwick.ini").toStdString());
+  }
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteSaysWhyAboutTheFileAndTheNextWriteMayWork) {
@@ -169,6 +187,147 @@ TEST_F(SettingsStoreTest, AConfigurationFolderThatTakesNoFilesFailsWithTheSystem
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, "Permission denied | " + (config_ + "/Tarnwick.ini").toStdString());
   EXPECT_EQ(Stored("Text1").toString(), "before");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesNothingThatALaterWriteCarriesIn) {
+  SettingsStore store;
+  store.WriteCustomSeparator("before");
+  const QString file = config_ + "/Tarnwick.ini";
+  // Writes that would make the file longer than it is fail, whoever runs the test.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(QFileInfo(file).size());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(store.WriteCustomSeparator("a much longer text that does not fit"), Failure);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  // The store and the file agree on the value that stayed.
+  EXPECT_EQ(store.ReadCustomSeparator(), "before");
+  store.WriteOutputFolder("/srv/");
+  EXPECT_EQ(Stored("Text1").toString(), "before");
+  EXPECT_EQ(Stored("Text2").toString(), "/srv/");
+  // No working copy is left behind, beside the file or in the temporary folder.
+  EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"Tarnwick.ini", "user-dirs.dirs"}));
+}
+
+TEST_F(SettingsStoreTest, AWriteThatSucceedsIsNeverTakenForAFailure) {
+  // Lines the ini reader cannot make sense of.
+  std::ofstream(config_.toStdString() + "/Tarnwick.ini") << "\x01[[=\n[Weftline\nOption=2\n";
+  SettingsStore store;
+  EXPECT_NO_THROW(store.WriteCustomSeparator("kept"));
+  EXPECT_EQ(SettingsStore().ReadCustomSeparator(), "kept");
+}
+
+TEST_F(SettingsStoreTest, EachReadSeesWhatTheFileHoldsNowEvenAtTheSameSizeAndMoment) {
+  const std::string path = config_.toStdString() + "/Tarnwick.ini";
+  SettingsStore store;
+  for (int i = 0; i < 40; ++i) {
+    const std::string value = i % 2 ? "odd" : "eve";
+    // Written in place by another program: same size, within the same millisecond.
+    std::ofstream(path, std::ios::trunc) << "[Weftline]\nText1=" << value << "\n";
+    ASSERT_EQ(store.ReadCustomSeparator().toStdString(), value) << i;
+    ASSERT_EQ(SettingsStore().ReadCustomSeparator().toStdString(), value) << i;
+  }
+}
+
+// What lies at the settings path when the store is made, and how to make it.
+struct PlantedCase {
+  const char* what;
+  std::function<void(const std::string& path, const std::string& scratch)> plant;
+  const char* reason;
+};
+
+TEST_F(SettingsStoreTest, ANonRegularFileIsSetAsideNeverReadNorWritten) {
+  const std::string path = config_.toStdString() + "/Tarnwick.ini";
+  const PlantedCase cases[] = {
+      {"a pipe", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
+       "Is a named pipe"},
+      {"a folder",
+       [](const std::string& p, const std::string&) { std::filesystem::create_directory(p); },
+       "Is a directory"},
+      {"a link to a device",
+       [](const std::string& p, const std::string&) { ::symlink("/dev/null", p.c_str()); },
+       "Is a device"},
+      {"a link to a pipe",
+       [](const std::string& p, const std::string& scratch) {
+         ::mkfifo(scratch.c_str(), 0600);
+         ::symlink(scratch.c_str(), p.c_str());
+       },
+       "Is a named pipe"},
+      {"a link to nothing",
+       [](const std::string& p, const std::string& scratch) {
+         ::symlink(scratch.c_str(), p.c_str());
+       },
+       "Is a link that leads nowhere"},
+  };
+  for (const PlantedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string scratch = root_ / "scratch";
+    std::filesystem::remove_all(path);
+    std::filesystem::remove_all(scratch);
+    c.plant(path, scratch);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    // A pipe with no writer would block an ordinary read here.
+    SettingsStore store;
+    EXPECT_EQ(store.set_aside_reason(), c.reason);
+    EXPECT_EQ(store.ReadJoinDirection(), 1);
+    EXPECT_EQ(store.ReadOutputFolder([] { return QString("/desk/"); }), "/desk/");
+    EXPECT_NO_THROW(store.WriteJoinDirection(2));
+    EXPECT_NO_THROW(store.WriteJoinOptions(UnusualOptions()));
+    EXPECT_EQ(store.successful_writes(), 0u);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(scratch) && std::filesystem::is_regular_file(scratch));
+  }
+  struct stat null_device {};
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  EXPECT_TRUE(S_ISCHR(null_device.st_mode));
+}
+
+TEST_F(SettingsStoreTest, ALinkToARegularFileIsReadAndWrittenThroughAndStaysALink) {
+  const std::string target = root_.File("dotfiles/Tarnwick.ini", "[Weftline]\nText1=kept\n");
+  const std::string path = config_.toStdString() + "/Tarnwick.ini";
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  SettingsStore store;
+  EXPECT_EQ(store.set_aside_reason(), "");
+  EXPECT_EQ(store.ReadCustomSeparator(), "kept");
+  store.WriteOutputFolder("/srv/");
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(Stored("Text1").toString(), "kept");
+  EXPECT_EQ(Stored("Text2").toString(), "/srv/");
+  std::ifstream in(target);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Text2=/srv/"), std::string::npos) << text;
+}
+
+TEST_F(SettingsStoreTest, AnOversizedFileOrValueReadsAsDamagedAndTheNextWriteReplacesIt) {
+  const std::string path = config_.toStdString() + "/Tarnwick.ini";
+  // A value just over the longest one read, beside ordinary ones.
+  const std::string long_value(SettingsStore::kMaxStoredValueChars + 1, 'a');
+  std::ofstream(path) << "[Weftline]\nOption=2\nText2=" << long_value << "\nText1=x\n";
+  EXPECT_EQ(SettingsStore().ReadOutputFolder([] { return QString("/desk/"); }), "/desk/");
+  EXPECT_EQ(SettingsStore().ReadJoinDirection(), 2);
+  EXPECT_EQ(SettingsStore().ReadCustomSeparator(), "x");
+
+  // A file over its bound is not read at all.
+  std::ofstream(path, std::ios::app) << "; " << std::string(kMaxSettingsFileBytes, 'b') << "\n";
+  SettingsStore store;
+  EXPECT_EQ(store.ReadJoinDirection(), 1);
+  EXPECT_EQ(store.ReadCustomSeparator(), "");
+  store.WriteCustomSeparator("new");
+  EXPECT_LT(std::filesystem::file_size(path), 1000u);
+  EXPECT_EQ(SettingsStore().ReadCustomSeparator(), "new");
+  EXPECT_EQ(SettingsStore().ReadJoinDirection(), 1);
 }
 
 // Every option away from its default, with texts that an ini file must quote or escape.
@@ -241,8 +400,8 @@ TEST_F(JoinOptionsStoreTest, ADamagedValueGivesOnlyItsOwnOptionsDefault) {
 }
 
 TEST_F(JoinOptionsStoreTest, AFailedWriteSaysWhy) {
-  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   SettingsStore store;
+  ASSERT_TRUE(QDir().mkpath(config_ + "/Tarnwick.ini"));
   EXPECT_THROW(store.WriteJoinOptions(UnusualOptions()), Failure);
   // The file cannot be read either: every option reads as its default.
   EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});

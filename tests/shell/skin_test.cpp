@@ -24,13 +24,19 @@ QList<QWidget*> ColouredControls(Form1& form) {
 
 TEST_F(SkinTest, WithoutTheSkinFileFramesOptionsAndChecksAreWhite) {
   auto form = LoadForm();
+  // White is the light palette's field colour, and the captions take the field's text colour.
+  ASSERT_EQ(qApp->palette().color(QPalette::Base), QColor(Qt::white));
   for (QWidget* w : ColouredControls(*form)) {
     EXPECT_EQ(w->palette().color(w->backgroundRole()), QColor(Qt::white))
+        << w->objectName().toStdString();
+    EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::WindowText),
+              qApp->palette().color(QPalette::Active, QPalette::Text))
         << w->objectName().toStdString();
     EXPECT_TRUE(w->autoFillBackground());
   }
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_TRUE(form->styleSheet().isEmpty());
+  EXPECT_TRUE(form->WindowBody()->styleSheet().isEmpty());
   EXPECT_EQ(dialogs_.messages.size(), 0u);
 }
 
@@ -38,20 +44,25 @@ TEST_F(SkinTest, AFolderNamedLikeTheSkinFileIsNoSkin) {
   QDir().mkpath(program_ + "/x/o.cjs");
   auto form = LoadForm();
   EXPECT_EQ(form->Option1->palette().color(form->Option1->backgroundRole()), QColor(Qt::white));
-  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  EXPECT_TRUE(form->WindowBody()->styleSheet().isEmpty());
   EXPECT_EQ(dialogs_.messages.size(), 0u);
 }
 
 TEST_F(SkinTest, WithTheSkinFileControlsTakeTheButtonFaceAndTheSkinIsApplied) {
   CopyBesideProgram("x/o.cjs");
   auto form = LoadForm();
-  EXPECT_EQ(form->backgroundRole(), QPalette::Button);
+  QWidget* body = form->WindowBody();
+  EXPECT_EQ(body->backgroundRole(), QPalette::Button);
   for (QWidget* w : ColouredControls(*form)) {
     EXPECT_EQ(w->backgroundRole(), QPalette::Button) << w->objectName().toStdString();
   }
   QFile sheet(program_ + "/x/o.cjs");
   ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-  EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(sheet.readAll()));
+  EXPECT_EQ(body->styleSheet(), QString::fromUtf8(sheet.readAll()));
+  // Only the window's own controls wear it: dialogs and menus (children of the window, not of
+  // its body) keep the desktop's look.
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  EXPECT_TRUE(form->styleSheet().isEmpty());
   EXPECT_EQ(form->skin().ApplyOptions() & SkinFramework::kSkinWindows, SkinFramework::kSkinWindows);
   EXPECT_EQ(dialogs_.messages.size(), 0u);
 }
@@ -69,7 +80,8 @@ TEST_F(SkinTest, ApplyingKeepsOtherOptionBitsAndNeedsTheSwitches) {
   file.close();
   ApplySkin(window, program_, skin);
   EXPECT_EQ(skin.ApplyOptions(), 7);
-  EXPECT_EQ(qApp->styleSheet(), "QWidget { color: #102030; }");
+  EXPECT_EQ(window.styleSheet(), "QWidget { color: #102030; }");
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
 TEST(SkinFrameworkTest, ASkinThatCannotBeReadFails) {

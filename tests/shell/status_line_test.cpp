@@ -14,6 +14,7 @@ namespace weftline::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::SetKnownFont;
 
 TEST(StatusTextTest, SizesReadAsAPersonReadsThem) {
   const std::pair<std::int64_t, const char*> cases[] = {
@@ -180,6 +181,7 @@ TEST(StatusLineTest, HeldLookUpsWaitForTheRelease) {
 TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   FileListModel rows;
   StatusLine line(rows);
+  SetKnownFont(line);
   line.resize(536, 20);
   const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
   JoinSummary join = Summary(JoinSummary::Ending::kJoined, false, 2, 2, 0, 10, 5ms);
@@ -232,6 +234,7 @@ TEST(StatusTextTest, TheNoticeNamesOnlyTheOptionsThatChangeWhatIsWritten) {
 TEST(StatusLineTest, TheOptionsNoticeStandsBetweenTheListAndTheJoin) {
   FileListModel rows;
   StatusLine line(rows);
+  SetKnownFont(line);
   line.resize(536, 20);
   line.SetOptionsNotice("More options in use: LF line ends");
   EXPECT_EQ(line.text(), "No files in the list   |   More options in use: LF line ends");

@@ -11,29 +11,28 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 namespace weftline::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the
-// end (permissions restored first, so nothing a test locked stays behind).
+// end (permissions restored first, so nothing a test locked stays behind). A process that ends
+// by exit() while one is alive, as a death test's child does, removes it on its way out.
 class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "weftline-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
+    static const bool removes_at_exit = (std::atexit(RemoveLiveAtExit), true);
+    (void)removes_at_exit;
+    Live().insert(this);
   }
   ~TempDir() {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             root_, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
-    }
-    ::chmod(root_.c_str(), 0755);
-    std::filesystem::remove_all(root_, ec);
+    Live().erase(this);
+    Remove();
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -61,7 +60,32 @@ class TempDir {
   }
 
  private:
+  void Remove() const {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root_, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
+    }
+    ::chmod(root_.c_str(), 0755);
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // The folders alive in this process; never destroyed, so that it outlives every static.
+  static std::set<TempDir*>& Live() {
+    static auto* live = new std::set<TempDir*>;
+    return *live;
+  }
+  // Only the process that made a folder removes it: a forked child that calls exit() leaves
+  // its parent's folders alone.
+  static void RemoveLiveAtExit() {
+    for (TempDir* dir : Live()) {
+      if (dir->owner_ == ::getpid()) dir->Remove();
+    }
+  }
+
   std::string root_;
+  pid_t owner_ = ::getpid();
 };
 
 // The whole content of a file, or "<missing>" when it cannot be read.

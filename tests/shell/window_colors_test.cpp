@@ -1,0 +1,237 @@
+// The window's colours under a dark desktop palette, with and without the skin, and the skin's
+// focus marks: read from pictures of the window as it is drawn.
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionGroupBox>
+#include <cmath>
+#include <map>
+
+#include "shell/join_options_dialog.h"
+#include "shell/status_line.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/window_probe.h"
+
+namespace weftline::testing {
+namespace {
+
+// The relative luminance of a colour, as the contrast ratios of accessibility guidelines use it.
+double Luminance(QRgb rgb) {
+  const auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In `area` of `image`: the most common colour is the background, the pixel farthest from it
+// is the text; gives their contrast.
+double TextContrast(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+  }
+  QRgb background = 0;
+  int most = 0;
+  for (const auto& [colour, n] : counts) {
+    if (n > most) {
+      most = n;
+      background = colour;
+    }
+  }
+  double farthest = 1.0;
+  for (const auto& [colour, n] : counts)
+    farthest = std::max(farthest, Contrast(colour, background));
+  return farthest;
+}
+
+// The readable parts of the window: each enabled control's text, in the window's coordinates.
+std::vector<std::pair<QString, QRect>> TextAreas(Form1& form) {
+  std::vector<std::pair<QString, QRect>> areas;
+  const auto add = [&](const QString& what, const QWidget* w, const QRect& local) {
+    if (w->isEnabled() && w->isVisible()) {
+      areas.emplace_back(what, local.translated(w->mapTo(&form, QPoint(0, 0))));
+    }
+  };
+  for (QWidget* w : Controls(form)) {
+    const QString name = w->objectName();
+    if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+      QStyleOptionGroupBox option;
+      option.initFrom(frame);
+      option.text = frame->title();
+      option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+      option.lineWidth = 1;
+      option.textAlignment = frame->alignment();
+      add(name + " title", w,
+          frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                         frame));
+    } else if (w == form.ListView1) {
+      const QWidget* rows = form.ListView1->viewport();
+      for (int row = 1; row <= 2; ++row) {
+        add(QStringLiteral("row %1").arg(row), rows,
+            form.ListView1->visualRect(form.ListView1->rows().index(row - 1)));
+      }
+      const QHeaderView* header = form.ListView1->header();
+      add("heading", header->viewport(),
+          QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height()));
+    } else if (qobject_cast<QAbstractButton*>(w) != nullptr &&
+               qobject_cast<QPushButton*>(w) == nullptr) {
+      add(name, w, w->rect());
+    } else {
+      // Inside the border of buttons, boxes and the progress bar.
+      add(name, w, w->rect().adjusted(4, 4, -4, -4));
+    }
+  }
+  add("status line", form.StatusLine1, form.StatusLine1->rect());
+  return areas;
+}
+
+// Every enabled text of the window reads at a contrast of 4.5 : 1 or more, in both directions.
+void ExpectReadable(Form1& form) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    (vertical ? form.Option1 : form.Option2)->click();
+    const QImage picture = form.grab().toImage();
+    for (const auto& [what, area] : TextAreas(form)) {
+      EXPECT_GE(TextContrast(picture, area), 4.5) << what.toStdString();
+    }
+  }
+}
+
+// A desktop style that gives its dark palette as its standard one, as some desktops' styles do,
+// set for the life of the object.
+class DarkDesktopStyle {
+ public:
+  DarkDesktopStyle() : saved_(QApplication::style()->name()) {
+    QApplication::setStyle(new DarkStandardStyle);
+  }
+  ~DarkDesktopStyle() { QApplication::setStyle(saved_); }
+  DarkDesktopStyle(const DarkDesktopStyle&) = delete;
+  DarkDesktopStyle& operator=(const DarkDesktopStyle&) = delete;
+
+ private:
+  class DarkStandardStyle : public QProxyStyle {
+   public:
+    DarkStandardStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QPalette standardPalette() const override { return DarkPalette(); }
+  };
+  QString saved_;
+};
+
+class WindowColorsTest : public GuiTest {
+ protected:
+  std::unique_ptr<Form1> ShowFilledForm() {
+    auto form = LoadForm();
+    form->ListView1->rows().AppendRows({"/home/user/first.txt", "/home/user/second.txt"});
+    form->ListView1->SelectRow(2);
+    form->Text1->setText(QStringLiteral("; "));
+    form->show();
+    return form;
+  }
+};
+
+TEST_F(WindowColorsTest, UnderADarkPaletteTheWindowWithoutSkinFollowsThePalette) {
+  const ApplicationPalette dark(DarkPalette());
+  auto form = ShowFilledForm();
+  // The layout's white backgrounds are the palette's dark field colour now.
+  EXPECT_EQ(form->Frame1->palette().color(form->Frame1->backgroundRole()),
+            DarkPalette().color(QPalette::Base));
+  ExpectReadable(*form);
+}
+
+TEST_F(WindowColorsTest, UnderADarkPaletteTheSkinKeepsItsLightLook) {
+  CopyBesideProgram("x/o.cjs");
+  const ApplicationPalette dark(DarkPalette());
+  const DarkDesktopStyle style;
+  auto form = ShowFilledForm();
+  ExpectReadable(*form);
+  // Light: every text the skin covers is dark on a light background, and so is the window
+  // between its controls.
+  const QImage picture = form->grab().toImage();
+  for (QWidget* w : {static_cast<QWidget*>(form->Frame1), static_cast<QWidget*>(form->Text2),
+                     static_cast<QWidget*>(form->ListView1->viewport()),
+                     static_cast<QWidget*>(form->StatusLine1)}) {
+    const QPoint corner = w->mapTo(form.get(), QPoint(w->width() - 3, w->height() - 3));
+    EXPECT_GT(Luminance(picture.pixel(corner)), 0.7) << w->objectName().toStdString();
+  }
+  // What the skin leaves to the style, such as the list's scroll bar, is drawn light too.
+  std::vector<std::string> many(40, "/home/user/more.txt");
+  form->ListView1->rows().AppendRows(many);
+  QWidget* scroll_bar = form->ListView1->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll_bar->isVisible(); }));
+  const QImage bar = scroll_bar->grab().toImage();
+  EXPECT_GT(Luminance(bar.pixel(bar.width() / 2, bar.height() - 20)), 0.5);
+  const QRect frame1 = InWindow(*form, form->Frame1);
+  const QRect frame4 = InWindow(*form, form->Frame4);
+  const QRect header = InWindow(*form, form->ListView1->header());
+  const std::pair<const char*, QPoint> free_area[] = {
+      {"between the frames", QPoint(frame1.center().x(), (frame1.bottom() + frame4.top()) / 2)},
+      {"beside Frame1's title", QPoint(frame1.right() - 10, frame1.top() + 2)},
+      {"left of the list", QPoint(2, header.center().y())},
+      {"the heading's end", QPoint(header.right() - 3, header.center().y())},
+  };
+  for (const auto& [what, point] : free_area) {
+    EXPECT_GT(Luminance(picture.pixel(point)), 0.7) << what;
+  }
+}
+
+TEST_F(WindowColorsTest, UnderADarkPaletteDialogsAndMenusFollowTheDesktopNotTheSkin) {
+  CopyBesideProgram("x/o.cjs");
+  const ApplicationPalette dark(DarkPalette());
+  auto form = ShowFilledForm();
+  JoinOptionsDialog dialog(JoinOptions{}, form.get());
+  dialog.show();
+  const QImage picture = dialog.grab().toImage();
+  int checked = 0;
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (!w->isEnabled() || !w->isVisible()) continue;
+    if (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QCheckBox*>(w) == nullptr) continue;
+    const QRect area(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    EXPECT_GE(TextContrast(picture, area), 4.5) << w->objectName().toStdString();
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  // The dialog's background is the desktop's dark one, not the skin's light one.
+  EXPECT_LT(Luminance(picture.pixel(2, 2)), 0.1);
+  EXPECT_LT(Luminance(form->MenuBar->grab().toImage().pixel(1, 1)), 0.1);
+}
+
+// Focus shows as a mark all round a control, at a contrast of 3 : 1 or more against what was
+// there before: at least as many such pixels as its outline has.
+TEST_F(WindowColorsTest, TheSkinMarksTheFocusClearlyOnEveryControl) {
+  CopyBesideProgram("x/o.cjs");
+  auto form = ShowFilledForm();
+  ASSERT_TRUE(ShowActive(*form));
+  form->Option2->click();
+  const std::vector<QWidget*> focusable = {
+      form->ListView1,   form->PushButton4, form->PushButton5, form->PushButton2, form->PushButton3,
+      form->PushButton6, form->PushButton7, form->Option2,     form->Check2,      form->Option3,
+      form->Text1,       form->Text2,       form->PushButton1, form->PushButton8};
+  for (QWidget* w : focusable) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    form->setFocus();
+    const QImage before = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(w->hasFocus());
+    const QImage after = w->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    int marked = 0;
+    for (int y = 0; y < after.height(); ++y) {
+      for (int x = 0; x < after.width(); ++x) {
+        marked += Contrast(before.pixel(x, y), after.pixel(x, y)) >= 3.0;
+      }
+    }
+    EXPECT_GE(marked, 2 * (w->width() + w->height()) - 4);
+  }
+}
+
+}  // namespace
+}  // namespace weftline::testing
