@@ -2,15 +2,20 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/end_by_signal.h"
 #include "common/program_folder.h"
 #include "common/standard_streams.h"
 #include "common/version.h"
+#include "shell/closing_signals.h"
 #include "shell/form1.h"
 #include "shell/qt_dialogs.h"
 #include "weftline_config.h"
@@ -77,6 +82,38 @@ bool PathArguments(int argc, char* argv[], std::vector<std::string>& paths) {
   return true;
 }
 
+// Runs `run` once, when `window` is first shown on the screen: by then the window manager has
+// placed it, so a box opened over it is centred on it rather than on where it was before.
+void WhenFirstExposed(QWidget& window, std::function<void()> run) {
+  class ExposeWatch : public QObject {
+   public:
+    ExposeWatch(QWindow* watched, std::function<void()> run)
+        : QObject(watched), watched_(watched), run_(std::move(run)) {
+      watched->installEventFilter(this);
+    }
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Expose && watched_->isExposed() && run_) {
+        // After the expose has been handled, from the event loop.
+        QTimer::singleShot(0, watched_, std::exchange(run_, nullptr));
+        deleteLater();
+      }
+      return false;
+    }
+
+   private:
+    QWindow* watched_;
+    std::function<void()> run_;
+  };
+  QWindow* handle = window.windowHandle();
+  if (handle == nullptr || handle->isExposed()) {
+    QTimer::singleShot(0, &window, std::move(run));
+    return;
+  }
+  new ExposeWatch(handle, std::move(run));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -102,11 +139,20 @@ int main(int argc, char* argv[]) {
   const std::string program_folder =
       weftline::ProgramFolder(QCoreApplication::applicationDirPath().toStdString());
   weftline::Form1 form(dialogs, QString::fromStdString(program_folder));
+  // SIGTERM, SIGINT and SIGHUP close the window as its close button does: a join or an import
+  // under way stops as Stop stops it, keeping whole files or rows, before the program ends.
+  const weftline::ClosingSignals closing_signals([&form](int) {
+    weftline::CloseModalBoxes();
+    form.close();
+  });
   form.Form_Load();
   form.show();
-  QTimer::singleShot(0, &form, [&form] { form.WarnIfSettingsSetAside(); });
-  // Once the window is up: a folder's walk shows its rows as they come.
-  if (!paths.empty()) QTimer::singleShot(0, &form, [&form, &paths] { form.OpenPaths(paths); });
+  // Once the window is up and placed: a box then opens over it, and a folder's walk shows its
+  // rows as they come.
+  WhenFirstExposed(form, [&form, &paths] {
+    form.WarnIfSettingsSetAside();
+    if (!paths.empty()) form.OpenPaths(paths);
+  });
   // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window
   // to that file and ends the program.
   const QString shot = qEnvironmentVariable("WEFTLINE_SCREENSHOT");
@@ -116,5 +162,8 @@ int main(int argc, char* argv[]) {
       QCoreApplication::exit(saved ? 0 : 1);
     });
   }
-  return app.exec();
+  const int status = app.exec();
+  // Ended by a signal: the program ends by it too, as the one who sent it expects.
+  if (const int signal = closing_signals.caught()) weftline::EndBySignal(signal);
+  return status;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/end_by_signal.h"
+
 namespace weftline {
 
 // From now on SIGINT and SIGTERM ask the run to stop instead of ending the program at once: the
@@ -9,9 +11,5 @@ void CatchStopSignals();
 
 // The stop signal caught so far; 0 when none.
 int CaughtStopSignal();
-
-// Ends the program by `signal` with its default action, so that the shell or script that
-// started it sees it as interrupted.
-[[noreturn]] void EndBySignal(int signal);
 
 }  // namespace weftline

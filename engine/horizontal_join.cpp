@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/codepage.h"
@@ -385,7 +386,9 @@ bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, Err
 
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits,
-                         const std::function<bool()>& before_writing) {
+                         const std::function<bool()>& before_writing, JoinTally* tally) {
+  JoinTally tally_ignored;
+  JoinTally& told = tally ? *tally : tally_ignored;
   const std::string& output_path = output.path();
   // A preview needs no count: it writes rows until it has enough or the files run out.
   const bool counting = !output.in_memory();
@@ -397,6 +400,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   // the budget; once it or the room for open files is spent, the rest are read whole now.
   const int count = window.RowCount();
   const std::size_t files = count > 0 ? static_cast<std::size_t>(count) : 0;
+  told.files = count;
   const std::size_t share =
       std::clamp(limits.buffer_budget / std::max<std::size_t>(files, 1), kMinShare, kMaxShare);
   std::size_t budget_left = limits.buffer_budget;
@@ -475,6 +479,8 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
     trap.ReportCurrentFailure();
     return false;
   }
+  // The files that give the rows their lines; one that fails on the way stays in part.
+  told.files_in = static_cast<int>(active.size());
   if (before_writing && !before_writing()) return true;
   if (pacer.Stopped()) return true;
 
@@ -492,10 +498,13 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   const std::size_t capacity = counting ? kRowBytes + 4096 : 4096;
   auto write_rows = [&, rows, counting, align_columns](auto make_row) {
     auto row = make_row();
+    // Rows gathered and not yet handed over.
+    std::uint64_t rows_held = 0;
     auto hand_over = [&] {
       if (!counting || row.size() == 0) return;
       row_output.Write(row.view());
       row.clear();
+      told.rows += std::exchange(rows_held, 0);
     };
     try {
       for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
@@ -523,10 +532,12 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         if (!output.is_open()) output.Open(unicode);
         if (counting) {
           row.AppendLineEnd(line_end);
+          ++rows_held;
           if (row.size() >= kRowBytes) hand_over();
         } else {
           output.stream().WriteLine(row.view());
           row.clear();
+          ++told.rows;
         }
         if (j % 1000 == 0)
           window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);

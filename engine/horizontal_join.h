@@ -46,10 +46,13 @@ struct SideBySideLimits {
 // as kChangedWhileJoined), ends the join, as does a failed write: the output then keeps the
 // whole rows written before, and the call returns false. A stop asked for while the lines are
 // counted ends the join with nothing written; one asked for while the rows are written ends it
-// with the rows written so far. The output is closed at the end.
+// with the rows written so far. The output is closed at the end. `tally`, when given, gets the
+// files set out to join, those that went into the rows and the rows written (its end is left to
+// the caller).
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits = {},
-                         const std::function<bool()>& before_writing = {});
+                         const std::function<bool()>& before_writing = {},
+                         JoinTally* tally = nullptr);
 
 // The same into the file at `output_path`, its folder held for the call, rows ending in CR LF
 // and later files moving left.

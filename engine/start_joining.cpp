@@ -117,6 +117,8 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     std::string refusal;
     bool output_written = true;
     bool stopped = false;
+    JoinTally tally;
+    tally.horizontal = direction == Direction::kHorizontal;
     std::optional<RunningWork> running(std::in_place, window);
     Pacer pacer(window);
     trap.Run(116, [&] { window.SetBusyPointer(true); });
@@ -178,6 +180,9 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
         int count = 0;
         trap.Run(126, [&] { count = window.RowCount(); });
+        tally.files = count;
+        // The files on disk as of the last flush: an output that fails keeps those whole.
+        int files_flushed = 0;
         // A failed output would fail again for every later file: the first report ends the
         // loop. A stop ends it before the next file, or inside the file under way, which the
         // join then takes back out of the output.
@@ -192,17 +197,20 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
             // an output that fails, or whose name was turned to another file, ends the run.
             output_written = false;
             output->Flush();
+            files_flushed = tally.files_in;
             pacer.Yield();
             output->CheckName();
             output_written = true;
           });
           if (!output_written || pacer.Stopped()) break;
           trap.Run(138, [&] { window.SetBusyPointer(true); });
+          bool in_output = false;
           trap.Run(140, [&] {
             output_written =
                 AppendFileToOutput(path, *output, window.IsAddEnterOn(), window.IsRemoveBlankOn(),
-                                   window, pacer, AppendOptionsFor(options, path, i));
+                                   window, pacer, AppendOptionsFor(options, path, i), &in_output);
           });
+          if (in_output) ++tally.files_in;
         }
         if (output_written) {
           trap.Run(170, [&] {
@@ -211,15 +219,18 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
             output_written = true;
           });
         }
+        if (!output_written) tally.files_in = files_flushed;
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
         trap.Run(146, [&] {
-          output_written =
-              JoinFilesHorizontal(*output, window, trap, pacer, options.align_columns, {}, [&] {
+          output_written = JoinFilesHorizontal(
+              *output, window, trap, pacer, options.align_columns, {},
+              [&] {
                 const bool go_on = delete_old_output();
                 // The join's own reports are the statement's.
                 trap.At(146);
                 return go_on;
-              });
+              },
+              &tally);
         });
       }
       stopped = pacer.Stopped();
@@ -232,6 +243,13 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
     trap.Run(150, [&] { window.SetBusyPointer(false); });
     trap.Run(152, [&] { window.SetProgressValue(0); });
     trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });
+    // What the output now holds is told before the closing message.
+    if (refusal.empty()) {
+      tally.end = !output_written ? JoinTally::End::kOutputFailed
+                  : stopped       ? JoinTally::End::kStopped
+                                  : JoinTally::End::kWhole;
+      trap.Run(180, [&] { window.JoinEnded(tally); });
+    }
     if (!refusal.empty()) {
       trap.Run(166, [&] { window.ShowMessage(refusal); });
     } else if (!output_written) {

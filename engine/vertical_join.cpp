@@ -119,8 +119,13 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
                         bool remove_blank, JoinWindow& window, Pacer& pacer,
-                        const AppendOptions& options) {
+                        const AppendOptions& options, bool* in_output) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
+  bool in_output_ignored = false;
+  bool& file_in = in_output ? *in_output : in_output_ignored;
+  file_in = false;
+  // Where this file begins in the output, once it is open.
+  std::optional<std::uint64_t> file_start;
   const std::string& output_path = output.path();
   // The file that the step under way works on (none while the window is updated): a failure
   // names it, and one of the output ends the whole run.
@@ -168,7 +173,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     TextStream& out = output.stream();
     // Where this file begins in the output: a stop in the middle of it takes the output back
     // to here, so that what stays holds whole files only.
-    const std::uint64_t file_start = output.Position();
+    file_start = output.Position();
     trap.At(102);
     concerned = &input;
     // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
@@ -205,7 +210,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
           output.CheckName();
           if (pacer.Stopped()) {
             trap.At(122);
-            output.CutBackTo(file_start);
+            output.CutBackTo(*file_start);
             return true;
           }
         }
@@ -262,6 +267,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     in->Close();
     // The output stays open for the next file; the run closes it.
     trap.At(120);
+    file_in = true;
   } catch (...) {
     const std::string* const failed = concerned;
     // A report lets other things run: the output first gets what this file gave it.
@@ -277,6 +283,12 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
         }
         // The input failed again: what it still held is lost with it.
       }
+    }
+    // What went in before the failure stays: the file is in the output in part.
+    try {
+      file_in = file_start && output.is_open() && output.Position() > *file_start;
+    } catch (...) {
+      // An output that cannot tell where it stands is reported as failed already.
     }
     trap.ReportCurrentFailure(failed ? *failed : std::string());
     return failed != &output_path;

@@ -94,9 +94,11 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 // failure is reported as Main.JoinFilesFSO, naming the file it concerns, and ends this file;
 // what was written stays. Returns false when the output could not be opened or written, or its
 // name no longer leads to it: that failure would recur with every later file, so the caller
-// joins no more.
+// joins no more. `in_output`, when given, tells whether anything of this file is in the output
+// afterwards (a file that failed after some of its lines went in is; one taken back out by a
+// stop is not).
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
                         bool remove_blank, JoinWindow& window, Pacer& pacer,
-                        const AppendOptions& options = {});
+                        const AppendOptions& options = {}, bool* in_output = nullptr);
 
 }  // namespace weftline

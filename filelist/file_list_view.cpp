@@ -41,7 +41,7 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this), d
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // Rows move by exchanging texts, never by the view's own item drag. Drops stay accepted.
+  // Rows move by RowDrag, never by the view's own item drag. Drops stay accepted.
   setDragEnabled(false);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setAllColumnsShowFocus(true);

@@ -77,6 +77,7 @@ class FileListView : public QTreeView {
   // The list's pointer value (kPointerDefault, kPointerArrow or kPointerDragImage).
   int MousePointer() const { return mouse_pointer_; }
   const RowDrag& drag() const { return drag_; }
+  RowDrag& drag() { return drag_; }
 
   // The mouse on the list, run by the list's own mouse events. A press on a row is a row
   // click (it runs before the press); `point` is in the list's viewport coordinates.

@@ -28,29 +28,39 @@ std::vector<int> Identity(std::size_t n) {
   return order;
 }
 
-// Replaces the list's rows by those `order` keeps, in its order, and keeps the selected row
-// selected wherever it went.
-void Rearrange(FileListView& list, const BusyState& window,
+// Keeps the rows `order` keeps, in its order, as one step named `name`, and keeps the selected
+// row selected wherever it went.
+void Rearrange(FileListView& list, const BusyState& window, const char* name,
                std::vector<int> (*order_of)(const std::vector<std::string>&)) {
   if (window.IsBusy()) return;
   FileListModel& rows = list.rows();
-  std::vector<std::string> texts = AllRows(rows);
-  const std::vector<int> order = order_of(texts);
-  if (order == Identity(texts.size())) return;
+  const std::vector<int> order = order_of(AllRows(rows));
+  if (order == Identity(static_cast<std::size_t>(rows.RowCount()))) return;
   const int selected = list.SelectedRow() - 1;
-  std::vector<std::string> kept;
-  kept.reserve(order.size());
   int new_selected = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    kept.push_back(std::move(texts[static_cast<std::size_t>(order[i])]));
     if (order[i] == selected) new_selected = static_cast<int>(i) + 1;
   }
-  // One reset instead of a move or removal per row: a list of 100,000 rows stays quick.
-  rows.Clear();
-  rows.AppendRows(kept);
+  {
+    const ListHistory::Step step(rows.history(), QString::fromLatin1(name));
+    rows.KeepRows(order);
+  }
   if (new_selected != 0) {
     list.SelectRow(new_selected);
     list.EnsureVisible(new_selected);
+  } else {
+    list.selectionModel()->clear();
+  }
+}
+
+// Selects and shows row `row` (from 1), the one a step of the history left in place; for 0,
+// shows the selected row where the step put it (a new order moves it along).
+void ShowRow(FileListView& list, int row) {
+  if (row >= 1 && row <= list.rows().RowCount()) {
+    list.SelectRow(row);
+    list.EnsureVisible(row);
+  } else if (const int selected = list.SelectedRow(); selected != 0) {
+    list.EnsureVisible(selected);
   }
 }
 
@@ -61,6 +71,7 @@ void RemoveSelectedRow(FileListView& list, const BusyState& window) {
   if (list.rows().RowCount() == 0) return;
   const int selected = list.SelectedRow();
   if (selected == 0) return;
+  const ListHistory::Step step(list.rows().history(), QStringLiteral("Remove"));
   list.rows().RemoveRow(selected);
   // The row that took the removed one's place (or the new last row) is current and selected,
   // so the arrow keys and another Delete go on from here.
@@ -71,6 +82,7 @@ void RemoveSelectedRow(FileListView& list, const BusyState& window) {
 void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton6Click);
   if (trap.Test(100, [&] { return window.IsBusy(); })) return;
+  const ListHistory::Step step(list.rows().history(), QStringLiteral("Clear List"));
   trap.Run(102, [&] { list.rows().Clear(); });
 }
 
@@ -112,19 +124,23 @@ bool IsFileGone(const std::string& path) {
 }
 
 void SortRowsByName(FileListView& list, const BusyState& window) {
-  Rearrange(list, window, NaturalRowOrder);
+  Rearrange(list, window, "Sort by Name", NaturalRowOrder);
 }
 
 void ReverseRowOrder(FileListView& list, const BusyState& window) {
-  Rearrange(list, window, ReversedRowOrder);
+  Rearrange(list, window, "Reverse Order", ReversedRowOrder);
 }
 
 void RemoveDuplicateRows(FileListView& list, const BusyState& window) {
-  Rearrange(list, window, FirstOfEqualRows);
+  Rearrange(list, window, "Remove Duplicates", FirstOfEqualRows);
 }
 
 void RemoveMissingFileRows(FileListView& list, const BusyState& window) {
-  Rearrange(list, window, RowsStillPresent);
+  Rearrange(list, window, "Remove Missing Files", RowsStillPresent);
 }
+
+void UndoListChange(FileListView& list) { ShowRow(list, list.rows().history().Undo()); }
+
+void RedoListChange(FileListView& list) { ShowRow(list, list.rows().history().Redo()); }
 
 }  // namespace weftline

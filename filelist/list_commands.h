@@ -22,6 +22,7 @@ class BusyState {
 void RemoveSelectedRow(FileListView& list, const BusyState& window);
 
 // Clear List: removes every row unless the window is busy. Reports as Form1.PushButton6_Click.
+// Each command that changes the rows is one step of the list's history, named as its menu entry.
 void ClearList(FileListView& list, const BusyState& window, ErrorReportSink& report);
 
 // The commands of the List menu that rearrange or thin out the whole list. Each does nothing
@@ -38,6 +39,13 @@ void ReverseRowOrder(FileListView& list, const BusyState& window);
 void RemoveDuplicateRows(FileListView& list, const BusyState& window);
 // Remove Missing Files: takes out every row whose file is gone (see IsFileGone).
 void RemoveMissingFileRows(FileListView& list, const BusyState& window);
+
+// Undo and Redo: takes back the last step of the list's history, or makes the last step taken
+// back again, and selects the row it put back or moved; after a new order the selected row stays
+// selected and is shown where it went. The caller keeps them from running while a join or an
+// import runs.
+void UndoListChange(FileListView& list);
+void RedoListChange(FileListView& list);
 
 // True when nothing is found at `path` any more: the path or one of its folders does not
 // exist. A file that cannot be looked at (a folder without search permission) is not gone.

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "common/paths.h"
+#include "filelist/file_list_model.h"
 #include "folders/folder_import.h"
 
 namespace weftline {
@@ -23,7 +24,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
   return paths;
 }
 
-ListDrop::ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump,
+ListDrop::ListDrop(QAbstractItemView& list, FileListModel& rows, EventPump& pump,
                    ErrorReportSink& reports)
     : QObject(&list), rows_(rows), pump_(pump), reports_(reports) {
   // The view's own drop handling never sees these events: this filter takes them first.
@@ -42,7 +43,22 @@ void ListDrop::AnswerDrag(QDragMoveEvent& event) {
 
 void ListDrop::AddDroppedPaths(const QMimeData* data) {
   // The paths are taken once, before the walk lets other events run.
-  AddPaths(DroppedPaths(data));
+  const std::vector<std::string> paths = DroppedPaths(data);
+  if (paths.empty()) return;
+  const ListHistory::Step step(rows_.history(), QStringLiteral("Drop"));
+  const int before = rows_.RowCount();
+  bool stopped = false;
+  {
+    // Held around the walk, so that a stop asked for during it is still known after it.
+    const RunningWork running(pump_);
+    AddPaths(paths);
+    stopped = pump_.StopRequested();
+  }
+  // Rows may also have gone meanwhile (the walk lets other events run): only a drop that
+  // found nothing at all gets the note.
+  if (!stopped && rows_.RowCount() == before && note_) {
+    note_(QString::fromLatin1(kEmptyDropNote));
+  }
 }
 
 void ListDrop::AddPaths(const std::vector<std::string>& paths) {

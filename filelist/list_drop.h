@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@ class QDragMoveEvent;
 class QMimeData;
 
 namespace weftline {
+
+class FileListModel;
+
+// The status line's note for a drop of folders that held no file to add.
+inline constexpr char kEmptyDropNote[] = "No files to add in the dropped folders";
 
 // The local files and folders that `data` carries, in the drop's order; a folder has no
 // trailing "/" (the root stays "/"). Empty when it carries none.
@@ -24,11 +31,16 @@ class ListDrop : public QObject {
   Q_OBJECT
 
  public:
-  ListDrop(QAbstractItemView& list, RowSink& rows, EventPump& pump, ErrorReportSink& reports);
+  ListDrop(QAbstractItemView& list, FileListModel& rows, EventPump& pump, ErrorReportSink& reports);
+
+  // Where a drop that added nothing says so (kEmptyDropNote), for the status line.
+  void SetNoteHandler(std::function<void(const QString&)> handler) { note_ = std::move(handler); }
 
   // A drag enters or passes over the list: refused (no drop action) unless it carries files.
   void AnswerDrag(QDragMoveEvent& event);
-  // Something is dropped on the list: its files and folders are added in the drop's order.
+  // Something is dropped on the list: its files and folders are added in the drop's order, as
+  // one step of the list's history. A drop whose folders held no file, and that was not
+  // stopped, tells the note handler so.
   void AddDroppedPaths(const QMimeData* data);
   // Adds files and folders as a drop of them would: the files as they are, the folders' trees
   // walked, in the order given. Paths named on the command line come in this way.
@@ -38,7 +50,8 @@ class ListDrop : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  RowSink& rows_;
+  FileListModel& rows_;
+  std::function<void(const QString&)> note_;
   EventPump& pump_;
   ErrorReportSink& reports_;
 };

@@ -12,6 +12,9 @@ namespace {
 void MoveSelectedRow(FileListView& list, const BusyState& window, ErrorReportSink& report,
                      const char* procedure_id, int step) {
   ErrorTrap trap(report, procedure_id);
+  // The copy and the removal are taken back together.
+  const ListHistory::Step history_step(
+      list.rows().history(), step < 0 ? QStringLiteral("Move Up") : QStringLiteral("Move Down"));
   FileListModel& rows = list.rows();
   if (trap.Test(100, [&] { return window.IsBusy(); })) return;
   if (trap.Test(102, [&] { return rows.RowCount() == 0; })) return;

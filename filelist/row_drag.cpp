@@ -1,14 +1,17 @@
 #include "filelist/row_drag.h"
 
 #include <QCursor>
-#include <string>
+#include <algorithm>
 
 #include "filelist/file_list_view.h"
 
 namespace weftline {
 
-RowDrag::RowDrag(FileListView& list)
-    : list_(list), screen_pointer_([] { return QCursor::pos(); }) {}
+RowDrag::RowDrag(FileListView& list) : list_(list), screen_pointer_([] { return QCursor::pos(); }) {
+  QObject::connect(&scroll_timer_, &QTimer::timeout, &scroll_timer_, [this] { ScrollStep(); });
+}
+
+RowDrag::~RowDrag() { EndStep(); }
 
 void RowDrag::RowPressed() {
   const int selected = list_.SelectedRow();
@@ -16,31 +19,101 @@ void RowDrag::RowPressed() {
                            : QPersistentModelIndex(list_.rows().index(selected - 1));
 }
 
+void RowDrag::ButtonReleased() {
+  active_ = false;
+  scroll_timer_.stop();
+  EndStep();
+}
+
+void RowDrag::EndStep() {
+  if (!in_step_) return;
+  in_step_ = false;
+  list_.rows().history().EndStep();
+}
+
+void RowDrag::MoveDraggedRowTo(int to) {
+  const int dragged = DraggedRow();
+  if (dragged == 0 || to == dragged) return;
+  if (!in_step_) {
+    list_.rows().history().BeginStep(QStringLiteral("Drag"));
+    in_step_ = true;
+  }
+  list_.rows().MoveRow(dragged, to);
+  // The persistent index has followed the row to its new place.
+  list_.SelectRow(to);
+}
+
 void RowDrag::PointerMoved(const QPoint& point) {
   if (!active_) return;
   const int under = list_.HitTest(point);
-  const int dragged = DraggedRow();
-  if (under == 0 || dragged == 0) return;
-  FileListModel& rows = list_.rows();
-  const std::string kept = rows.RowText(dragged);
-  std::string reached = rows.RowText(under);
-  // Also true when the pointer is still over the dragged row itself.
-  if (kept == reached) return;
-  rows.SetRowText(dragged, reached);
-  rows.SetRowText(under, kept);
-  list_.SelectRow(under);
-  dragged_ = QPersistentModelIndex(rows.index(under - 1));
-  ScrollNeighbourIntoView(under);
+  if (under != 0) MoveDraggedRowTo(under);
+  UpdateScrolling();
 }
 
-void RowDrag::ScrollNeighbourIntoView(int row) {
-  // The pointer is read anew rather than taken from the move, as it may have gone on since.
-  const int y = list_.mapFromGlobal(screen_pointer_()).y();
-  if (y < kScrollUpAbove) {
-    if (row > 1) list_.EnsureVisible(row - 1);
-  } else if (y > list_.height() - kScrollDownBelow) {
-    if (row < list_.rows().RowCount()) list_.EnsureVisible(row + 1);
+int RowDrag::EdgeOfPointer(int& depth) const {
+  // The pointer is read anew rather than taken from the last move: it may rest beyond the
+  // list, where no move comes.
+  const int y = list_.viewport()->mapFromGlobal(screen_pointer_()).y();
+  const int margin = list_.autoScrollMargin();
+  const int height = list_.viewport()->height();
+  if (y < margin) {
+    depth = margin - y;
+    return -1;
   }
+  if (y >= height - margin) {
+    depth = y - (height - margin) + 1;
+    return 1;
+  }
+  depth = 0;
+  return 0;
+}
+
+void RowDrag::UpdateScrolling() {
+  int depth = 0;
+  if (!active_ || DraggedRow() == 0 || EdgeOfPointer(depth) == 0) {
+    scroll_timer_.stop();
+    return;
+  }
+  const int interval =
+      std::max(kFastestScrollMs, kSlowestScrollMs - kScrollMsPerPixel * (depth - 1));
+  if (scroll_timer_.isActive() && scroll_timer_.interval() == interval) return;
+  scroll_timer_.start(interval);
+}
+
+void RowDrag::ScrollStep() {
+  int depth = 0;
+  const int edge = EdgeOfPointer(depth);
+  const int dragged = DraggedRow();
+  const int rows = list_.rows().RowCount();
+  if (!active_ || dragged == 0 || edge == 0 || rows == 0) {
+    scroll_timer_.stop();
+    return;
+  }
+  // The dragged row first goes to the last row wholly shown at that edge, then one row beyond
+  // it a step, the list scrolling it into view.
+  const int height = list_.viewport()->height();
+  const auto rect_of = [&](int row) { return list_.visualRect(list_.rows().index(row - 1)); };
+  int target = 0;
+  if (edge < 0) {
+    int first_shown = list_.HitTest(QPoint(1, 0));
+    if (first_shown == 0) first_shown = 1;
+    if (rect_of(first_shown).top() < 0 && first_shown < rows) ++first_shown;
+    target = dragged > first_shown ? first_shown : std::max(1, dragged - 1);
+  } else {
+    int last_shown = list_.HitTest(QPoint(1, height - 1));
+    if (last_shown == 0) last_shown = rows;
+    if (rect_of(last_shown).bottom() > height - 1 && last_shown > 1) --last_shown;
+    target = dragged < last_shown ? last_shown : std::min(rows, dragged + 1);
+  }
+  if (target == dragged) {
+    // At the list's end: nothing more to scroll until the pointer moves.
+    scroll_timer_.stop();
+    list_.EnsureVisible(target);
+    return;
+  }
+  MoveDraggedRowTo(target);
+  list_.EnsureVisible(target);
+  UpdateScrolling();
 }
 
 }  // namespace weftline

@@ -2,26 +2,33 @@
 
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QTimer>
 #include <functional>
 
 namespace weftline {
 
 class FileListView;
 
-// Dragging a row inside the list. While a button is held over the list, the dragged row trades
-// texts with each row the pointer reaches: a slow drag carries the path along and shifts every
-// row it passes one place back, a jump exchanges the two rows and leaves the rows between.
+// Dragging a row inside the list. While a button is held over the list, the dragged row moves
+// to each row the pointer reaches and every row it passes shifts one place, so the order the
+// drag leaves is the same however fast the pointer went: the old order with the dragged row
+// taken out and put in where it was let go. Held on or beyond the list's top or bottom edge, the
+// pointer keeps the list scrolling, the row travelling with it. One gesture is one step of the
+// list's history.
 class RowDrag {
  public:
-  // The edge zones of a drag, in pixels from the list's own top and bottom (its frame and
-  // header included), so that a drag scrolls alike wherever the window stands. With the pointer
-  // fewer than kScrollUpAbove pixels below the list's top, an exchange also scrolls the row
-  // above into view; fewer than kScrollDownBelow pixels above its bottom, the row below. Tuned
-  // on the window's list of 169 pixels: a third at each edge scrolls, the middle 60 do not.
-  static constexpr int kScrollUpAbove = 55;
-  static constexpr int kScrollDownBelow = 55;
+  // How long the row waits at each step of the scrolling, one row a step: about 8 rows a second
+  // where the edge zone begins, 2 ms less for every pixel further out, down to 50 rows a second
+  // some 35 pixels beyond the list, quick enough to cross a list of thousands and slow enough to
+  // stop on a row near the edge.
+  static constexpr int kSlowestScrollMs = 120;
+  static constexpr int kScrollMsPerPixel = 2;
+  static constexpr int kFastestScrollMs = 20;
 
   explicit RowDrag(FileListView& list);
+  ~RowDrag();
+  RowDrag(const RowDrag&) = delete;
+  RowDrag& operator=(const RowDrag&) = delete;
 
   // A press on a row: the dragged row becomes the list's selected row (none if none is).
   void RowPressed();
@@ -30,30 +37,44 @@ class RowDrag {
   void PressedOutsideRows() { dragged_ = QPersistentModelIndex(); }
   // Any button pressed or released over the list starts or ends the gesture.
   void ButtonPressed() { active_ = true; }
-  void ButtonReleased() { active_ = false; }
-  // A pointer move to `point` (the list's viewport coordinates): exchanges, selects and
-  // scrolls as described above. Does nothing outside a gesture, over empty space, without a
-  // dragged row (also when it was removed meanwhile), or when both texts are equal.
+  void ButtonReleased();
+  // A pointer move to `point` (the list's viewport coordinates): moves the dragged row to the
+  // row there, selects it, and starts or stops the scrolling at the edges. Moves nothing
+  // outside a gesture, over empty space or without a dragged row (also when it was removed
+  // meanwhile).
   void PointerMoved(const QPoint& point);
 
   bool active() const { return active_; }
   // The number of the dragged row; 0 when there is none or it has been removed.
   int DraggedRow() const { return dragged_.isValid() ? dragged_.row() + 1 : 0; }
+  // The pause between two steps of the scrolling, in milliseconds; 0 while it does not scroll.
+  int ScrollInterval() const { return scroll_timer_.isActive() ? scroll_timer_.interval() : 0; }
+  // One step of the scrolling, as its timer runs it.
+  void ScrollStep();
 
-  // Where the pointer is on the screen (QCursor::pos by default); the drag measures it against
-  // the list's place on the screen.
+  // Where the pointer is on the screen (QCursor::pos by default); the scrolling measures it
+  // against the list's place on the screen.
   void SetScreenPointerSource(std::function<QPoint()> source) {
     screen_pointer_ = std::move(source);
   }
 
  private:
-  void ScrollNeighbourIntoView(int row);
+  // Moves the dragged row to row `to`, as part of the gesture's step, and selects it.
+  void MoveDraggedRowTo(int to);
+  // -1 when the pointer is on or above the top edge, 1 on or below the bottom edge, else 0;
+  // `depth` is then how many pixels into the edge zone or beyond it.
+  int EdgeOfPointer(int& depth) const;
+  void UpdateScrolling();
+  void EndStep();
 
   FileListView& list_;
   bool active_ = false;
-  // Follows its row when rows above it come and go, and lapses when the row itself is removed.
+  // Follows its row as rows come, go and move, and lapses when the row itself is removed.
   QPersistentModelIndex dragged_;
   std::function<QPoint()> screen_pointer_;
+  QTimer scroll_timer_;
+  // True while the gesture's step of the history is open.
+  bool in_step_ = false;
 };
 
 }  // namespace weftline

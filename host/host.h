@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,24 @@ inline bool IsPathInList(const FileRows& rows, std::string_view path) {
   return found;
 }
 
+// What the output of a join holds when its run ends, for a front that tells the user.
+struct JoinTally {
+  enum class End {
+    kWhole,         // the join ran to its end ("Done.")
+    kStopped,       // the user stopped it ("Stopped.")
+    kOutputFailed,  // the output could not be written; its report ended the run
+  };
+  End end = End::kWhole;
+  bool horizontal = false;
+  // The files the run set out to join (the list's rows when it began to join).
+  int files = 0;
+  // Of those, the files whose lines are in the output, wholly or in part: a vertical join's
+  // file that a stop took back out, or one that failed before its first line, is not.
+  int files_in = 0;
+  // The rows a horizontal join wrote.
+  std::uint64_t rows = 0;
+};
+
 // What the Start Joining command reads from and shows on the main window. Every read happens
 // at the moment the command needs it, so changes made while the command yields take effect.
 class JoinWindow : public EventPump, public ErrorReportSink {
@@ -122,6 +141,9 @@ class JoinWindow : public EventPump, public ErrorReportSink {
   }
   // Tells that the join wrote its whole result: by default kDoneMessage as a message.
   virtual void ShowDone() { ShowMessage(kDoneMessage); }
+  // Told once when a run that went on to join ends: after the report that ended it, before its
+  // closing message ("Done.", "Stopped."). By default nothing is shown.
+  virtual void JoinEnded(const JoinTally& /*tally*/) {}
   // The join's further options, read once when a run starts; by default none is in use.
   virtual JoinOptions Options() { return {}; }
 };

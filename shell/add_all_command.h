@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <string>
 
 class QWidget;
 
@@ -31,12 +33,19 @@ struct AddAllContext {
   RowSink& rows;
   EventPump& pump;
   ErrorReportSink& report;
+  // Told, for the status line, that an import that ran to its end added nothing.
+  std::function<void(const QString&)> note = {};
 };
+
+// The note for an import from `folder` with the listing pattern `pattern` ("*.txt") that found
+// nothing: "No files ending in .txt in FOLDER", or "No files in FOLDER" for every file.
+QString NothingFoundNote(const QString& folder, const std::string& pattern);
 
 // "Add All Text Files In Folder": asks for an extension (default the last
 // one), then for a folder (opened at the last one), remembers both, and appends every file of
 // that extension in the folder's tree in walk order, with the busy pointer during the walk.
-// Cancel at either question ends it. Failures are reported and the command goes on, so the
+// Cancel at either question ends it. An import that finds nothing, and was not stopped, says so
+// through the context's note. Failures are reported and the command goes on, so the
 // pointer is always restored. Reports as Form1.PushButton3_Click.
 void AddAllTextFilesInFolder(const AddAllContext& context);
 

@@ -1,10 +1,14 @@
 #include "shell/add_text_files.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/failure.h"
 #include "common/paths.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "shell/dialogs.h"
+#include "shell/settings_store.h"
 
 namespace weftline {
 
@@ -59,15 +63,28 @@ QString SelectionText(const QStringList& paths) {
   return text;
 }
 
-void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title, RowSink& rows,
-                  ErrorReportSink& report) {
+void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title,
+                  SettingsStore& store, RowSink& rows, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton2Click);
   QString chosen;
   trap.At(100);
   try {
-    chosen = SelectionText(dialogs.OpenFiles(
+    // Where the last files came from, so that adding more from there is one step; a program
+    // started from a menu would otherwise open in "/".
+    QString start = store.ReadAddFilesFolder();
+    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+    const QStringList paths = dialogs.OpenFiles(
         owner, QString::fromLatin1(kAddFilesTitle),
-        {QString::fromLatin1(kTextFilesFilter), QString::fromLatin1(kAllFilesFilter)}, true));
+        {QString::fromLatin1(kTextFilesFilter), QString::fromLatin1(kAllFilesFilter)}, true, start);
+    if (!paths.isEmpty()) {
+      // Remembered for the next time, also for a choice too long to add. A store that cannot be
+      // written only costs the user that convenience; the files are added all the same.
+      try {
+        store.WriteAddFilesFolder(FolderOf(paths.front()));
+      } catch (...) {
+      }
+    }
+    chosen = SelectionText(paths);
   } catch (const SelectionTooLong&) {
     // Not an error report: the user is pointed to the command made for many files.
     dialogs.Message(owner, QString::fromLatin1(kTooManyFilesMessage), application_title,

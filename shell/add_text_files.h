@@ -11,6 +11,7 @@ namespace weftline {
 class Dialogs;
 class ErrorReportSink;
 class RowSink;
+class SettingsStore;
 
 // The title and filters of the open dialog; the first filter is in force when it opens.
 inline constexpr char kAddFilesTitle[] = "Add File(s) - Hold Ctrl to select multiple files";
@@ -38,10 +39,12 @@ class SelectionTooLong : public std::runtime_error {
 // characters, and Failure when one of several paths does not start with "/".
 QString SelectionText(const QStringList& paths);
 
-// "Add Text Files": appends the files chosen in the open dialog, in the
-// dialog's order. Cancel adds nothing; an overlong selection shows kTooManyFilesMessage and
-// adds nothing. Other failures are reported as Form1.PushButton2_Click.
-void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title, RowSink& rows,
-                  ErrorReportSink& report);
+// "Add Text Files": appends the files chosen in the open dialog, in the dialog's order. The
+// dialog opens in the folder the last choice came from ("AddFilesFolder"), or in the home
+// folder when there is none or it is gone; a choice stores its folder. Cancel adds nothing; an
+// overlong selection shows kTooManyFilesMessage and adds nothing. Other failures are reported
+// as Form1.PushButton2_Click.
+void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title,
+                  SettingsStore& store, RowSink& rows, ErrorReportSink& report);
 
 }  // namespace weftline

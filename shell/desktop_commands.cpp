@@ -14,10 +14,9 @@ void Warn(Dialogs& dialogs, QWidget* owner, const QString& title, const QString&
   dialogs.Message(owner, text, title, MessageIcon::kWarning, MessageButtons::kOk);
 }
 
-void Open(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& path) {
-  if (!dialogs.OpenPath(path)) {
-    Warn(dialogs, owner, title, QStringLiteral("The desktop could not open:\n") + path);
-  }
+void Open(Dialogs& dialogs, QWidget* owner, const QString& title, const QString& path,
+          bool folder) {
+  if (!dialogs.OpenPath(path)) Warn(dialogs, owner, title, NoProgramToOpenText(path, folder));
 }
 
 bool NoFolderChosen(Dialogs& dialogs, QWidget* owner, const QString& title,
@@ -29,6 +28,17 @@ bool NoFolderChosen(Dialogs& dialogs, QWidget* owner, const QString& title,
 
 }  // namespace
 
+QString NoProgramToOpenText(const QString& path, bool folder) {
+  return folder ? QStringLiteral(
+                      "No program could be started to show this folder. Open it by "
+                      "hand in your file manager:\n") +
+                      path
+                : QStringLiteral(
+                      "No program could be started to open this file. Open it by "
+                      "hand in a text editor:\n") +
+                      path;
+}
+
 void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
                       const QString& folder_text) {
   if (NoFolderChosen(dialogs, owner, title, folder_text)) return;
@@ -37,7 +47,7 @@ void OpenOutputFolder(Dialogs& dialogs, QWidget* owner, const QString& title,
          QStringLiteral("The output folder does not exist:\n") + folder_text);
     return;
   }
-  Open(dialogs, owner, title, folder_text);
+  Open(dialogs, owner, title, folder_text, true);
 }
 
 QString JoinedFilePath(const QString& folder_text, const std::string& output_name) {
@@ -53,7 +63,7 @@ void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
     Warn(dialogs, owner, title, QStringLiteral("There is no joined file yet:\n") + path);
     return;
   }
-  Open(dialogs, owner, title, path);
+  Open(dialogs, owner, title, path, false);
 }
 
 QString AboutText(const QString& settings_file) {

@@ -24,6 +24,10 @@ void OpenJoinedFile(Dialogs& dialogs, QWidget* owner, const QString& title,
 // `output_name`.
 QString JoinedFilePath(const QString& folder_text, const std::string& output_name);
 
+// The message when no program could be asked to show `path`, a folder (`folder`) or a file: it
+// says so and names the path to open by hand.
+QString NoProgramToOpenText(const QString& path, bool folder);
+
 // About Weftline: the version, the licence and where the settings are kept.
 void ShowAbout(Dialogs& dialogs, QWidget* owner, const QString& settings_file);
 

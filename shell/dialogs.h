@@ -35,22 +35,27 @@ class Dialogs {
   virtual QString InputBox(QWidget* owner, const QString& prompt, const QString& title,
                            const QString& default_text) = 0;
 
-  // A modal open-file dialog. `filters` are entries like "Text Files (*.txt)". Returns the
-  // chosen files' full paths; empty on cancel.
+  // A modal open-file dialog, opened in `start_folder`. `filters` are entries like "Text Files
+  // (*.txt)". Returns the chosen files' full paths; empty on cancel.
   virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
-                                bool multi_select) = 0;
+                                bool multi_select, const QString& start_folder) = 0;
 
   // A modal chooser of one existing folder, opened at `start_folder` when that exists. The
   // chosen folder's path, or the empty text on cancel.
   virtual QString BrowseFolder(QWidget* owner, const QString& title,
                                const QString& start_folder) = 0;
 
-  // Shows a folder in the user's file manager; failures are ignored.
-  virtual void ShowFolder(const QString& folder) = 0;
+  // Shows a folder in the user's file manager. False when no program could be asked to.
+  virtual bool ShowFolder(const QString& folder) = 0;
 
   // Opens a file or a folder with the program the desktop chose for it. False when the desktop
   // could not be asked to.
   virtual bool OpenPath(const QString& path) = 0;
+
+  // A modal box that lists many failures at once: `intro` above `lines`, one a line, in a text
+  // that scrolls and can be selected, with a button that copies the lines. Warning icon, OK.
+  virtual void FailureList(QWidget* owner, const QString& title, const QString& intro,
+                           const QStringList& lines) = 0;
 
   // The modal More Options dialog, showing `current`: the options the user accepted (their
   // output file name usable), or nothing on cancel.

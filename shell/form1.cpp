@@ -13,8 +13,7 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <cstdio>
-#include <cstdlib>
+#include <QTimer>
 #include <filesystem>
 #include <limits>
 
@@ -48,19 +47,18 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
   window_host_ = std::make_unique<WindowHost>(
       WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
                           &dialogs_, [this] { return application_title_; },
-                          [this](bool running) { StatusLine1->HoldLookUps(running); }});
+                          [this](bool running) {
+                            StatusLine1->HoldLookUps(running);
+                            // Once the work has wound down, a window closed meanwhile ends the
+                            // program.
+                            if (!running) QTimer::singleShot(0, this, [this] { EndIfClosed(); });
+                          },
+                          [this](const JoinSummary& join) { StatusLine1->ShowJoin(join); }});
   build_sample_list_ = [this] {
     return BuildSampleList(program_folder_.toStdString(), *window_host_);
   };
-  exit_program_ = [this] {
-    // A join or a folder walk in the middle of its run cannot be unwound from here; every
-    // setting is already saved, so the program may simply stop.
-    if (IsJoining() || IsBusy()) {
-      std::fflush(nullptr);
-      std::_Exit(EXIT_SUCCESS);
-    }
-    QCoreApplication::quit();
-  };
+  // Every setting is already saved: leaving the event loop ends the program.
+  exit_program_ = [] { QCoreApplication::quit(); };
   ConnectEvents();
   AddMenuBarAndStatusLine();
   WatchPointerMoves();
@@ -87,6 +85,7 @@ OptionControls Form1::option_controls() const {
 void Form1::UpdateRunningActions() {
   if (actions_.stop != nullptr) actions_.stop->setEnabled(IsWorkRunning());
   if (actions_.preview != nullptr) actions_.preview->setEnabled(!IsWorkRunning());
+  UpdateUndoActions(actions_, ListView1->rows().history(), IsWorkRunning());
 }
 
 void Form1::ConnectEvents() {
@@ -100,6 +99,9 @@ void Form1::ConnectEvents() {
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
+  list_drop_->SetNoteHandler([this](const QString& note) { StatusLine1->ShowNote(note); });
+  connect(&ListView1->rows().history(), &ListHistory::changed, this,
+          [this] { UpdateRunningActions(); });
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -146,15 +148,21 @@ void Form1::PushButton1_Click() {
 // These commands change no option control, and the walk and the codec let events run: an
 // option clicked meanwhile is the user's change, with the warning as its only report.
 void Form1::PushButton2_Click() {
-  AddTextFiles(dialogs_, this, application_title_, ListView1->rows(), *window_host_);
+  const ListHistory::Step step(ListView1->rows().history(), QStringLiteral("Add Text Files"));
+  AddTextFiles(dialogs_, this, application_title_, settings_, ListView1->rows(), *window_host_);
 }
 
 void Form1::PushButton3_Click() {
+  const ListHistory::Step step(ListView1->rows().history(),
+                               QStringLiteral("Add All Text Files In Folder"));
   AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
-                           ListView1->rows(), *window_host_, *window_host_});
+                           ListView1->rows(), *window_host_, *window_host_,
+                           [this](const QString& note) { StatusLine1->ShowNote(note); }});
 }
 
 void Form1::PushButton7_Click() {
+  const ListHistory::Step step(ListView1->rows().history(),
+                               QStringLiteral("Load Sample/Example Files"));
   LoadSampleFiles({dialogs_, this, application_title_, program_folder_, settings_,
                    ListView1->rows(), *window_host_},
                   *window_host_);
@@ -169,30 +177,17 @@ void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
 JoinOutcome Form1::PushButton8_Click() {
   // A second start while one runs is only refused.
   if (IsJoining()) return start_joining_.Run(*window_host_);
-  // What the run will join, for the status line: the rows there are now (rows added while it
-  // runs are not joined) into the output file of the folder as it stands.
-  const int files = ListView1->rows().RowCount();
-  const std::string output =
-      JoinedFilePath(Text2->text(), join_options().output_name).toStdString();
-  const auto started = std::chrono::steady_clock::now();
-  // The run ends when the pointer leaves the hourglass, before "Done." waits for the user.
-  auto ended = started;
-  pointer_.SetChangeHandler([this, &ended](int value) {
-    if (value != WindowPointer::kBusy) ended = std::chrono::steady_clock::now();
-    UpdateRunningActions();
-  });
+  // The run tells the status line what it made; the window words it for the output file of
+  // the folder as it stands and the rows there are now.
+  window_host_->BeginJoin(JoinedFilePath(Text2->text(), join_options().output_name).toStdString(),
+                          ListView1->rows().RowCount());
   // From the start: the run may yield before it shows the hourglass.
   actions_.stop->setEnabled(true);
   actions_.preview->setEnabled(false);
   const JoinOutcome outcome = start_joining_.Run(*window_host_);
-  pointer_.SetChangeHandler([this](int) { UpdateRunningActions(); });
+  window_host_->EndJoin();
   UpdateRunningActions();
-  if (outcome == JoinOutcome::kDone) {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(output, error);
-    StatusLine1->ShowJoin({files, QString::fromStdString(output),
-                           error ? 0 : static_cast<std::int64_t>(bytes), ended - started});
-  }
+  EndIfClosed();
   return outcome;
 }
 
@@ -250,7 +245,15 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
       found.push_back(std::move(absolute));
     }
   }
-  list_drop_->AddPaths(found);
+  {
+    const ListHistory::Step step(ListView1->rows().history(),
+                                 QStringLiteral("Add Files Named at Start-Up"));
+    const int before = ListView1->rows().RowCount();
+    list_drop_->AddPaths(found);
+    if (!found.empty() && ListView1->rows().RowCount() == before) {
+      StatusLine1->ShowNote(QStringLiteral("No files to add in the folders named at start-up"));
+    }
+  }
   if (missing.isEmpty()) return;
   const QString intro = missing.size() == 1
                             ? QStringLiteral("This file or folder does not exist:")
@@ -271,8 +274,21 @@ bool Form1::IsWorkRunning() const {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  // Closing cannot be refused and asks nothing; everything was saved as it changed.
+  // Closing cannot be refused and asks nothing; everything was saved as it changed. Work under
+  // way is stopped as Stop does, keeping whole files or rows, and the program ends once it has
+  // wound down.
   event->accept();
+  closed_ = true;
+  if (IsWorkRunning()) {
+    window_host_->StopForClosing();
+    return;
+  }
+  EndIfClosed();
+}
+
+void Form1::EndIfClosed() {
+  if (!closed_ || IsWorkRunning()) return;
+  closed_ = false;
   if (exit_program_) exit_program_();
 }
 

@@ -108,7 +108,8 @@ class Form1 : public QWidget, public BusyState {
   void SetSampleListBuilder(std::function<std::string()> builder) {
     build_sample_list_ = std::move(builder);
   }
-  // What closing the window does: ends the program (the default quits the event loop).
+  // What closing the window does once no work runs: ends the program (the default quits the
+  // event loop).
   void SetExitHandler(std::function<void()> handler) { exit_program_ = std::move(handler); }
   // The pause between yields of a join (20 ms by default; 0 in tests).
   void SetYieldInterval(std::chrono::nanoseconds interval) {
@@ -172,6 +173,8 @@ class Form1 : public QWidget, public BusyState {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Ends the program when the window was closed and no work runs any more.
+  void EndIfClosed();
   void CreateControls();
   void AddMenuBarAndStatusLine();
   // Accessible names and descriptions for screen readers, where a caption says too little.
@@ -207,6 +210,8 @@ class Form1 : public QWidget, public BusyState {
   QSize default_size_;
   WindowPlacement* placement_ = nullptr;
   bool shown_before_ = false;
+  // The window was closed while work ran: the program ends once it has stopped.
+  bool closed_ = false;
   // Shown when a user's change of an option cannot be saved.
   SettingsWriteWarning settings_warning_;
 };

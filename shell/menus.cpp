@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include "filelist/list_commands.h"
+#include "filelist/list_history.h"
 #include "shell/form1.h"
 
 namespace weftline {
@@ -66,6 +67,17 @@ void AddFileMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
 void AddListMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuList", QStringLiteral("&List"));
   FileListView& list = *form.ListView1;
+  // In a text box the same keys take back typing: the box claims them while it has the focus.
+  // Like the list's other commands, they wait while a join or an import runs.
+  a.undo = AddEntry(*m, form, "actionUndo", QStringLiteral("U&ndo"), "edit-undo",
+                    {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [&form, &list] {
+                      if (!form.IsWorkRunning()) UndoListChange(list);
+                    });
+  a.redo = AddEntry(*m, form, "actionRedo", QStringLiteral("R&edo"), "edit-redo",
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [&form, &list] {
+                      if (!form.IsWorkRunning()) RedoListChange(list);
+                    });
+  m->addSeparator();
   a.move_up =
       AddEntry(*m, form, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
                {QKeySequence(Qt::CTRL | Qt::Key_Up)}, [&form] { form.PushButton4_Click(); });
@@ -142,7 +154,29 @@ QMenuBar* BuildMenus(Form1& form, WindowActions& actions) {
   AddListMenu(*bar, form, actions);
   AddJoinMenu(*bar, form, actions);
   AddHelpMenu(*bar, form, actions);
+  UpdateUndoActions(actions, form.ListView1->rows().history(), false);
   return bar;
+}
+
+void UpdateUndoActions(const WindowActions& actions, const ListHistory& history,
+                       bool work_running) {
+  if (actions.undo == nullptr || actions.redo == nullptr) return;
+  // Runs at every change of the pointer, once a file during a join: the text is made anew only
+  // when the step it names has changed.
+  const auto name = [](QAction& action, const char* what, const QString& step) {
+    if (action.data().toString() == step && !action.text().isEmpty()) return;
+    action.setData(step);
+    // The step's name is shown as it is: an "&" in it is no shortcut.
+    QString shown = step;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    action.setText(step.isEmpty() ? QString::fromLatin1(what)
+                                  : QString::fromLatin1(what) + ' ' + shown);
+  };
+  // Move Up and Remove have taken U and R.
+  name(*actions.undo, "U&ndo", history.UndoName());
+  name(*actions.redo, "R&edo", history.RedoName());
+  actions.undo->setEnabled(history.CanUndo() && !work_running);
+  actions.redo->setEnabled(history.CanRedo() && !work_running);
 }
 
 }  // namespace weftline

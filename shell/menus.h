@@ -6,6 +6,7 @@ class QMenuBar;
 namespace weftline {
 
 class Form1;
+class ListHistory;
 
 // The commands of the window's menus. Each action's objectName is "action" followed by its
 // member's name in CamelCase (actionAddTextFiles, actionStop, ...).
@@ -15,7 +16,9 @@ struct WindowActions {
   QAction* add_folder = nullptr;
   QAction* load_samples = nullptr;
   QAction* quit = nullptr;
-  // List (also the list's right-click menu)
+  // List (also the list's right-click menu, but for Undo and Redo)
+  QAction* undo = nullptr;
+  QAction* redo = nullptr;
   QAction* move_up = nullptr;
   QAction* move_down = nullptr;
   QAction* remove = nullptr;
@@ -39,5 +42,9 @@ struct WindowActions {
 // Builds the menu bar of `form`, every command wired to the handler its button (if any) runs,
 // and gives the list its right-click menu. Returns the bar, a child of `form` not yet placed.
 QMenuBar* BuildMenus(Form1& form, WindowActions& actions);
+
+// Names the steps that Undo and Redo would take ("Undo Clear List") and enables them when there
+// are any and no join or import runs (`work_running`).
+void UpdateUndoActions(const WindowActions& actions, const ListHistory& history, bool work_running);
 
 }  // namespace weftline

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "shell/failure_list_dialog.h"
 #include "shell/join_options_dialog.h"
 #include "shell/preview_dialog.h"
 
@@ -24,6 +25,8 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QStr
   box.setWindowTitle(title);
   box.setTextFormat(Qt::PlainText);
   box.setText(ToDisplayLineBreaks(text));
+  // A path in a message can be copied, to open it by hand or to search for it.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   switch (icon) {
     case MessageIcon::kNone:
       box.setIcon(QMessageBox::NoIcon);
@@ -79,12 +82,12 @@ QString QtDialogs::InputBox(QWidget* owner, const QString& prompt, const QString
 }
 
 QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
-                                 bool multi_select) {
+                                 bool multi_select, const QString& start_folder) {
   // "*.*" means every file, also one without a dot; Qt's dialog would want the dot.
   QString filter = filters.join(QStringLiteral(";;"));
   filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
-  if (multi_select) return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
-  const QString one = QFileDialog::getOpenFileName(owner, title, QString(), filter);
+  if (multi_select) return QFileDialog::getOpenFileNames(owner, title, start_folder, filter);
+  const QString one = QFileDialog::getOpenFileName(owner, title, start_folder, filter);
   return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
@@ -93,8 +96,14 @@ QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QStr
   return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
 }
 
-void QtDialogs::ShowFolder(const QString& folder) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+bool QtDialogs::ShowFolder(const QString& folder) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void QtDialogs::FailureList(QWidget* owner, const QString& title, const QString& intro,
+                            const QStringList& lines) {
+  FailureListDialog dialog(title, intro, lines, owner);
+  dialog.exec();
 }
 
 bool QtDialogs::OpenPath(const QString& path) {

@@ -12,9 +12,11 @@ class QtDialogs : public Dialogs {
   QString InputBox(QWidget* owner, const QString& prompt, const QString& title,
                    const QString& default_text) override;
   QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
-                        bool multi_select) override;
+                        bool multi_select, const QString& start_folder) override;
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
-  void ShowFolder(const QString& folder) override;
+  bool ShowFolder(const QString& folder) override;
+  void FailureList(QWidget* owner, const QString& title, const QString& intro,
+                   const QStringList& lines) override;
   bool OpenPath(const QString& path) override;
   std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
   void ShowPreview(QWidget* owner, const PreviewText& preview) override;

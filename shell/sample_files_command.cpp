@@ -2,6 +2,7 @@
 
 #include "folders/sample_files.h"
 #include "host/error_report.h"
+#include "shell/desktop_commands.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
 
@@ -19,10 +20,14 @@ void AddSampleFilesAndOfferFolder(const SampleFilesContext& p) {
       p.dialogs.Message(p.owner, QString::fromLatin1(kOpenSampleFolderQuestion),
                         p.application_title, MessageIcon::kNone, MessageButtons::kYesNo);
   // The folder is looked up where the program lies now, even if the stored paths name an
-  // older place. Whether the file manager could show it is not our concern.
+  // older place. Without a program to show it, the user is told where to look.
   if (answer == MessageAnswer::kYes) {
-    p.dialogs.ShowFolder(QString::fromStdString(SampleFolder(p.program_folder.toStdString())) +
-                         QLatin1Char('/'));
+    const QString folder =
+        QString::fromStdString(SampleFolder(p.program_folder.toStdString())) + QLatin1Char('/');
+    if (!p.dialogs.ShowFolder(folder)) {
+      p.dialogs.Message(p.owner, NoProgramToOpenText(folder, true), p.application_title,
+                        MessageIcon::kWarning, MessageButtons::kOk);
+    }
   }
 }
 

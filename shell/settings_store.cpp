@@ -239,6 +239,13 @@ void SettingsStore::WriteLastImportFolder(const QString& value) {
   WriteText(kLastImportFolderKey, value);
 }
 
+QString SettingsStore::ReadAddFilesFolder() const {
+  return ReadText(kAddFilesFolderKey, QString());
+}
+void SettingsStore::WriteAddFilesFolder(const QString& value) {
+  WriteText(kAddFilesFolderKey, value);
+}
+
 QString SettingsStore::ReadImportExtension() const {
   return ReadText(kImportExtensionKey, QString::fromLatin1(kImportExtensionDefault));
 }

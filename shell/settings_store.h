@@ -45,6 +45,7 @@ class SettingsStore {
   static constexpr char kImportExtensionKey[] = "Extension";  // last extension of the folder import
   static constexpr char kImportExtensionDefault[] = "txt";
   static constexpr char kSampleListKey[] = "Snapshot";  // scrambled list of the sample files
+  static constexpr char kAddFilesFolderKey[] = "AddFilesFolder";  // where Add Text Files opens
   // The join's further options (JoinOptions), one key each; a key never written or holding
   // what the option cannot take reads as the option's default.
   static constexpr char kSkipLinesKey[] = "SkipLines";          // a whole number, 0 or more
@@ -90,6 +91,9 @@ class SettingsStore {
   void WriteLastImportFolder(const QString& value);
   QString ReadImportExtension() const;
   void WriteImportExtension(const QString& value);
+  // "AddFilesFolder": the folder of the files last chosen in Add Text Files; empty when none was.
+  QString ReadAddFilesFolder() const;
+  void WriteAddFilesFolder(const QString& value);
   // "Snapshot": the scrambled sample list, as UTF-8 text whose characters are the codec's codes 1
   // to 255 (stored as U+0001 to U+00FF, so every code comes back unchanged).
   std::string ReadSampleList() const;

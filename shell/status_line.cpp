@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -60,9 +61,29 @@ QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting
 }
 
 QString JoinSummaryText(const JoinSummary& join) {
-  return QStringLiteral("Joined ") + Plural(join.files, "file", "files") +
-         QStringLiteral(" into ") + join.output_path + QStringLiteral(": ") + SizeText(join.bytes) +
-         QStringLiteral(" in ") + DurationText(join.took);
+  using Ending = JoinSummary::Ending;
+  if (join.ending == Ending::kUnchanged) {
+    return QStringLiteral("Stopped before writing: ") + join.output_path +
+           QStringLiteral(" unchanged");
+  }
+  // "2 of 3 files", or "3 files" when all went in.
+  const QString files = join.files_in == join.files
+                            ? Plural(join.files, "file", "files")
+                            : QString::number(join.files_in) + QStringLiteral(" of ") +
+                                  Plural(join.files, "file", "files");
+  if (join.ending == Ending::kJoined) {
+    return QStringLiteral("Joined ") + files + QStringLiteral(" into ") + join.output_path +
+           QStringLiteral(": ") + SizeText(join.bytes) + QStringLiteral(" in ") +
+           DurationText(join.took);
+  }
+  // What the output holds: whole files of a vertical join, whole rows of a horizontal one.
+  const QString held = join.horizontal ? Plural(static_cast<qint64>(join.rows), "row", "rows")
+                                       : QString::number(join.files_in) + QStringLiteral(" of ") +
+                                             Plural(join.files, "file", "files");
+  const QString how = join.ending == Ending::kStopped ? QStringLiteral("Stopped: ")
+                                                      : QStringLiteral("Not finished: ");
+  return how + join.output_path + QStringLiteral(" holds ") + held + QStringLiteral(" (") +
+         SizeText(join.bytes) + QLatin1Char(')');
 }
 
 QString OptionsNoticeText(const JoinOptions& options) {
@@ -88,14 +109,35 @@ StatusLine::StatusLine(FileListModel& rows, QWidget* parent) : QLabel(parent), r
   show_timer_.setSingleShot(true);
   show_timer_.setInterval(0);
   connect(&show_timer_, &QTimer::timeout, this, [this] { Show(); });
+  // A note on what an import found lasts until the rows next change.
   connect(&rows_, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int last) { Insert(first, last); });
+          [this](const QModelIndex&, int first, int last) {
+            note_.clear();
+            Insert(first, last);
+          });
   connect(&rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-          [this](const QModelIndex&, int first, int last) { Remove(first, last); });
+          [this](const QModelIndex&, int first, int last) {
+            note_.clear();
+            Remove(first, last);
+          });
+  connect(&rows_, &QAbstractItemModel::rowsMoved, this,
+          [this](const QModelIndex&, int first, int, const QModelIndex&, int destination) {
+            note_.clear();
+            Move(first, destination);
+          });
   connect(&rows_, &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex& from, const QModelIndex& to) { Update(from.row(), to.row()); });
-  connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { Reload(); });
-  connect(&rows_, &QAbstractItemModel::layoutChanged, this, [this] { Reload(); });
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            note_.clear();
+            Update(from.row(), to.row());
+          });
+  connect(&rows_, &QAbstractItemModel::modelReset, this, [this] {
+    note_.clear();
+    Reload();
+  });
+  connect(&rows_, &QAbstractItemModel::layoutChanged, this, [this] {
+    note_.clear();
+    Reload();
+  });
   Reload();
   Show();
 }
@@ -143,6 +185,16 @@ void StatusLine::Remove(int first, int last) {
   for (int row = first; row <= last; ++row) Add(sizes_[static_cast<std::size_t>(row)], -1);
   sizes_.erase(sizes_.begin() + first, sizes_.begin() + last + 1);
   ScheduleShow();
+}
+
+void StatusLine::Move(int first, int destination) {
+  // One row moves: its size goes with it, and the totals stay.
+  const auto at = sizes_.begin();
+  if (destination > first) {
+    std::rotate(at + first, at + first + 1, at + destination);
+  } else {
+    std::rotate(at + destination, at + first, at + first + 1);
+  }
 }
 
 void StatusLine::Update(int first, int last) {
@@ -195,10 +247,17 @@ void StatusLine::SetOptionsNotice(const QString& notice) {
   Show();
 }
 
+void StatusLine::ShowNote(const QString& note) {
+  note_ = note;
+  Show();
+}
+
 QString StatusLine::ListAndNoticeText(bool short_notice) const {
-  if (options_notice_.isEmpty()) return ListText();
+  QString text = ListText();
+  if (!note_.isEmpty()) text += QLatin1String(kSeparator) + note_;
+  if (options_notice_.isEmpty()) return text;
   // The short form keeps the warning and leaves the details to the tooltip.
-  return ListText() + QLatin1String(kSeparator) +
+  return text + QLatin1String(kSeparator) +
          (short_notice ? QString(QLatin1String(kOptionsInUse)) : options_notice_);
 }
 
@@ -215,7 +274,7 @@ void StatusLine::Show() {
   // The rest of the lookups come at the next passes of the event loop.
   if (!held_ && !LookUpSome()) show_timer_.start();
   const QString full = FullText();
-  setToolTip(join_ || !options_notice_.isEmpty() ? full : QString());
+  setToolTip(join_ || !options_notice_.isEmpty() || !note_.isEmpty() ? full : QString());
   QString shown = full;
   const QFontMetrics metrics(font());
   const int room = contentsRect().width() - indent() * 2;

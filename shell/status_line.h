@@ -28,13 +28,31 @@ QString ListSummaryText(int rows, std::int64_t bytes, int missing, bool counting
 
 // What the last join made.
 struct JoinSummary {
+  // How the run ended.
+  enum class Ending {
+    kJoined,       // it ran to its end
+    kStopped,      // the user stopped it, after it had begun to write
+    kUnchanged,    // it was stopped before it wrote anything: the output is as it was
+    kNotFinished,  // the output could not be written on
+  };
+  Ending ending = Ending::kJoined;
+  bool horizontal = false;
+  // The files the run set out to join, and those whose lines went in, wholly or in part.
   int files = 0;
+  int files_in = 0;
+  // The rows a horizontal join wrote.
+  std::uint64_t rows = 0;
   QString output_path;
+  // The output's size afterwards.
   std::int64_t bytes = 0;
+  // The join's own work, without the time it waited on a message box.
   std::chrono::nanoseconds took{};
 };
 
-// The join's part: "Joined 3 files into /path/joined.txt: 12.4 KiB in 0.3 s".
+// The join's part: "Joined 3 files into /path/joined.txt: 12.4 KiB in 0.3 s", "Joined 2 of 3
+// files into …" when some could not be joined, "Stopped: /path/joined.txt holds 2 of 3 files
+// (1.2 KiB)" (a horizontal join: "holds 1,000 rows"), "Stopped before writing:
+// /path/joined.txt unchanged", or "Not finished: /path/joined.txt holds 2 of 3 files (1.2 KiB)".
 QString JoinSummaryText(const JoinSummary& join);
 
 // The notice of the join's further options that change what a join writes: "More options in
@@ -58,6 +76,10 @@ class StatusLine : public QLabel {
   void ClearJoin();
   // Shows `notice` (see OptionsNoticeText) after the list's part; the empty text shows none.
   void SetOptionsNotice(const QString& notice);
+  // Shows `note`, what an import found ("No files in /data"), right after the list's part until
+  // the list's rows next change.
+  void ShowNote(const QString& note);
+  QString Note() const { return note_; }
   // Looks up the size of every row's file again (files change on disk).
   void Refresh();
   // While held, no size is looked up and the line says it is counting; released, the lookups go
@@ -85,14 +107,14 @@ class StatusLine : public QLabel {
 
   void Insert(int first, int last);
   void Remove(int first, int last);
+  void Move(int first, int destination);
   void Update(int first, int last);
   void Reload();
   void Add(std::int64_t size, int sign);
   // Looks up rows of unknown size for a few milliseconds; true when none is left.
   bool LookUpSome();
   // Shows the texts once the event loop comes round, so that a run of changes costs one.
-  // The list's part and the options' notice, without the join's part.
-  // The list's text and the options notice, in full or in its short form.
+  // The list's text, the note and the options notice, in full or in its short form.
   QString ListAndNoticeText(bool short_notice = false) const;
   void ScheduleShow();
   void Show();
@@ -105,6 +127,7 @@ class StatusLine : public QLabel {
   bool held_ = false;
   std::optional<JoinSummary> join_;
   QString options_notice_;
+  QString note_;
   QTimer show_timer_;
 };
 

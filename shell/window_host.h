@@ -2,23 +2,31 @@
 
 #include <QProgressBar>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "host/host.h"
+#include "shell/dialogs.h"
 #include "shell/options.h"
+#include "shell/status_line.h"
 
 class QWidget;
 
 namespace weftline {
 
-class Dialogs;
 class FileListModel;
 class WindowPointer;
 
 // The main window as every command below it sees it: the event pump and the error reports of
 // them all, and what Start Joining reads and shows (the list's rows, the option controls
-// read live, the progress bar, the pointer and the modal boxes).
+// read live, the progress bar, the pointer and the modal boxes). During a join begun with
+// BeginJoin, the first file that cannot be joined gets its error report at once and the later
+// ones are gathered into one list shown when the join ends, after the status line has been told
+// what the output holds.
 class WindowHost : public JoinWindow {
  public:
   struct Context {
@@ -32,6 +40,8 @@ class WindowHost : public JoinWindow {
     std::function<QString()> application_title;
     // Told true when a join or an import begins while none runs, false when the last one ends.
     std::function<void(bool running)> work_running = {};
+    // Told what a join made when it ends, before its closing message.
+    std::function<void(const JoinSummary&)> show_join = {};
   };
 
   explicit WindowHost(Context context) : c_(std::move(context)) {}
@@ -53,8 +63,24 @@ class WindowHost : public JoinWindow {
   void RequestStop() {
     if (running_ > 0) stop_requested_ = true;
   }
+  // The window closes: every running join and import is asked to stop, and from now on no box
+  // is shown, so that nothing waits for the user.
+  void StopForClosing() {
+    closing_ = true;
+    RequestStop();
+  }
+  bool closing() const { return closing_; }
+
+  // Start Joining is about to run, into `output_path`, with `files` rows in the list: its reports
+  // are gathered as above and its time is taken. EndJoin once it has returned shows what was
+  // gathered and not shown yet.
+  void BeginJoin(const std::string& output_path, int files);
+  void EndJoin();
+
   // ErrorReportSink: "Application Error", warning icon, OK.
   void ShowErrorReport(std::string_view text) override;
+  void ShowFailure(std::string_view report, std::string_view path,
+                   std::string_view reason) override;
   // JoinWindow
   int RowCount() override;
   std::string RowText(int row) override;
@@ -68,13 +94,44 @@ class WindowHost : public JoinWindow {
   void SetProgressText(std::string_view text) override;
   void SetBusyPointer(bool busy) override;
   void ShowMessage(std::string_view text) override;
+  // Tells the status line what the output holds, then lists the gathered failures.
+  void JoinEnded(const JoinTally& tally) override;
   // The options chosen in More Options (restored at start-up), as the next join reads them.
   JoinOptions Options() override { return join_options_; }
   void SetJoinOptions(const JoinOptions& options) { join_options_ = options; }
 
  private:
+  // What is known of a join begun with BeginJoin.
+  struct JoinRun {
+    std::string output_path;
+    int files = 0;
+    // The output file before the run, to tell whether a stopped run changed it.
+    struct FileState {
+      bool exists = false;
+      unsigned long long device = 0, inode = 0, size = 0;
+      long long modified_ns = 0;
+      bool operator==(const FileState&) const = default;
+    } before;
+    std::chrono::steady_clock::time_point started;
+    // Time spent waiting on boxes meanwhile.
+    std::chrono::nanoseconds waiting{};
+    // The depth of running work at which the join's own work runs: 0 before it begins, -1
+    // after it ended. Failures of work nested in its yields (an import) are not the join's.
+    int depth = 0;
+    // The files reported or gathered, each once, and the gathered "PATH: REASON" lines.
+    std::set<std::string> failed;
+    QStringList later;
+  };
+  static JoinRun::FileState StateOf(const std::string& path);
+  // A modal message box, timed when a join runs.
+  void Box(const QString& text, const QString& title, MessageIcon icon);
+  // Shows the gathered failures, if any, in one list.
+  void ShowGathered();
+
   Context c_;
   JoinOptions join_options_;
+  std::optional<JoinRun> join_;
+  bool closing_ = false;
   std::chrono::nanoseconds yield_interval_ = std::chrono::milliseconds(20);
   int running_ = 0;  // joins and imports under way, nested in each other's yields
   bool stop_requested_ = false;

@@ -1,12 +1,16 @@
 // Drives the main window offscreen and times what the list and the window add to a join.
 //   weftline-bench-window vertical OUTPUT_FOLDER FILE...   -> window_vertical_seconds
 //   weftline-bench-window rows COUNT OUTPUT_FOLDER         -> window_rows_append_seconds,
+//                                                             window_rows_undo_seconds,
+//                                                             window_rows_redo_seconds,
 //                                                             window_rows_join_seconds,
-//                                                             window_rows_clear_seconds
+//                                                             window_rows_clear_seconds,
+//                                                             window_rows_undo_clear_seconds
 //   weftline-bench-window import TREE EXT                  -> window_import_seconds,
 //                                                             window_import_cpu_seconds,
 //                                                             window_import_sizes_seconds
 // Settings go to a temporary configuration folder, never the user's.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -159,9 +163,20 @@ int main(int argc, char* argv[]) {
     }
     form.Text2->setText(out);
     auto start = Clock::now();
-    for (int i = 0; i < count; ++i) form.ListView1->rows().AppendRow(files[i % files.size()]);
+    {
+      // One step of the list's history, as an import that adds them all is.
+      const weftline::ListHistory::Step step(form.ListView1->rows().history(), "Add");
+      for (int i = 0; i < count; ++i) form.ListView1->rows().AppendRow(files[i % files.size()]);
+    }
     QCoreApplication::processEvents();
     std::printf("window_rows_append_seconds %.3f\n", SecondsSince(start));
+    // Taking that step back and making it again, through the List menu's entries.
+    for (const char* name : {"undo", "redo"}) {
+      start = Clock::now();
+      form.findChild<QAction*>(QString("action") + (name[0] == 'u' ? "Undo" : "Redo"))->trigger();
+      QCoreApplication::processEvents();
+      std::printf("window_rows_%s_seconds %.3f\n", name, SecondsSince(start));
+    }
     std::printf("window_rows_join_seconds %.3f\n", TimedJoin(form));
     // The same join again, counting only the time spent in the window's part of it.
     TimedWindow timed(form.window_host());
@@ -172,6 +187,10 @@ int main(int argc, char* argv[]) {
     form.PushButton6->click();
     QCoreApplication::processEvents();
     std::printf("window_rows_clear_seconds %.3f\n", SecondsSince(start));
+    start = Clock::now();
+    form.findChild<QAction*>("actionUndo")->trigger();
+    QCoreApplication::processEvents();
+    std::printf("window_rows_undo_clear_seconds %.3f\n", SecondsSince(start));
     QDir(out + "/tiny").removeRecursively();
   } else if (mode == "import" && argc == 4) {
     // "Add All Text Files In Folder" through its button, its two questions answered at once;

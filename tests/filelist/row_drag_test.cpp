@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,15 +19,16 @@ using Rows = std::vector<std::string>;
 
 // A list of a few rows with empty space below them, on a window as the main window has it,
 // driven by simulated mouse events on its viewport. The pointer on the screen is where the
-// last move put it, unless a test holds it at a row of the list's own.
+// last move put it, unless a test holds it at a height of the list's viewport.
 class RowDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
     list_.setParent(&window_);
     list_.setGeometry(8, 8, 456, 169);
     window_.resize(536, 300);
-    list_.SetScreenPointerSource(
-        [this] { return held_list_y_ ? list_.mapToGlobal(QPoint(100, *held_list_y_)) : pointer_; });
+    list_.SetScreenPointerSource([this] {
+      return held_y_ ? list_.viewport()->mapToGlobal(QPoint(100, *held_y_)) : pointer_;
+    });
     Fill({"A", "B", "C", "D"});
     window_.show();
   }
@@ -60,29 +62,62 @@ class RowDragTest : public ::testing::Test {
   QWidget window_;
   FileListView list_;
   QPoint pointer_;
-  std::optional<int> held_list_y_;
+  std::optional<int> held_y_;
 };
 
-TEST_F(RowDragTest, ASlowDragCarriesThePathAlong) {
-  Click(1);
-  Press(Centre(1));
-  for (int row : {2, 3, 4}) Move(Centre(row));
-  EXPECT_EQ(Texts(), (Rows{"B", "C", "D", "A"}));
-  EXPECT_EQ(list_.SelectedRow(), 4);
-  EXPECT_EQ(list_.drag().DraggedRow(), 4);
-  // Back up again: the path travels back and the rows return.
-  for (int row : {3, 2, 1}) Move(Centre(row));
-  EXPECT_EQ(Texts(), (Rows{"A", "B", "C", "D"}));
-  EXPECT_EQ(list_.SelectedRow(), 1);
-  Release(Centre(1));
+// `rows` with row `from` taken out and put in at `to` (both from 1).
+Rows Moved(Rows rows, int from, int to) {
+  const std::string row = rows[static_cast<std::size_t>(from - 1)];
+  rows.erase(rows.begin() + (from - 1));
+  rows.insert(rows.begin() + (to - 1), row);
+  return rows;
 }
 
-TEST_F(RowDragTest, AJumpExchangesTwoRowsAndLeavesTheRowsBetween) {
-  Click(1);
+TEST_F(RowDragTest, ADragEndsInTheSameOrderHoweverFastThePointerMoves) {
+  const Rows names{"names", "cities", "notes", "scores", "places", "dates"};
+  struct Case {
+    // The rows the pointer passes over, the pressed row first; a slow drag also visits every
+    // row between two of them, a fast one jumps.
+    std::vector<int> path;
+    int dropped_at;
+  } cases[] = {
+      {{1, 4}, 4},     // over three rows at once
+      {{1, 6}, 6},     // to the end
+      {{5, 2}, 2},     // upwards
+      {{2, 5, 3}, 3},  // down and part of the way back
+      {{3, 3}, 3},     // not moved at all
+  };
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (fast ? "fast" : "slow") << " drag from "
+                                        << c.path.front() << " to " << c.dropped_at);
+      Fill(names);
+      Click(c.path.front());
+      Press(Centre(c.path.front()));
+      for (std::size_t i = 1; i < c.path.size(); ++i) {
+        const int from = c.path[i - 1];
+        const int to = c.path[i];
+        if (!fast) {
+          for (int row = from; row != to; row += to > from ? 1 : -1) Move(Centre(row));
+        }
+        Move(Centre(to));
+      }
+      EXPECT_EQ(Texts(), Moved(names, c.path.front(), c.dropped_at));
+      EXPECT_EQ(list_.SelectedRow(), c.dropped_at);
+      EXPECT_EQ(list_.drag().DraggedRow(), c.dropped_at);
+      Release(Centre(c.dropped_at));
+    }
+  }
+}
+
+TEST_F(RowDragTest, RowsThatHoldTheSameTextMoveLikeAnyOther) {
+  Fill({"/a.txt", "/a.txt", "/b.txt"});
   Press(Centre(1));
-  Move(Centre(4));
-  EXPECT_EQ(Texts(), (Rows{"D", "B", "C", "A"}));
-  EXPECT_EQ(list_.SelectedRow(), 4);
+  Move(Centre(3));
+  EXPECT_EQ(Texts(), (Rows{"/a.txt", "/b.txt", "/a.txt"}));
+  EXPECT_EQ(list_.SelectedRow(), 3);
+  EXPECT_EQ(list_.drag().DraggedRow(), 3);
+  Release(Centre(3));
 }
 
 TEST_F(RowDragTest, APressOnARowDragsItWithoutAnEarlierClick) {
@@ -94,7 +129,7 @@ TEST_F(RowDragTest, APressOnARowDragsItWithoutAnEarlierClick) {
   Release(Centre(3), Qt::RightButton);
 }
 
-TEST_F(RowDragTest, EmptySpaceAndReleaseExchangeNothing) {
+TEST_F(RowDragTest, EmptySpaceAndReleaseMoveNothing) {
   ASSERT_EQ(list_.HitTest(BelowTheRows()), 0);
   Click(1);
   Press(Centre(1));
@@ -110,19 +145,6 @@ TEST_F(RowDragTest, EmptySpaceAndReleaseExchangeNothing) {
   EXPECT_EQ(list_.SelectedRow(), 1);
 }
 
-TEST_F(RowDragTest, EqualTextsAreNeverExchanged) {
-  Fill({"/a.txt", "/a.txt", "/b.txt"});
-  Press(Centre(1));
-  Move(Centre(2));
-  EXPECT_EQ(Texts(), (Rows{"/a.txt", "/a.txt", "/b.txt"}));
-  EXPECT_EQ(list_.SelectedRow(), 1);
-  EXPECT_EQ(list_.drag().DraggedRow(), 1);
-  // The dragged row is still the first, so the next row reached trades with it.
-  Move(Centre(3));
-  EXPECT_EQ(Texts(), (Rows{"/b.txt", "/a.txt", "/a.txt"}));
-  EXPECT_EQ(list_.SelectedRow(), 3);
-}
-
 TEST_F(RowDragTest, AGestureStartedOnEmptySpaceMovesNoRowClickedBefore) {
   Click(2);
   Press(BelowTheRows());
@@ -136,10 +158,10 @@ TEST_F(RowDragTest, TheDraggedRowFollowsItsRowAndLapsesWhenItIsRemoved) {
   Press(Centre(2));
   list_.rows().InsertRow(1, "Z");
   Move(Centre(5));
-  EXPECT_EQ(Texts(), (Rows{"Z", "A", "D", "C", "B"}));
+  EXPECT_EQ(Texts(), (Rows{"Z", "A", "C", "D", "B"}));
   Release(Centre(5));
 
-  // The dragged row removed while the button is held: nothing is exchanged, nothing breaks.
+  // The dragged row removed while the button is held: nothing moves, nothing breaks.
   Fill({"A", "B", "C", "D"});
   Press(Centre(2));
   list_.rows().RemoveRow(2);
@@ -155,118 +177,134 @@ TEST_F(RowDragTest, TheDraggedRowFollowsItsRowAndLapsesWhenItIsRemoved) {
   EXPECT_EQ(Texts(), (Rows{"A", "B"}));
 }
 
-// A long list scrolled to a place where the rows next to the drag are out of view.
+TEST_F(RowDragTest, AWholeGestureIsOneStepOfTheHistory) {
+  Press(Centre(1));
+  for (int row : {2, 3, 4, 3}) Move(Centre(row));
+  Release(Centre(3));
+  EXPECT_EQ(Texts(), (Rows{"B", "C", "A", "D"}));
+  ListHistory& history = list_.rows().history();
+  EXPECT_EQ(history.UndoName(), "Drag");
+  history.Undo();
+  EXPECT_EQ(Texts(), (Rows{"A", "B", "C", "D"}));
+  // What is left is the rows the test put in.
+  EXPECT_EQ(history.UndoName(), "Add");
+  history.Redo();
+  EXPECT_EQ(Texts(), (Rows{"B", "C", "A", "D"}));
+  // A press and release that moved nothing is no step.
+  Press(Centre(2));
+  Release(Centre(2));
+  EXPECT_EQ(history.UndoName(), "Drag");
+  history.Undo();
+  EXPECT_EQ(history.UndoName(), "Add");
+}
+
+// A long list, where a drag must scroll to reach rows out of view.
 class RowDragScrollTest : public RowDragTest {
  protected:
   void SetUp() override {
     RowDragTest::SetUp();
-    Rows rows;
-    for (int i = 1; i <= 60; ++i) rows.push_back("/r" + std::to_string(i));
-    Fill(rows);
+    Fill(Numbered());
   }
 
-  // Drags from row `from` onto row `to`; returns how far the list scrolled (negative: up).
-  int Drag(int from, int to) {
-    Press(Centre(from));
-    const int before = list_.verticalScrollBar()->value();
-    Move(Centre(to));
-    const int after = list_.verticalScrollBar()->value();
-    Release(Centre(to));
-    return after - before;
-  }
-  // The same with the pointer held at `y` pixels below the list's top.
-  int DragWithPointerAt(int y, int from, int to) {
-    held_list_y_ = y;
-    const int moved = Drag(from, to);
-    held_list_y_.reset();
-    return moved;
-  }
-  // The row shown `y` pixels below the list's top.
-  int RowAtListY(int y) const {
-    return list_.HitTest(list_.viewport()->mapFrom(&list_, QPoint(10, y)));
-  }
-  void Refill() {
+  static Rows Numbered() {
     Rows rows;
     for (int i = 1; i <= 60; ++i) rows.push_back("/r" + std::to_string(i));
-    Fill(rows);
+    return rows;
   }
-
+  int ScrollValue() const { return list_.verticalScrollBar()->value(); }
   void ShowAtTop(int row) {
     list_.scrollTo(list_.rows().index(row - 1), QAbstractItemView::PositionAtTop);
   }
   void ShowAtBottom(int row) {
     list_.scrollTo(list_.rows().index(row - 1), QAbstractItemView::PositionAtBottom);
   }
+  // Waits until `done` holds, or two seconds have passed.
+  template <class Done>
+  void WaitFor(Done done) {
+    QTest::qWaitFor(done, 2000);
+  }
 };
 
-TEST_F(RowDragScrollTest, ThePointersDistanceFromTheListsEdgesDecidesTheScroll) {
-  // The list is 169 pixels tall: rows 0 to 54 scroll up, 115 and below scroll down.
-  ASSERT_EQ(list_.height(), 169);
+TEST_F(RowDragScrollTest, HeldBeyondAnEdgeThePointerKeepsTheListScrollingToItsEnd) {
   struct Case {
-    int y;        // pixels below the list's top
-    bool at_top;  // drag onto the top row shown, else onto the bottom row shown
-    int scroll;   // -1 up, 0 none, 1 down
-  };
-  const Case cases[] = {
-      {0, true, -1},   {54, true, -1},   {55, true, 0},   {114, true, 0},
-      {115, true, 0},  {54, false, 0},   {55, false, 0},  {114, false, 0},
-      {115, false, 1}, {1000, false, 1}, {-50, true, -1},
+    bool down;
+    int start;  // the row dragged, at the edge it is dragged across
+  } cases[] = {{true, 40}, {false, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.down ? "down" : "up");
+    Fill(Numbered());
+    if (c.down) {
+      ShowAtBottom(c.start);
+    } else {
+      ShowAtTop(c.start);
+    }
+    const int before = ScrollValue();
+    Press(Centre(c.start));
+    // Out of the list by 30 pixels, and then no more moves.
+    const int y = c.down ? list_.viewport()->height() + 30 : -30;
+    Move(QPoint(100, y));
+    EXPECT_GT(list_.drag().ScrollInterval(), 0);
+    const int end = c.down ? 60 : 1;
+    WaitFor([&] { return list_.drag().DraggedRow() == end; });
+    EXPECT_EQ(list_.drag().DraggedRow(), end);
+    EXPECT_EQ(Texts(), Moved(Numbered(), c.start, end));
+    EXPECT_EQ(list_.SelectedRow(), end);
+    EXPECT_TRUE(c.down ? ScrollValue() > before : ScrollValue() < before);
+    // At the end there is nothing more to scroll to.
+    WaitFor([&] { return list_.drag().ScrollInterval() == 0; });
+    EXPECT_EQ(list_.drag().ScrollInterval(), 0);
+    Release(QPoint(100, y));
+  }
+}
+
+TEST_F(RowDragScrollTest, TheScrollingIsFasterFurtherOutAndStopsAwayFromTheEdgesOrOnRelease) {
+  ShowAtTop(20);
+  const int height = list_.viewport()->height();
+  const int margin = list_.autoScrollMargin();
+  Press(Centre(25));
+  struct Case {
+    int y;  // in the viewport
+    int interval;
+  } cases[] = {
+      {height / 2, 0},
+      {margin, 0},
+      {margin - 1, RowDrag::kSlowestScrollMs},
+      {0, RowDrag::kSlowestScrollMs - RowDrag::kScrollMsPerPixel * (margin - 1)},
+      {-200, RowDrag::kFastestScrollMs},
+      {height - margin - 1, 0},
+      {height - margin, RowDrag::kSlowestScrollMs},
+      {height + 200, RowDrag::kFastestScrollMs},
   };
   for (const Case& c : cases) {
-    int moved = 0;
-    if (c.at_top) {
-      ShowAtTop(20);
-      moved = DragWithPointerAt(c.y, 21, 20);
-      EXPECT_EQ(list_.rows().RowText(20), "/r21") << c.y;
-    } else {
-      ShowAtBottom(40);
-      moved = DragWithPointerAt(c.y, 39, 40);
-      EXPECT_EQ(list_.rows().RowText(40), "/r39") << c.y;
-    }
-    EXPECT_EQ((moved > 0) - (moved < 0), c.scroll)
-        << "y " << c.y << (c.at_top ? " top" : " bottom");
-    // Put the two rows back for the next case.
-    Refill();
+    held_y_ = c.y;
+    Move(QPoint(100, c.y));
+    EXPECT_EQ(list_.drag().ScrollInterval(), c.interval) << c.y;
   }
+  Release(QPoint(100, height + 200));
+  EXPECT_EQ(list_.drag().ScrollInterval(), 0);
+  const Rows after = Texts();
+  QTest::qWait(100);
+  EXPECT_EQ(Texts(), after);
 }
 
-TEST_F(RowDragScrollTest, TheEdgesScrollWhereverTheWindowStands) {
-  // The pointer is where the drag's moves put it: near the list's top, its middle, its bottom.
-  for (const QPoint place : {QPoint(0, 0), QPoint(120, 380), QPoint(300, 40)}) {
-    window_.move(place);
-    QApplication::processEvents();
-    SCOPED_TRACE(::testing::Message() << "window at " << place.x() << "," << place.y()
-                                      << ", list top at " << list_.mapToGlobal(QPoint()).y());
-    // The window really stands there: the list's top is below the window's.
-    ASSERT_GE(list_.mapToGlobal(QPoint()).y(), place.y() + 8);
-
-    ShowAtTop(20);
-    const int top = list_.HitTest(QPoint(10, 1));
-    ASSERT_GT(top, 1);
-    EXPECT_LT(Drag(top + 1, top), 0) << "onto the top row shown";
-    Refill();
-
-    ShowAtBottom(40);
-    const int bottom = list_.HitTest(QPoint(10, list_.viewport()->height() - 2));
-    ASSERT_TRUE(bottom > 1 && bottom < 60);
-    EXPECT_GT(Drag(bottom - 1, bottom), 0) << "onto the bottom row shown";
-    Refill();
-
-    ShowAtTop(20);
-    const int middle = RowAtListY(84);
-    EXPECT_EQ(Drag(middle + 1, middle), 0) << "onto the middle row";
-    EXPECT_EQ(list_.rows().RowText(middle), "/r" + std::to_string(middle + 1));
-    Refill();
+TEST_F(RowDragScrollTest, EachStepMovesTheRowOneRowAndShowsIt) {
+  ShowAtTop(20);
+  const int top = list_.HitTest(QPoint(1, 0));
+  Press(Centre(top + 3));
+  held_y_ = -5;
+  Move(QPoint(100, -5));
+  // First to the top row shown, where the pointer left the list.
+  list_.drag().ScrollStep();
+  EXPECT_EQ(list_.drag().DraggedRow(), top);
+  EXPECT_EQ(list_.HitTest(QPoint(1, 0)), top);
+  // Then one row a step, the list scrolling it into view.
+  for (int step = 1; step <= 3; ++step) {
+    list_.drag().ScrollStep();
+    EXPECT_EQ(list_.drag().DraggedRow(), top - step);
+    EXPECT_EQ(list_.HitTest(QPoint(1, 0)), top - step);
   }
-}
-
-TEST_F(RowDragScrollTest, TheFirstAndLastRowsHaveNoNeighbourToScrollTo) {
-  list_.scrollToTop();
-  EXPECT_EQ(DragWithPointerAt(0, 2, 1), 0);
-  EXPECT_EQ(list_.rows().RowText(1), "/r2");
-  list_.scrollToBottom();
-  EXPECT_EQ(DragWithPointerAt(1000, 59, 60), 0);
-  EXPECT_EQ(list_.rows().RowText(60), "/r59");
+  EXPECT_EQ(Texts(), Moved(Numbered(), top + 3, top - 3));
+  Release(QPoint(100, -5));
 }
 
 }  // namespace

@@ -249,5 +249,32 @@ TEST_F(AddAllCommandTest, FailuresAreReportedAndTheFilesStillAdded) {
   EXPECT_EQ(form_->MousePointer(), 0);
 }
 
+TEST_F(AddAllCommandTest, AnImportThatFindsNothingSaysSoOnTheStatusLine) {
+  std::filesystem::create_directories(root_ / "empty");
+  const QString empty = QString::fromStdString(root_ / "empty");
+  struct Case {
+    const char* extension;
+    QString folder;
+    QString note;
+  } cases[] = {
+      {"csv", Tree(), "No files ending in .csv in " + Tree()},
+      {" .doc ", Tree(), "No files ending in .doc in " + Tree()},
+      {"*", empty, "No files in " + empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    AddAll(c.extension, c.folder);
+    EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
+    EXPECT_EQ(form_->StatusLine1->Note(), c.note);
+    EXPECT_TRUE(form_->StatusLine1->text().endsWith("   |   " + c.note))
+        << form_->StatusLine1->text().toStdString();
+    EXPECT_TRUE(dialogs_.messages.empty());
+  }
+  // An import that adds rows says nothing more, and the note goes with the change.
+  AddAll("txt", Tree());
+  EXPECT_EQ(form_->ListView1->rows().RowCount(), 3);
+  EXPECT_EQ(form_->StatusLine1->Note(), "");
+}
+
 }  // namespace
 }  // namespace weftline

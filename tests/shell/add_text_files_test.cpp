@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPushButton>
+#include <filesystem>
 
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/list_rows.h"
@@ -173,6 +175,26 @@ TEST_F(AddTextFilesTest, TheLimitCountsFilesFromSeveralFoldersBelowTheirCommonFo
   Choose(selection(2308));
   EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 2307);
+}
+
+TEST_F(AddTextFilesTest, TheDialogOpensWhereTheLastFilesCameFromElseAtHome) {
+  const QString folder = QString::fromStdString(root_.Dir("texts/more"));
+  const QString file = folder + "/a.txt";
+  root_.File("texts/more/a.txt");
+  // The first time, the home folder (not the folder the program was started in).
+  Choose({file});
+  ASSERT_EQ(dialogs_.open_files.size(), 1u);
+  EXPECT_EQ(dialogs_.open_files[0].start_folder, QDir::homePath());
+  EXPECT_EQ(Stored("AddFilesFolder").toString(), folder);
+  // Then where the last choice came from, also after a new start.
+  form_ = LoadForm();
+  Choose({});
+  EXPECT_EQ(dialogs_.open_files[1].start_folder, folder);
+  // A cancelled dialog keeps it; a folder that is gone gives way to home again.
+  EXPECT_EQ(Stored("AddFilesFolder").toString(), folder);
+  std::filesystem::remove_all(root_ / "texts");
+  Choose({});
+  EXPECT_EQ(dialogs_.open_files[2].start_folder, QDir::homePath());
 }
 
 }  // namespace

@@ -136,5 +136,23 @@ TEST_F(ListDropTest, ADragOfFilesKeepsItsProposedAction) {
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
 }
 
+TEST_F(ListDropTest, ADropOfFoldersWithNothingToAddSaysSoOnTheStatusLine) {
+  const std::string empty = root_.Dir("empty/sub");
+  Drop(*Files({root_ / "empty", empty}));
+  EXPECT_TRUE(ListRows().empty());
+  EXPECT_EQ(form_->StatusLine1->Note(), "No files to add in the dropped folders");
+  EXPECT_TRUE(dialogs_.messages.empty());
+  // A drop that adds something has nothing to say.
+  Drop(*Files({root_ / "empty", root_.File("a.txt")}));
+  EXPECT_EQ(ListRows().size(), 1u);
+  EXPECT_EQ(form_->StatusLine1->Note(), "");
+  // Nor has a drop that was stopped.
+  {
+    EventProbe probe([&] { form_->StopRunningWork(); });
+    Drop(*Files({root_ / "empty"}));
+  }
+  EXPECT_EQ(form_->StatusLine1->Note(), "");
+}
+
 }  // namespace
 }  // namespace weftline

@@ -82,10 +82,10 @@ TEST_F(MenusTest, TheMenusHoldTheirCommandsWithTheirKeys) {
   EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuFile")),
             (QStringList{"Add Text Files…|Ctrl+O", "Add All Text Files In Folder…|Ctrl+Shift+O",
                          "Load Sample/Example Files", "-", "Quit|Ctrl+Q"}));
-  EXPECT_EQ(
-      Entries(form_->findChild<QMenu*>("menuList")),
-      (QStringList{"Move Up|Ctrl+Up", "Move Down|Ctrl+Down", "Remove|Del", "Clear List", "-",
-                   "Sort by Name", "Reverse Order", "Remove Duplicates", "Remove Missing Files"}));
+  EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuList")),
+            (QStringList{"Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "-", "Move Up|Ctrl+Up",
+                         "Move Down|Ctrl+Down", "Remove|Del", "Clear List", "-", "Sort by Name",
+                         "Reverse Order", "Remove Duplicates", "Remove Missing Files"}));
   EXPECT_EQ(
       Entries(form_->findChild<QMenu*>("menuJoin")),
       (QStringList{"Start Joining|Ctrl+Return", "Stop|Esc", "-", "Preview…|Ctrl+P", "More Options…",
@@ -373,14 +373,17 @@ TEST_F(MenusTest, TheDesktopOpensTheOutputFolderAndTheJoinedFileOrTheUserIsTold)
        false,
        "actionOpenOutputFolder",
        {out},
-       {"The desktop could not open:\n" + out}},
+       {"No program could be started to show this folder. Open it by hand in your file "
+        "manager:\n" +
+        out}},
       {"desktop fails on the file",
        out + "/",
        true,
        false,
        "actionOpenJoinedFile",
        {joined},
-       {"The desktop could not open:\n" + joined}},
+       {"No program could be started to open this file. Open it by hand in a text editor:\n" +
+        joined}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

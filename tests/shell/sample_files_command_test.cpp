@@ -149,5 +149,22 @@ TEST_F(SampleFilesTest, TheBuiltProgramHasItsSampleFilesBesideIt) {
   EXPECT_NE(plain.find("/Samples/notes.txt"), std::string::npos) << plain;
 }
 
+TEST_F(SampleFilesTest, WithoutAProgramToShowTheFolderTheUserIsToldWhereItIs) {
+  WriteSamples({"names.txt"});
+  auto form = LoadForm();
+  dialogs_.message_answers = {MessageAnswer::kYes};
+  dialogs_.show_folder_answers = {false};
+  form->PushButton7->click();
+  const QString folder = program_ + "/Samples/";
+  EXPECT_EQ(dialogs_.shown_folders, std::vector<QString>{folder});
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].text,
+            "No program could be started to show this folder. Open it by hand in your file "
+            "manager:\n" +
+                folder);
+  EXPECT_EQ(dialogs_.messages[1].icon, MessageIcon::kWarning);
+  EXPECT_EQ(dialogs_.messages[1].title, form->ApplicationTitle());
+}
+
 }  // namespace
 }  // namespace weftline

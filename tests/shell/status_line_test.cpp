@@ -49,10 +49,50 @@ TEST(StatusTextTest, TheListAndTheJoinInWords) {
   EXPECT_EQ(ListSummaryText(1500, 0, 0, true), "1,500 files, counting sizes…");
   EXPECT_EQ(ListSummaryText(1, 0, 0, true), "1 file, counting sizes…");
   EXPECT_EQ(ListSummaryText(0, 0, 0, true), "No files in the list");
-  EXPECT_EQ(JoinSummaryText({1, "/d/joined.txt", 2048, 1500ms}),
-            "Joined 1 file into /d/joined.txt: 2.0 KiB in 1.5 s");
-  EXPECT_EQ(JoinSummaryText({4, "/d/joined.txt", 991, 7ms}),
-            "Joined 4 files into /d/joined.txt: 991 bytes in 7 ms");
+}
+
+// A join's summary: the run's end, vertical or not, files set out / in, rows, size, time.
+JoinSummary Summary(JoinSummary::Ending ending, bool horizontal, int files, int files_in,
+                    std::uint64_t rows, std::int64_t bytes, std::chrono::nanoseconds took = {}) {
+  JoinSummary s;
+  s.ending = ending;
+  s.horizontal = horizontal;
+  s.files = files;
+  s.files_in = files_in;
+  s.rows = rows;
+  s.output_path = "/d/joined.txt";
+  s.bytes = bytes;
+  s.took = took;
+  return s;
+}
+
+TEST(StatusTextTest, TheJoinSaysWhatTheOutputHoldsAfterEachEnd) {
+  using E = JoinSummary::Ending;
+  const std::pair<JoinSummary, const char*> cases[] = {
+      {Summary(E::kJoined, false, 1, 1, 0, 2048, 1500ms),
+       "Joined 1 file into /d/joined.txt: 2.0 KiB in 1.5 s"},
+      {Summary(E::kJoined, false, 4, 4, 0, 991, 7ms),
+       "Joined 4 files into /d/joined.txt: 991 bytes in 7 ms"},
+      // Files that could not be joined are not counted as joined.
+      {Summary(E::kJoined, false, 8, 3, 0, 30, 7ms),
+       "Joined 3 of 8 files into /d/joined.txt: 30 bytes in 7 ms"},
+      {Summary(E::kJoined, true, 3, 0, 0, 0, 7ms),
+       "Joined 0 of 3 files into /d/joined.txt: 0 bytes in 7 ms"},
+      {Summary(E::kStopped, false, 3, 1, 0, 1536),
+       "Stopped: /d/joined.txt holds 1 of 3 files (1.5 KiB)"},
+      {Summary(E::kStopped, true, 3, 3, 1001, 20000),
+       "Stopped: /d/joined.txt holds 1,001 rows (19.5 KiB)"},
+      {Summary(E::kStopped, true, 3, 3, 1, 4), "Stopped: /d/joined.txt holds 1 row (4 bytes)"},
+      {Summary(E::kUnchanged, false, 3, 0, 0, 10),
+       "Stopped before writing: /d/joined.txt unchanged"},
+      {Summary(E::kUnchanged, true, 3, 0, 0, 10),
+       "Stopped before writing: /d/joined.txt unchanged"},
+      {Summary(E::kNotFinished, false, 3, 1, 0, 60),
+       "Not finished: /d/joined.txt holds 1 of 3 files (60 bytes)"},
+      {Summary(E::kNotFinished, true, 2, 2, 7, 60),
+       "Not finished: /d/joined.txt holds 7 rows (60 bytes)"},
+  };
+  for (const auto& [summary, text] : cases) EXPECT_EQ(JoinSummaryText(summary), text);
 }
 
 TEST(StatusLineTest, FollowsTheListsRowsAndTheirFiles) {
@@ -78,6 +118,28 @@ TEST(StatusLineTest, FollowsTheListsRowsAndTheirFiles) {
   rows.Clear();
   QCoreApplication::processEvents();
   EXPECT_EQ(line.text(), "No files in the list");
+}
+
+TEST(StatusLineTest, AMovedRowTakesItsSizeAlongAndANoteLastsUntilTheRowsChange) {
+  TempDir dir;
+  FileListModel rows;
+  rows.AppendRows({dir.File("five", "12345"), dir.File("ten", "1234567890"), dir / "gone"});
+  StatusLine line(rows);
+  line.resize(536, 20);
+  EXPECT_EQ(line.text(), "3 files, 15 bytes, 1 not found");
+  // The five-byte file moves to the end: taking it out from there takes its five bytes.
+  rows.MoveRow(1, 3);
+  rows.MoveRow(2, 1);
+  rows.RemoveRow(3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "2 files, 10 bytes, 1 not found");
+
+  line.ShowNote("No files in /data");
+  EXPECT_EQ(line.text(), "2 files, 10 bytes, 1 not found   |   No files in /data");
+  EXPECT_EQ(line.toolTip(), line.FullText());
+  rows.AppendRow(dir / "gone");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line.text(), "3 files, 10 bytes, 2 not found");
 }
 
 TEST(StatusLineTest, ManyRowsAreCountedAcrossPassesOfTheEventLoop) {
@@ -122,7 +184,9 @@ TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   SetKnownFont(line);
   line.resize(536, 20);
   const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
-  line.ShowJoin({2, path, 10, 5ms});
+  JoinSummary join = Summary(JoinSummary::Ending::kJoined, false, 2, 2, 0, 10, 5ms);
+  join.output_path = path;
+  line.ShowJoin(join);
   EXPECT_EQ(line.FullText(),
             "No files in the list   |   Joined 2 files into " + path + ": 10 bytes in 5 ms");
   EXPECT_EQ(line.toolTip(), line.FullText());
@@ -176,7 +240,9 @@ TEST(StatusLineTest, TheOptionsNoticeStandsBetweenTheListAndTheJoin) {
   EXPECT_EQ(line.text(), "No files in the list   |   More options in use: LF line ends");
   // A long output path gives way in its middle, and the notice keeps at least its warning.
   const QString path = "/home/user/" + QString(300, 'x') + "/joined.txt";
-  line.ShowJoin({2, path, 10, 5ms});
+  JoinSummary join = Summary(JoinSummary::Ending::kJoined, false, 2, 2, 0, 10, 5ms);
+  join.output_path = path;
+  line.ShowJoin(join);
   EXPECT_TRUE(line.text().startsWith("No files in the list   |   More options in use"))
       << line.text().toStdString();
   EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
@@ -215,7 +281,7 @@ TEST_F(StatusLineWindowTest, AfterAJoinTheLineSaysWhatWentIntoWhichFile) {
   form->Text2->setText(QString::fromStdString(out));
   EXPECT_EQ(form->PushButton8_Click(), JoinOutcome::kDone);
   const QRegularExpression expected(QRegularExpression::anchoredPattern(
-      "3 files, 7 bytes, 1 not found   \\|   Joined 3 files into " +
+      "3 files, 7 bytes, 1 not found   \\|   Joined 2 of 3 files into " +
       QRegularExpression::escape(QString::fromStdString(out)) + "/joined.txt: 7 bytes in \\d+ ms"));
   EXPECT_TRUE(expected.match(form->StatusLine1->FullText()).hasMatch())
       << form->StatusLine1->FullText().toStdString();

@@ -2,6 +2,7 @@
 // for from inside the event loop, as a menu command or key would.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -37,6 +38,15 @@ class StopRunningWorkTest : public GuiTest {
 
   void AddRow(const std::string& path) { form_->ListView1->rows().AppendRow(path); }
   std::string Joined() const { return testing::ReadBytes(out_ + "/joined.txt"); }
+  QString Output() const { return QString::fromStdString(out_ + "/joined.txt"); }
+  QString JoinText() const { return form_->StatusLine1->JoinText(); }
+  // Notes the status line's join text whenever a box opens.
+  void WatchTheStatusAtEachBox() {
+    dialogs_.on_message = [this](const ScriptedDialogs::MessageCall& m) {
+      status_at_box_ << (m.text + " <- " + JoinText());
+    };
+  }
+  QStringList status_at_box_;
   std::vector<std::string> ListRows() const { return Rows(form_->ListView1->rows()); }
   QString BarText() const { return form_->ProgressBar1->text(); }
 
@@ -69,6 +79,7 @@ class StopRunningWorkTest : public GuiTest {
 };
 
 TEST_F(StopRunningWorkTest, AStoppedVerticalJoinKeepsTheWholeFilesAndSaysStopped) {
+  WatchTheStatusAtEachBox();
   AddRow(root_.Write("a.txt", Lines("a", 2500)));
   AddRow(root_.Write("b.txt", Lines("b", 3000)));
   AddRow(root_.Write("c.txt", Lines("c", 10)));
@@ -84,6 +95,11 @@ TEST_F(StopRunningWorkTest, AStoppedVerticalJoinKeepsTheWholeFilesAndSaysStopped
   EXPECT_TRUE(Joined() == Lines("a", 2500, "\r\n")) << Joined().size() << " bytes";
   EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
   ExpectAtRest();
+  // The status line says what the output holds, before "Stopped." opened.
+  const QString held = "Stopped: " + Output() + " holds 1 of 3 files (" +
+                       SizeText(static_cast<std::int64_t>(Joined().size())) + ")";
+  EXPECT_EQ(JoinText(), held);
+  EXPECT_EQ(status_at_box_, QStringList{"Stopped. <- " + held});
 
   // The stop is forgotten with the run: the next one joins everything.
   form_->PushButton8->click();
@@ -120,8 +136,17 @@ TEST_F(StopRunningWorkTest, AStoppedHorizontalJoinWritesNothingWhileReadingAndWh
       EXPECT_LT(joined.size(), rows.size());
       EXPECT_EQ(rows.compare(0, joined.size(), joined), 0);
       EXPECT_TRUE(joined.ends_with("\r\n"));
+      std::int64_t count = 0;
+      for (std::size_t at = joined.find("\r\n"); at != std::string::npos;
+           at = joined.find("\r\n", at + 2)) {
+        ++count;
+      }
+      EXPECT_EQ(JoinText(), "Stopped: " + Output() + " holds " +
+                                QLocale(QLocale::English).toString(count) + " rows (" +
+                                SizeText(static_cast<std::int64_t>(joined.size())) + ")");
     } else {
       EXPECT_EQ(joined, "<missing>");
+      EXPECT_EQ(JoinText(), "Stopped before writing: " + Output() + " unchanged");
     }
     EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
     ExpectAtRest();
@@ -210,7 +235,24 @@ TEST_F(StopRunningWorkTest, StopEndsAnImportStartedInsideARunningJoinAndTheJoinT
   EXPECT_EQ(Messages(), std::vector<QString>{"Stopped."});
   // Stopped at the step before the old result is deleted: there was none, and none is made.
   EXPECT_EQ(Joined(), "<missing>");
+  EXPECT_EQ(JoinText(), "Stopped before writing: " + Output() + " unchanged");
   ExpectAtRest();
+}
+
+TEST_F(StopRunningWorkTest, AStopBeforeAnythingIsWrittenLeavesTheOldResultAndSaysSo) {
+  root_.Write("out/joined.txt", "the old result\r\n");
+  AddRow(root_.Write("a.txt", Lines("a", 10)));
+  WatchTheStatusAtEachBox();
+  {
+    // At the first chance: the yield before the old result is deleted.
+    EventProbe probe([&] {
+      if (form_->IsWorkRunning()) form_->StopRunningWork();
+    });
+    form_->PushButton8->click();
+  }
+  EXPECT_EQ(Joined(), "the old result\r\n");
+  const QString unchanged = "Stopped before writing: " + Output() + " unchanged";
+  EXPECT_EQ(status_at_box_, QStringList{"Stopped. <- " + unchanged});
 }
 
 TEST_F(StopRunningWorkTest, StopDoesNothingWhenNothingRuns) {

@@ -202,18 +202,6 @@ TEST_F(StartJoiningWindowTest, AFileThatCannotBeReadIsReportedAndDoneStillFollow
   EXPECT_FALSE(form_->IsJoining());
 }
 
-TEST_F(StartJoiningWindowTest, ClosingDuringAJoinEndsTheProgram) {
-  for (int i = 0; i < 3; ++i) AddFile("f" + std::to_string(i), "x\r\n");
-  form_->show();
-  {
-    EventProbe probe([&] {
-      if (form_->IsBusy() && exits_ == 0) form_->close();
-    });
-    form_->PushButton8_Click();
-  }
-  EXPECT_EQ(exits_, 1);
-}
-
 }  // namespace
 }  // namespace weftline
 
@@ -221,32 +209,6 @@ namespace weftline {
 namespace {
 
 using ProgramEndTest = testing::GuiTest;
-
-TEST_F(ProgramEndTest, ClosingTheRealWindowDuringAJoinEndsTheProcessAtOnce) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string input = root_.Write("in.txt", "x\r\n");
-  const std::string out = root_ / "out";
-  QDir().mkpath(QString::fromStdString(out));
-  EXPECT_EXIT(
-      {
-        Form1 form(dialogs_, program_);  // with the program's own closing
-        form.SetYieldInterval(std::chrono::nanoseconds(0));
-        form.Text2->setText(QString::fromStdString(out));
-        for (int i = 0; i < 5; ++i) form.ListView1->rows().AppendRow(input);
-        form.show();
-        testing::EventProbe probe([&] {
-          if (!form.IsBusy()) return;
-          // This child made its own test folder and ends without unwinding: it removes the
-          // folder itself first.
-          std::error_code error;
-          std::filesystem::remove_all(root_.path(), error);
-          form.close();
-        });
-        form.PushButton8_Click();
-        std::exit(3);  // the join must not run on to its end
-      },
-      ::testing::ExitedWithCode(0), "");
-}
 
 TEST_F(ProgramEndTest, ClosingTheIdleWindowLeavesTheEventLoop) {
   Form1 form(dialogs_, program_);

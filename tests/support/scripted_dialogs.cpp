@@ -30,8 +30,8 @@ QString ScriptedDialogs::InputBox(QWidget*, const QString& prompt, const QString
 }
 
 QStringList ScriptedDialogs::OpenFiles(QWidget*, const QString& title, const QStringList& filters,
-                                       bool multi_select) {
-  open_files.push_back({title, filters, multi_select});
+                                       bool multi_select, const QString& start_folder) {
+  open_files.push_back({title, filters, multi_select, start_folder});
   return TakeOr(open_files_answers, QStringList());
 }
 
@@ -40,7 +40,16 @@ QString ScriptedDialogs::BrowseFolder(QWidget*, const QString& title, const QStr
   return TakeOr(browse_answers, QString());
 }
 
-void ScriptedDialogs::ShowFolder(const QString& folder) { shown_folders.push_back(folder); }
+bool ScriptedDialogs::ShowFolder(const QString& folder) {
+  shown_folders.push_back(folder);
+  return TakeOr(show_folder_answers, true);
+}
+
+void ScriptedDialogs::FailureList(QWidget*, const QString& title, const QString& intro,
+                                  const QStringList& lines) {
+  failure_lists.push_back({title, intro, lines});
+  if (on_failure_list) on_failure_list(failure_lists.back());
+}
 
 bool ScriptedDialogs::OpenPath(const QString& path) {
   opened_paths.push_back(path);

@@ -28,6 +28,12 @@ class ScriptedDialogs : public Dialogs {
     QString title;
     QStringList filters;
     bool multi_select;
+    QString start_folder;
+  };
+  struct FailureListCall {
+    QString title;
+    QString intro;
+    QStringList lines;
   };
   struct BrowseCall {
     QString title;
@@ -42,16 +48,21 @@ class ScriptedDialogs : public Dialogs {
   std::deque<QString> browse_answers;
   // Whether the desktop could open each path; true when empty.
   std::deque<bool> open_path_answers;
+  // Whether the file manager could show each folder; true when empty.
+  std::deque<bool> show_folder_answers;
   // The options "accepted" in More Options; nothing is a cancel, and so is an empty queue.
   std::deque<std::optional<JoinOptions>> more_options_answers;
   // Runs inside every Message call, before it returns.
   std::function<void(const MessageCall&)> on_message;
+  // Runs inside every FailureList call, before it returns.
+  std::function<void(const FailureListCall&)> on_failure_list;
 
   std::vector<MessageCall> messages;
   std::vector<InputCall> inputs;
   std::vector<OpenFilesCall> open_files;
   std::vector<BrowseCall> browses;
   std::vector<QString> shown_folders;
+  std::vector<FailureListCall> failure_lists;
   std::vector<QString> opened_paths;
   // The options each More Options dialog was opened with.
   std::vector<JoinOptions> more_options_shown;
@@ -65,11 +76,14 @@ class ScriptedDialogs : public Dialogs {
                    const QString& default_text) override;
   // Records the dialog in `open_files` and takes the next list of chosen files.
   QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
-                        bool multi_select) override;
+                        bool multi_select, const QString& start_folder) override;
   // Records the chooser in `browses` and takes the next folder.
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
-  // Only records the folder in `shown_folders`.
-  void ShowFolder(const QString& folder) override;
+  // Records the folder in `shown_folders` and takes the next answer of the file manager.
+  bool ShowFolder(const QString& folder) override;
+  // Records the list in `failure_lists`; runs `on_failure_list` meanwhile.
+  void FailureList(QWidget* owner, const QString& title, const QString& intro,
+                   const QStringList& lines) override;
   // Records the path in `opened_paths` and takes the next answer of the desktop.
   bool OpenPath(const QString& path) override;
   // Records the options shown in `more_options_shown` and takes the next answer.
