@@ -49,8 +49,11 @@ struct JoinOptions {
 // can. A name must not be empty, ".", ".." or hold a "/" (or a NUL).
 inline std::optional<std::string> OutputNameProblem(std::string_view name) {
   if (name.empty()) return "The output file name is empty. Please type a file name.";
-  if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
+  if (name == "." || name == "..") {
+    return "The output file name \"" + std::string(name) +
+           "\" is no file name: \".\" and \"..\" name folders. Please type a file name.";
+  }
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
     return "The output file name \"" + std::string(name) +
            "\" is not a plain file name. Please type a name without \"/\".";
   }
