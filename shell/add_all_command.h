@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -36,8 +38,10 @@ struct AddAllContext {
 // "Add All Text Files In Folder": asks for an extension (default the last
 // one), then for a folder (opened at the last one), remembers both, and appends every file of
 // that extension in the folder's tree in walk order, with the busy pointer during the walk.
-// Cancel at either question ends it. Failures are reported and the command goes on, so the
-// pointer is always restored. Reports as Form1.PushButton3_Click.
-void AddAllTextFilesInFolder(const AddAllContext& context);
+// The walk stays inside the folder, and only names that are text are added. Cancel at either
+// question ends it. Failures are reported and the command goes on, so the pointer is always
+// restored. Reports as Form1.PushButton3_Click. Returns what the import left out, for the
+// status line (empty when nothing was), or nothing when no import ran.
+std::optional<std::string> AddAllTextFilesInFolder(const AddAllContext& context);
 
 }  // namespace weftline

@@ -264,6 +264,8 @@ void Form1::ConnectEvents() {
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
+  connect(list_drop_, &ListDrop::importNote, this,
+          [this](const QString& note) { StatusLine1->SetImportNote(note); });
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -313,8 +315,10 @@ void Form1::PushButton2_Click() {
 }
 
 void Form1::PushButton3_Click() {
-  AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
-                           ListView1->rows(), *window_host_, *window_host_});
+  const std::optional<std::string> note =
+      AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
+                               ListView1->rows(), *window_host_, *window_host_});
+  if (note) StatusLine1->SetImportNote(QString::fromStdString(*note));
 }
 
 void Form1::PushButton7_Click() {

@@ -58,6 +58,9 @@ class StatusLine : public QLabel {
   void ClearJoin();
   // Shows `notice` (see OptionsNoticeText) after the list's part; the empty text shows none.
   void SetOptionsNotice(const QString& notice);
+  // Shows what the last folder import left out and why, after the list's part, until the next
+  // import; the empty text shows none.
+  void SetImportNote(const QString& note);
   // Looks up the size of every row's file again (files change on disk).
   void Refresh();
   // While held, no size is looked up and the line says it is counting; released, the lookups go
@@ -71,6 +74,7 @@ class StatusLine : public QLabel {
   QString ListText() const;
   QString JoinText() const;
   QString OptionsNotice() const { return options_notice_; }
+  QString ImportNote() const { return import_note_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -105,6 +109,7 @@ class StatusLine : public QLabel {
   bool held_ = false;
   std::optional<JoinSummary> join_;
   QString options_notice_;
+  QString import_note_;
   QTimer show_timer_;
 };
 
