@@ -46,7 +46,8 @@ constexpr char kHelp[] =
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
     "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
-    "                              the first, so a shared header appears once (default 0)\n"
+    "                              the first one that gives a line, so a shared header\n"
+    "                              appears once (default 0)\n"
     "      --banner[=PATTERN]      vertical: write a line before each file's lines, made from\n"
     "                              PATTERN: {name} the file's name, {path} its path as\n"
     "                              given, {n} its number from 1 (default '==> {name} <==')\n"
@@ -165,10 +166,17 @@ std::vector<std::string> ReadPathList(const std::string& list, char end) {
   return paths;
 }
 
-// True when `path` names a named pipe, read as a stream rather than walked or refused.
-bool IsNamedPipe(const std::string& path) {
+// What a FILE argument names, as far as the arguments are concerned.
+enum class ArgumentKind { kFile, kFolder, kNamedPipe };
+
+// The kind of `path` (links followed), found with one look at it: a join of many files named
+// one by one pays for every look. Anything but a folder or a named pipe, a missing path too,
+// is a file, whose join reports what is wrong with it.
+ArgumentKind KindOf(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return ArgumentKind::kFile;
+  if (S_ISDIR(st.st_mode)) return ArgumentKind::kFolder;
+  return S_ISFIFO(st.st_mode) ? ArgumentKind::kNamedPipe : ArgumentKind::kFile;
 }
 
 }  // namespace
@@ -330,7 +338,9 @@ static int Run(int argc, char** argv) {
   LinkNotes notes(window);
   std::vector<std::string> streams;
   for (const std::string& path : paths) {
-    if (path == "-" || IsNamedPipe(path)) {
+    if (window.StopRequested()) break;
+    const ArgumentKind kind = path == "-" ? ArgumentKind::kNamedPipe : KindOf(path);
+    if (kind == ArgumentKind::kNamedPipe) {
       const std::string row = path == "-" ? "/dev/stdin" : path;
       streams.push_back(row);
       rows.Begin(row);
@@ -338,7 +348,11 @@ static int Run(int argc, char** argv) {
       continue;
     }
     rows.Begin(path);
-    weftline::DropPaths({path}, pattern, rows, window, window, {}, &notes);
+    if (kind == ArgumentKind::kFolder) {
+      weftline::DropPaths({path}, pattern, rows, window, window, {}, &notes);
+    } else {
+      rows.AppendRow(path);
+    }
   }
   weftline::AcceptStreamInputs(std::move(streams));
   // Stopped while the folders were walked: nothing has been joined and nothing changed.

@@ -24,7 +24,8 @@ struct JoinOptions {
   // The output file's default name in the output folder.
   static constexpr char kDefaultOutputName[] = "joined.txt";
 
-  // Vertical: lines left out at the start of every file after the first, so a header that
+  // Vertical: lines left out at the start of every file after the first one that gives a
+  // line (a missing or empty file before it takes no header with it), so a header that
   // all the files share appears once. 0 leaves out nothing. A file with fewer lines adds none.
   int skip_lines = 0;
   // Vertical: a line written before each file's lines, made from `banner_pattern`.
