@@ -112,7 +112,11 @@ void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, 
       // Gone between the two questions: taken like any other non-folder.
     }
     if (!is_folder) {
-      rows.AppendRow(path);
+      if (notes && notes->NamesMustBeText() && !IsValidUtf8(path)) {
+        notes->NameLeftOut(path, WithoutTrailingSeparators(path.substr(0, path.rfind('/') + 1)));
+      } else {
+        rows.AppendRow(path);
+      }
       continue;
     }
     std::string start = WithoutTrailingSeparators(path);

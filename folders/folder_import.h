@@ -35,7 +35,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
 
 // Adds dropped or named paths in their order: a folder brings in the files of its whole tree
 // through the walk and the import pass with `pattern` (a drop uses "*.*"); anything else is
-// appended unchanged. No duplicate check. Each folder's walk stays inside that folder; what it
+// appended unchanged (or, where `notes` want names as text and it is none, told to them). No duplicate check. Each folder's walk stays inside that folder; what it
 // leaves out that the user should hear of is told to `notes`. Runs as one stoppable piece of
 // work: a stop keeps the rows added so far and adds no more.
 void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,

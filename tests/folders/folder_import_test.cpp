@@ -500,14 +500,17 @@ TEST(FoldersDrop, NamesThatAreNoTextAreLeftOutOnlyWhereNamesMustBeText) {
     TestPump pump;
     TestReports reports;
     RecordedNotes notes(text_only);
-    DropPaths({r}, "*.txt", rows, pump, reports, {}, &notes);
+    // The folder, and one such file named on its own.
+    DropPaths({r, r + "/bad\xFF.txt"}, "*.txt", rows, pump, reports, {}, &notes);
     if (text_only) {
       EXPECT_EQ(rows.rows, (Rows{r + "/ok \x07?.txt", r + "/sub/caf\xC3\xA9.txt"}));
       EXPECT_EQ(notes.lines, (std::vector<std::string>{"name " + r + "/bad\xFF.txt | " + r,
-                                                       "name " + r + "/sub\xE9/inner.txt | " + r}));
+                                                       "name " + r + "/sub\xE9/inner.txt | " + r,
+                                                       "name " + r + "/bad\xFF.txt | " + r}));
     } else {
-      EXPECT_EQ(rows.rows, (Rows{r + "/bad\xFF.txt", r + "/ok \x07?.txt",
-                                 r + "/sub/caf\xC3\xA9.txt", r + "/sub\xE9/inner.txt"}));
+      EXPECT_EQ(rows.rows,
+                (Rows{r + "/bad\xFF.txt", r + "/ok \x07?.txt", r + "/sub/caf\xC3\xA9.txt",
+                      r + "/sub\xE9/inner.txt", r + "/bad\xFF.txt"}));
       EXPECT_TRUE(notes.lines.empty());
     }
   }
