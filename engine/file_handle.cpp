@@ -211,9 +211,14 @@ bool OutputFolder::TryLock() {
   return rc == 0 || errno != EWOULDBLOCK;
 }
 
-void OutputFolder::DeleteOutputQuiet() const { ::unlinkat(folder_.get(), name_.c_str(), 0); }
+void OutputFolder::DeleteOutputQuiet() {
+  delete_error_ = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
 
 std::optional<std::string> OutputFolder::OverwriteProblem() const {
+  // Removed (or nothing there): whatever takes the name from now on is removed again when the
+  // output is made.
+  if (delete_error_ == 0) return std::nullopt;
   struct stat st {};
   if (::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   // A folder of that name is reported when the output is created, as it always was.

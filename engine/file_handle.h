@@ -120,11 +120,12 @@ class OutputFolder {
 
   // Deletes what the output's name names, a link itself rather than its target. Never fails:
   // what cannot be deleted is dealt with when the output is created.
-  void DeleteOutputQuiet() const;
-  // Why what is at the output's name now may not be written over, as a message naming it: a
-  // link, a file that another name also reaches, or anything else that is not a regular file
-  // (but a folder, which creating the output reports). Nothing when the name is free or holds
-  // a regular file with one name. Asked after the old output could not be deleted.
+  void DeleteOutputQuiet();
+  // When the last DeleteOutputQuiet could not remove the old output, why what is at its name
+  // may not be written over, as a message naming it: a link, a file that another name also
+  // reaches, or anything else that is not a regular file (but a folder, which creating the
+  // output reports). Nothing when the deletion removed the name or found nothing there, and
+  // when the name holds a regular file with one name.
   std::optional<std::string> OverwriteProblem() const;
   // Creates the output file for writing. The name is normally free: the file is created anew,
   // exclusively, and whatever appears at the name meanwhile is removed and the creation tried
@@ -151,6 +152,8 @@ class OutputFolder {
   FileHandle folder_;
   bool lockable_ = true;
   FileHandle lock_file_;
+  // Why the last deletion of the output failed; 0 when it did not.
+  int delete_error_ = 0;
 };
 
 // What a report says of a link found at the output's name.

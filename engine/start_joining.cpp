@@ -31,7 +31,7 @@ std::string RowIsOutputMessage(int row, std::string_view text) {
   return "Row " + std::to_string(row) + " is the output file itself: " + std::string(text);
 }
 
-void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
+void DeleteFileQuiet(EventPump& pump, OutputFolder& folder) {
   pump.DoEvents();
   // Stopped meanwhile: the old result stays.
   if (pump.StopRequested()) return;

@@ -59,7 +59,7 @@ class StartJoiningCommand {
 
 // Deletes the output in `folder` (a link itself, not its target); yields once first, and
 // deletes nothing when a stop is asked for meanwhile. Never fails.
-void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder);
+void DeleteFileQuiet(EventPump& pump, OutputFolder& folder);
 
 // The output file for the output folder text: the folder, "/" and `name`, doubled separators
 // collapsed.
