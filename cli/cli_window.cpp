@@ -1,9 +1,12 @@
 #include "cli/cli_window.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/stop_signals.h"
 #include "common/shell_quote.h"
@@ -82,10 +85,20 @@ void CliWindow::ClearProgressLine() {
 void CliWindow::ShowMessage(std::string_view text) { ShowLine(ShownText(text)); }
 
 void CliWindow::ShowFolderMissing(std::string_view folder_text) {
-  if (folder_text.empty())
+  if (folder_text.empty()) {
     ShowLine("no output folder: name one with -o FOLDER, or write to --stdout");
-  else
-    ShowNameAndReason(folder_text, "no such folder: -o must name an existing folder");
+    return;
+  }
+  struct stat st {};
+  const std::string folder(folder_text);
+  // There, but a file: the system's own word for it. Missing: what -o wants.
+  const int error = ::stat(folder.c_str(), &st) == 0 ? ENOTDIR : errno;
+  ShowNameAndReason(folder_text, error == ENOENT ? "no such folder: -o must name an existing folder"
+                                                 : std::strerror(error));
+}
+
+void CliWindow::ShowLinkLeftOut(std::string_view path, std::string_view folder) {
+  ShowLine(ShellQuoted(path) + ": link leads outside " + ShellQuoted(folder) + "; left out");
 }
 
 void CliWindow::ShowNameAndReason(std::string_view path, std::string_view reason) {

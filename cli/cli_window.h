@@ -46,7 +46,7 @@ class CliWindow : public JoinWindow, public RowSink {
   void ShowMessage(std::string_view text) override;
   // Silent on success.
   void ShowDone() override {}
-  // Names the folder, or says how to give one.
+  // Names the folder and what is wrong with it, or says how to give one.
   void ShowFolderMissing(std::string_view folder_text) override;
   void ShowErrorReport(std::string_view text) override;
   void ShowFailure(std::string_view report, std::string_view path,
@@ -62,6 +62,9 @@ class CliWindow : public JoinWindow, public RowSink {
   // Shows "weftline-join: PATH: REASON" on a line of its own, or the reason alone when `path`
   // is empty.
   void ShowNameAndReason(std::string_view path, std::string_view reason);
+  // Shows "weftline-join: PATH: link leads outside FOLDER; left out", for a link that a walk
+  // from FOLDER met and did not follow. No failure: the exit status stays as it is.
+  void ShowLinkLeftOut(std::string_view path, std::string_view folder);
 
  private:
   // Shows "weftline-join: " and `shown`, already quoted where needed, on a line of its own.

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "cli/stop_signals.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/shell_quote.h"
 #include "common/standard_streams.h"
 #include "common/version.h"
 #include "engine/file_handle.h"
@@ -47,15 +47,17 @@ constexpr char kHelp[] =
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
     "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
-    "                              the first, so a shared header appears once (default 0)\n"
+    "                              the first one that gives a line, so a shared header\n"
+    "                              appears once (default 0)\n"
     "      --banner[=PATTERN]      vertical: write a line before each file's lines, made from\n"
     "                              PATTERN: {name} the file's name, {path} its path as\n"
     "                              given, {n} its number from 1 (default '==> {name} <==')\n"
     "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
     "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
-    "                              (* for every file, the default)\n"
+    "                              (* for every file, the default; '*.EXT' is the same)\n"
     "      --files-from LIST       also join the paths in the file LIST, one a line, after\n"
-    "                              the FILE arguments ('-' reads the list from standard input)\n"
+    "                              the FILE arguments ('-' reads the list from standard input;\n"
+    "                              several lists are read in the order given)\n"
     "  -0, --null                  the paths in LIST end with NUL instead of a line end\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n"
@@ -63,8 +65,9 @@ constexpr char kHelp[] =
     "FILE arguments are joined in the order given, each taken as typed. A FILE '-' is standard\n"
     "input, and a named pipe (such as <(command)) is read as it comes; a horizontal join holds\n"
     "such a stream in memory. A folder among them brings in every file of its tree (folder by\n"
-    "folder, level by level), leaving out names that start with '~', hidden writable files,\n"
-    "and folders with unsafe names; a folder walk takes regular files only.\n"
+    "folder, level by level), leaving out names that start with '~' and hidden writable files;\n"
+    "a folder walk takes regular files only, and never leaves the folder: a link that leads\n"
+    "outside it is left out, with a line on standard error.\n"
     "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
     "and that is the output file is left out, so the same command can run again.\n"
     "\n"
@@ -74,6 +77,12 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
     "2 refused before anything changed, or bad usage.\n";
+
+// `value`, a value the user gave, as a message shows it: in quotes, or in $'...' quoting when
+// it holds something a terminal would act on.
+std::string Quoted(const std::string& value) {
+  return weftline::NeedsShellQuoting(value) ? weftline::ShellQuoted(value) : "'" + value + "'";
+}
 
 // One line on standard error, so a script's log shows the fault and where to read more.
 int BadUsage(const std::string& why) {
@@ -110,6 +119,20 @@ class ArgumentRows : public weftline::RowSink {
   std::string argument_;
 };
 
+// Tells the user of each link that a folder argument's walk left out. Names are bytes here:
+// the command line takes every name.
+class LinkNotes : public weftline::WalkNotes {
+ public:
+  explicit LinkNotes(weftline::CliWindow& window) : window_(window) {}
+  void LinkLeftOut(std::string_view path, std::string_view folder) override {
+    window_.ShowLinkLeftOut(path, folder);
+  }
+  void NameLeftOut(std::string_view, std::string_view) override {}
+
+ private:
+  weftline::CliWindow& window_;
+};
+
 // Long options without a letter of their own.
 enum LongOnly {
   kVersion = 256,
@@ -144,10 +167,17 @@ std::vector<std::string> ReadPathList(const std::string& list, char end) {
   return paths;
 }
 
-// True when `path` names a named pipe, read as a stream rather than walked or refused.
-bool IsNamedPipe(const std::string& path) {
+// What a FILE argument names, as far as the arguments are concerned.
+enum class ArgumentKind { kFile, kFolder, kNamedPipe };
+
+// The kind of `path` (links followed), found with one look at it: a join of many files named
+// one by one pays for every look. Anything but a folder or a named pipe, a missing path too,
+// is a file, whose join reports what is wrong with it.
+ArgumentKind KindOf(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return ArgumentKind::kFile;
+  if (S_ISDIR(st.st_mode)) return ArgumentKind::kFolder;
+  return S_ISFIFO(st.st_mode) ? ArgumentKind::kNamedPipe : ArgumentKind::kFile;
 }
 
 }  // namespace
@@ -178,7 +208,7 @@ static int Run(int argc, char** argv) {
   std::string pattern = "*.*";
   bool output_folder_given = false;
   bool to_stdout = false;
-  std::optional<std::string> files_from;
+  std::vector<std::string> files_from;
   char list_end = '\n';
   opterr = 0;
   int option;
@@ -203,7 +233,7 @@ static int Run(int argc, char** argv) {
         } else if (kind == "tab") {
           request.separator = "\t";
         } else {
-          return BadUsage("unknown separator '" + kind + "'");
+          return BadUsage("unknown separator " + Quoted(kind));
         }
         break;
       }
@@ -234,8 +264,7 @@ static int Run(int argc, char** argv) {
         errno = 0;
         const long lines = std::strtol(optarg, &end, 10);
         if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 || lines > INT_MAX)
-          return BadUsage("--skip-lines needs a number of lines, not '" + std::string(optarg) +
-                          "'");
+          return BadUsage("--skip-lines needs a number of lines, not " + Quoted(optarg));
         request.options.skip_lines = static_cast<int>(lines);
         break;
       }
@@ -250,7 +279,7 @@ static int Run(int argc, char** argv) {
         } else if (end == "lf") {
           request.options.line_end = weftline::LineEnd::kLf;
         } else {
-          return BadUsage("unknown line end '" + end + "' (crlf or lf)");
+          return BadUsage("unknown line end " + Quoted(end) + " (crlf or lf)");
         }
         break;
       }
@@ -264,27 +293,28 @@ static int Run(int argc, char** argv) {
         to_stdout = true;
         break;
       case kFilesFrom:
-        files_from = optarg;
+        files_from.emplace_back(optarg);
         break;
       case ':':
-        return BadUsage("option " + std::string(argv[optind - 1]) + " needs a value");
+        return BadUsage("option " + weftline::ShellQuoted(argv[optind - 1]) + " needs a value");
       default:
-        return BadUsage(optopt > 0 && optopt < 256
-                            ? std::string("unknown option -") + char(optopt)
-                            : "unknown option " + std::string(argv[optind - 1]));
+        return BadUsage("unknown option " +
+                        weftline::ShellQuoted(optopt > 0 && optopt < 256
+                                                  ? std::string("-") + char(optopt)
+                                                  : std::string(argv[optind - 1])));
     }
   }
   if (to_stdout && output_folder_given)
     return BadUsage("--stdout and -o exclude each other: give one of them");
   std::vector<std::string> paths(argv + optind, argv + argc);
   const bool stdin_is_file = std::find(paths.begin(), paths.end(), "-") != paths.end();
-  if (files_from && *files_from == "-" && stdin_is_file)
+  if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())
     return BadUsage("standard input cannot be both a FILE and the --files-from list");
   weftline::CatchStopSignals();
-  if (files_from) {
+  // Every list, in the order given.
+  for (const std::string& list : files_from) {
     try {
-      for (std::string& path : ReadPathList(*files_from, list_end))
-        paths.push_back(std::move(path));
+      for (std::string& path : ReadPathList(list, list_end)) paths.push_back(std::move(path));
     } catch (const weftline::Failure& failure) {
       weftline::CliWindow(weftline::CliRequest{})
           .ShowNameAndReason(failure.path(), failure.reason());
@@ -306,9 +336,12 @@ static int Run(int argc, char** argv) {
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
   // Standard input and named pipes are rows of their own, read as streams.
   ArgumentRows rows(window, output);
+  LinkNotes notes(window);
   std::vector<std::string> streams;
   for (const std::string& path : paths) {
-    if (path == "-" || IsNamedPipe(path)) {
+    if (window.StopRequested()) break;
+    const ArgumentKind kind = path == "-" ? ArgumentKind::kNamedPipe : KindOf(path);
+    if (kind == ArgumentKind::kNamedPipe) {
       const std::string row = path == "-" ? "/dev/stdin" : path;
       streams.push_back(row);
       rows.Begin(row);
@@ -316,7 +349,11 @@ static int Run(int argc, char** argv) {
       continue;
     }
     rows.Begin(path);
-    weftline::DropPaths({path}, pattern, rows, window, window);
+    if (kind == ArgumentKind::kFolder) {
+      weftline::DropPaths({path}, pattern, rows, window, window, {}, &notes);
+    } else {
+      rows.AppendRow(path);
+    }
   }
   weftline::AcceptStreamInputs(std::move(streams));
   // Stopped while the folders were walked: nothing has been joined and nothing changed.

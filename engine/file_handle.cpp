@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/system_calls.h"
 
 namespace weftline {
@@ -69,6 +71,13 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
   // would: opened without one, it would read as empty at once.
   const bool accept_stream = IsAcceptedStream(path);
   struct stat named {};
+  // The type is decided before the open: opening a FIFO, even without waiting, lets a writer
+  // blocked on it go on, and what it then writes is lost; opening a device may act on it.
+  // The look at the opened file below still catches one that was swapped in between.
+  if (!accept_stream) {
+    if (::stat(path.c_str(), &named) != 0) throw SystemFailure(errno);
+    if (IsStream(named)) throw Failure("Not a regular file");
+  }
   const bool wait_for_writer =
       accept_stream && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
   FileHandle file = OpenFile(path, O_RDONLY | O_NOCTTY | (wait_for_writer ? 0 : O_NONBLOCK));
@@ -163,40 +172,153 @@ OutputFolder::OutputFolder(std::string output_path) : output_path_(std::move(out
   folder_ = FileHandle(fd);
 }
 
+namespace {
+
+// The folder for the lock files of folders that cannot be locked themselves: this user's
+// runtime folder, or else the temporary folder.
+std::string LockFileFolder() {
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') return value;
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
 bool OutputFolder::TryLock() {
-  if (!lockable_) return true;
-  const int rc = RetryOnInterrupt([&] { return ::flock(folder_.get(), LOCK_EX | LOCK_NB); });
+  int fd = folder_.get();
+  if (!lockable_) {
+    // The folder's descriptor, opened only to be found, cannot carry a lock (flock refuses
+    // it): a file named by the folder's identity stands in for it, the same for every run.
+    struct stat folder {};
+    if (::fstat(folder_.get(), &folder) != 0) return true;
+    const std::string path = LockFileFolder() + "/weftline-output-" +
+                             std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) +
+                             ".lock";
+    fd = RetryOnInterrupt([&] {
+      return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    });
+    // Without the file, or with one that another user made (whose lock would let them hold
+    // this user's runs back), the run goes on unlocked, as before there was such a file.
+    if (fd < 0) return true;
+    lock_file_ = FileHandle(fd);
+    struct stat lock {};
+    if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid() || !S_ISREG(lock.st_mode))
+      return true;
+  }
+  const int rc = RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
   // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
   return rc == 0 || errno != EWOULDBLOCK;
 }
 
-void OutputFolder::DeleteOutputQuiet() const { ::unlinkat(folder_.get(), name_.c_str(), 0); }
+void OutputFolder::DeleteOutputQuiet() {
+  delete_error_ = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
 
-bool OutputFolder::OutputIsLink() const {
+std::optional<std::string> OutputFolder::OverwriteProblem() const {
+  // Removed (or nothing there): whatever takes the name from now on is removed again when the
+  // output is made.
+  if (delete_error_ == 0) return std::nullopt;
   struct stat st {};
-  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(st.st_mode);
+  if (::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  // A folder of that name is reported when the output is created, as it always was.
+  if (S_ISDIR(st.st_mode)) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) {
+    return "The output file is a link that cannot be removed here, and a join never writes "
+           "through a link. Remove the link or choose another folder: " +
+           output_path_;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return "The output file is not a regular file and cannot be removed here. Remove it or "
+           "choose another folder: " +
+           output_path_;
+  }
+  if (st.st_nlink != 1) {
+    return "The output file cannot be removed here and has another name (a hard link), and a "
+           "join never writes into a file that another name also reaches. Remove it or choose "
+           "another folder: " +
+           output_path_;
+  }
+  return std::nullopt;
 }
 
 FileHandle OutputFolder::CreateOutput() const {
-  // Non-blocking, so that a FIFO at the name fails at once instead of waiting for a reader.
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  const int fd =
-      RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags, 0666); });
+  // The old output was removed before: a file at the name now was put there since, and may be
+  // another name of any file the user owns. Only a file made here is written, so the creation
+  // is exclusive; what took the name is removed and the creation tried again. Five rounds lost
+  // to something that puts a file back each time within microseconds is no accident.
+  constexpr int kAttempts = 5;
+  // Non-blocking: a FIFO that takes the name between the tries must never hold the run up.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd =
+        RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags, 0666); });
+    if (fd >= 0) return FileHandle(fd);
+    if (errno != EEXIST) throw SystemFailure(errno, output_path_);
+    if (::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT) continue;
+    if (errno == EISDIR) throw SystemFailure(EISDIR, output_path_);
+    // It cannot be removed (a folder where others' files are kept, a folder the user may not
+    // change): written over as it is, if that is safe.
+    return OpenToWriteOver();
+  }
+  throw Failure(
+      "Something keeps putting a file at the output's name, and a join writes only into a file "
+      "it made itself. Find what writes into this folder, or choose another one",
+      folder_path_);
+}
+
+FileHandle OutputFolder::OpenToWriteOver() const {
+  struct stat named {};
+  if (::fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    throw SystemFailure(errno, output_path_);
+  if (S_ISLNK(named.st_mode)) throw Failure(kOutputIsLink, output_path_);
+  if (S_ISDIR(named.st_mode)) throw SystemFailure(EISDIR, output_path_);
+  if (!S_ISREG(named.st_mode)) throw Failure("Not a regular file", output_path_);
+  if (named.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
+  // Emptied only once it is known to be the file checked: opened without O_TRUNC.
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int fd = RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags); });
   if (fd < 0) {
-    if (errno == ELOOP && OutputIsLink()) throw Failure(kOutputIsLink, output_path_);
+    if (errno == ELOOP) throw Failure(kOutputIsLink, output_path_);
     throw SystemFailure(errno, output_path_);
   }
   FileHandle file(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw SystemFailure(errno, output_path_);
-  if (!S_ISREG(st.st_mode)) throw Failure("Not a regular file", output_path_);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) throw SystemFailure(errno, output_path_);
+  if (!S_ISREG(opened.st_mode)) throw Failure("Not a regular file", output_path_);
+  if (opened.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
+  if (IdOf(opened) != IdOf(named))
+    throw Failure("The output file was replaced while it was being opened", output_path_);
+  if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0)
+    throw SystemFailure(errno, output_path_);
   return file;
 }
 
 bool OutputFolder::OutputNameLeadsTo(const FileId& id) const {
   struct stat st {};
   return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == id;
+}
+
+bool OutputFolder::IsOutputName(const std::string& path) const {
+  struct stat own {
+  }, st{};
+  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A link at the name is the output's place, not the file it leads to.
+    return (::stat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own)) ||
+           (::lstat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own));
+  }
+  if (errno != ENOENT) return false;
+  // Nothing there yet: the output that will be made there is named by its folder and name.
+  const std::string entry = WithoutTrailingSeparators(path);
+  if (entry.size() != path.size()) return false;  // "joined.txt/" names a folder
+  const std::size_t slash = entry.rfind('/');
+  const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? "." : entry.substr(0, std::max<std::size_t>(slash, 1));
+  struct stat ours {};
+  return name == name_ && ::stat(folder.c_str(), &st) == 0 && ::fstat(folder_.get(), &ours) == 0 &&
+         IdOf(st) == IdOf(ours);
 }
 
 }  // namespace weftline

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ class FileHandle {
 FileHandle OpenFile(const std::string& path, int flags, unsigned mode = 0666);
 
 // Opens `path` for reading an input file. A FIFO, socket or device is refused ("Not a regular
-// file"): reading one could wait for ever or never end. Throws on failure.
+// file") before it is opened: reading one could wait for ever or never end, and opening one
+// can already act on it. Throws on failure.
 FileHandle OpenInput(const std::string& path);
 // OpenInput that also gives the opened file's status, which it reads anyway.
 FileHandle OpenInput(const std::string& path, struct stat& status);
@@ -107,7 +109,9 @@ class OutputFolder {
   explicit OutputFolder(std::string output_path);
 
   // Takes the run's lock without waiting: false when another run holds it. A folder that may
-  // be entered but not listed cannot be opened for the lock; a run there goes on without it.
+  // be entered but not listed cannot be opened for its own lock: it is locked through a file
+  // of this user's named by the folder's device and inode, in $XDG_RUNTIME_DIR or else the
+  // temporary folder. Where no lock can be had at all, the run goes on without one.
   bool TryLock();
 
   const std::string& output_path() const { return output_path_; }
@@ -116,24 +120,47 @@ class OutputFolder {
 
   // Deletes what the output's name names, a link itself rather than its target. Never fails:
   // what cannot be deleted is dealt with when the output is created.
-  void DeleteOutputQuiet() const;
-  // True when the output's name is a symbolic link.
-  bool OutputIsLink() const;
-  // Creates the output file, or empties the one there, for writing: never through a link at
-  // its name, and only a regular file. Throws a Failure naming the output.
+  void DeleteOutputQuiet();
+  // When the last DeleteOutputQuiet could not remove the old output, why what is at its name
+  // may not be written over, as a message naming it: a link, a file that another name also
+  // reaches, or anything else that is not a regular file (but a folder, which creating the
+  // output reports). Nothing when the deletion removed the name or found nothing there, and
+  // when the name holds a regular file with one name.
+  std::optional<std::string> OverwriteProblem() const;
+  // Creates the output file for writing. The name is normally free: the file is created anew,
+  // exclusively, and whatever appears at the name meanwhile is removed and the creation tried
+  // again, a few times. A file that cannot be removed is written over only when it is a
+  // regular file with no other name, opened without following a link and checked to be the
+  // one at the name. Throws a Failure naming the output, or the folder when the name never
+  // stays free.
   FileHandle CreateOutput() const;
   // True when the output's name, its links not followed, leads to the file `id`.
   bool OutputNameLeadsTo(const FileId& id) const;
+  // True when `path` (its links followed) is what the output's name holds now, or that name
+  // itself, a link there never followed; when the name is free, true when `path` names that
+  // place, the output folder and the output's name. Never fails.
+  bool IsOutputName(const std::string& path) const;
 
  private:
+  // Opens the file at the output's name, which cannot be removed, to write over it: see
+  // CreateOutput. Throws a Failure naming the output.
+  FileHandle OpenToWriteOver() const;
+
   std::string output_path_;
   std::string folder_path_;
   std::string name_;
   FileHandle folder_;
   bool lockable_ = true;
+  FileHandle lock_file_;
+  // Why the last deletion of the output failed; 0 when it did not.
+  int delete_error_ = 0;
 };
 
 // What a report says of a link found at the output's name.
 inline constexpr char kOutputIsLink[] = "Is a link, which is never written through";
+// What a report says of an output file that another name also reaches.
+inline constexpr char kOutputHasOtherNames[] =
+    "Has another name (a hard link), and a join never writes into a file that another name "
+    "also reaches";
 
 }  // namespace weftline

@@ -62,15 +62,11 @@ JoinPreview PreviewJoin(JoinWindow& window, int max_rows) {
   Pacer pacer(quiet);
   JoinOutput output =
       JoinOutput::InMemory(static_cast<std::size_t>(std::max(max_rows, 0)), options.line_end);
+  ErrorTrap trap(quiet, procedure::kPushButton8Click);
   if (quiet.IsVerticalSelected()) {
-    const int count = quiet.RowCount();
-    for (int i = 1; i <= count && !output.Full() && !pacer.Stopped(); ++i) {
-      const std::string path = quiet.RowText(i);
-      AppendFileToOutput(path, output, quiet.IsAddEnterOn(), quiet.IsRemoveBlankOn(), quiet, pacer,
-                         AppendOptionsFor(options, path, i));
-    }
+    trap.At(124);
+    JoinFilesVertically(output, quiet, trap, pacer, options);
   } else {
-    ErrorTrap trap(quiet, procedure::kPushButton8Click);
     trap.At(146);
     JoinFilesHorizontal(output, quiet, trap, pacer, options.align_columns);
     if (output.unicode()) preview.encoding = "UTF-16 LE";

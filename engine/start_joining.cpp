@@ -27,18 +27,11 @@ Direction ChosenDirection(JoinWindow& window) {
 
 }  // namespace
 
-AppendOptions AppendOptionsFor(const JoinOptions& options, const std::string& path, int row) {
-  AppendOptions append;
-  if (row > 1) append.skip_lines = options.skip_lines;
-  if (options.banner) append.banner = BannerText(options.banner_pattern, path, row);
-  return append;
-}
-
 std::string RowIsOutputMessage(int row, std::string_view text) {
   return "Row " + std::to_string(row) + " is the output file itself: " + std::string(text);
 }
 
-void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder) {
+void DeleteFileQuiet(EventPump& pump, OutputFolder& folder) {
   pump.DoEvents();
   // Stopped meanwhile: the old result stays.
   if (pump.StopRequested()) return;
@@ -55,8 +48,10 @@ std::string OutputPathFor(std::string_view folder_text, std::string_view name) {
 }
 
 OutputFileIdentity::OutputFileIdentity(const std::string& output_path) {
+  // A link at the output's name is removed and replaced by the join, never followed: the file
+  // it leads to is an input like any other.
   struct stat st {};
-  if (::stat(output_path.c_str(), &st) != 0) return;
+  if (::lstat(output_path.c_str(), &st) != 0) return;
   exists_ = true;
   device_ = st.st_dev;
   inode_ = st.st_ino;
@@ -65,7 +60,10 @@ OutputFileIdentity::OutputFileIdentity(const std::string& output_path) {
 bool OutputFileIdentity::IsOutput(const std::string& path) const {
   if (!exists_) return false;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  const auto is_output = [&] { return st.st_dev == device_ && st.st_ino == inode_; };
+  // The file the path leads to, or the path's own last name: the link at the output's name.
+  return (::stat(path.c_str(), &st) == 0 && is_output()) ||
+         (::lstat(path.c_str(), &st) == 0 && is_output());
 }
 
 int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer) {
@@ -159,15 +157,11 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
       // Stopped while deleting: nothing was deleted and nothing is joined.
       stopped = pacer.Stopped();
-      // A link left at the output's name is one the user may not remove: writing through it
-      // would overwrite whatever it leads to.
+      // What is left at the output's name is what the user may not remove: a link, or a file
+      // that another name also reaches, would have the join write into some other file.
       if (!stopped) {
         trap.Run(172, [&] {
-          if (folder->OutputIsLink())
-            refusal =
-                "The output file is a link that cannot be removed here, and a join never "
-                "writes through a link. Remove the link or choose another folder: " +
-                output_path;
+          if (std::optional<std::string> problem = folder->OverwriteProblem()) refusal = *problem;
         });
       }
       return !stopped && refusal.empty();
@@ -178,48 +172,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       delete_old_output();
     if (output && refusal.empty() && !stopped) {
       if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
-        int count = 0;
-        trap.Run(126, [&] { count = window.RowCount(); });
-        tally.files = count;
-        // The files on disk as of the last flush: an output that fails keeps those whole.
-        int files_flushed = 0;
-        // A failed output would fail again for every later file: the first report ends the
-        // loop. A stop ends it before the next file, or inside the file under way, which the
-        // join then takes back out of the output.
-        for (int i = 1; i <= count && output_written && !pacer.Stopped(); ++i) {
-          std::string path;
-          trap.Run(130, [&] { path = window.RowText(i); });
-          trap.Run(132, [&] { ShowFileShare(window, i); });
-          trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
-          trap.Run(136, [&] {
-            if (!pacer.Due()) return;
-            // Whatever runs meanwhile finds the output complete up to the last file joined;
-            // an output that fails, or whose name was turned to another file, ends the run.
-            output_written = false;
-            output->Flush();
-            files_flushed = tally.files_in;
-            pacer.Yield();
-            output->CheckName();
-            output_written = true;
-          });
-          if (!output_written || pacer.Stopped()) break;
-          trap.Run(138, [&] { window.SetBusyPointer(true); });
-          bool in_output = false;
-          trap.Run(140, [&] {
-            output_written =
-                AppendFileToOutput(path, *output, window.IsAddEnterOn(), window.IsRemoveBlankOn(),
-                                   window, pacer, AppendOptionsFor(options, path, i), &in_output);
-          });
-          if (in_output) ++tally.files_in;
-        }
-        if (output_written) {
-          trap.Run(170, [&] {
-            output_written = false;
-            output->Close();
-            output_written = true;
-          });
-        }
-        if (!output_written) tally.files_in = files_flushed;
+        output_written = JoinFilesVertically(*output, window, trap, pacer, options, &tally);
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
         trap.Run(146, [&] {
           output_written = JoinFilesHorizontal(

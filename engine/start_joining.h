@@ -59,28 +59,27 @@ class StartJoiningCommand {
   std::string stream_name_;
 };
 
-// What the vertical join does to the file at `path`, row `row`, with `options`: the banner,
-// and the lines left out of every file after the first row's.
-AppendOptions AppendOptionsFor(const JoinOptions& options, const std::string& path, int row);
-
 // Deletes the output in `folder` (a link itself, not its target); yields once first, and
 // deletes nothing when a stop is asked for meanwhile. Never fails.
-void DeleteFileQuiet(EventPump& pump, const OutputFolder& folder);
+void DeleteFileQuiet(EventPump& pump, OutputFolder& folder);
 
 // The output file for the output folder text: the folder, "/" and `name`, doubled separators
 // collapsed.
 std::string OutputPathFor(std::string_view folder_text,
                           std::string_view name = JoinOptions::kDefaultOutputName);
 
-// The output file as it exists now, known by device and inode so that a link, "..", or a
-// doubled separator all lead to it. When it does not exist, nothing is the output.
+// What is at the output file's name now, known by device and inode so that a link, "..", or a
+// doubled separator all lead to it. A link at that name is itself the output, never the file
+// it leads to: the join removes it and writes a file in its place. When nothing is there,
+// nothing is the output.
 class OutputFileIdentity {
  public:
   explicit OutputFileIdentity(const std::string& output_path);
 
-  // True when the output file existed when this was made.
+  // True when something was at the output's name when this was made.
   bool exists() const { return exists_; }
-  // True when `path` names the output file (links followed). Never fails.
+  // True when `path` (links followed), or `path`'s own last name, is what was at the output's
+  // name. Never fails.
   bool IsOutput(const std::string& path) const;
 
  private:

@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/system_calls.h"
+#include "engine/join_progress.h"
 #include "engine/text_stream.h"
 #include "host/error_report.h"
 
@@ -55,12 +56,14 @@ void JoinOutput::Open(bool unicode) {
 }
 
 bool JoinOutput::IsFile(const std::string& path) const {
-  if (folder_) return SameFile(path, name_);
   if (in_memory()) return false;
-  struct stat output {
-  }, file{};
-  return ::fstat(fd_, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
-         IdOf(output) == IdOf(file);
+  // Not made yet: what is at its name now, never followed, or its place when nothing is.
+  if (folder_ && !stream_) return folder_->IsOutputName(path);
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return false;
+  if (stream_) return IdOf(file) == id_;
+  struct stat output {};
+  return ::fstat(fd_, &output) == 0 && IdOf(output) == IdOf(file);
 }
 
 void JoinOutput::Flush() {
@@ -114,7 +117,19 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
       text += pattern[i++];
     }
   }
-  return text;
+  // A banner is one line: a line end in a name (or the pattern) is shown, not written.
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  return line;
 }
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
@@ -194,6 +209,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     long counter = 0;
     long skipped = 0;
     while (trap.At(104), !out.Full() && !in->AtEndOfStream()) {
+      if (options.gave_line) *options.gave_line = true;
       if (++counter % 1000 == 0) {
         trap.At(108);
         concerned = nullptr;
@@ -294,6 +310,63 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     return failed != &output_path;
   }
   return true;
+}
+
+bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+                         const JoinOptions& options, JoinTally* tally) {
+  JoinTally ignored;
+  JoinTally& counted = tally ? *tally : ignored;
+  bool output_written = true;
+  int count = 0;
+  trap.Run(126, [&] { count = window.RowCount(); });
+  counted.files = count;
+  // The files on disk as of the last flush: an output that fails keeps those whole.
+  int files_flushed = 0;
+  // The header that every file repeats comes from the first file that gives a line: a file
+  // before it that is missing, unreadable or empty takes nothing with it.
+  bool header_given = false;
+  // A failed output would fail again for every later file: the first report ends the loop. A
+  // stop ends it before the next file, or inside the file under way, which the join then takes
+  // back out of the output.
+  for (int i = 1; i <= count && output_written && !output.Full() && !pacer.Stopped(); ++i) {
+    std::string path;
+    trap.Run(130, [&] { path = window.RowText(i); });
+    trap.Run(132, [&] { ShowFileShare(window, i); });
+    trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
+    trap.Run(136, [&] {
+      if (!pacer.Due()) return;
+      // Whatever runs meanwhile finds the output complete up to the last file joined; an
+      // output that fails, or whose name was turned to another file, ends the run.
+      output_written = false;
+      output.Flush();
+      files_flushed = counted.files_in;
+      pacer.Yield();
+      output.CheckName();
+      output_written = true;
+    });
+    if (!output_written || pacer.Stopped()) break;
+    trap.Run(138, [&] { window.SetBusyPointer(true); });
+    bool in_output = false;
+    trap.Run(140, [&] {
+      AppendOptions append;
+      if (header_given) append.skip_lines = options.skip_lines;
+      if (options.banner) append.banner = BannerText(options.banner_pattern, path, i);
+      append.gave_line = &header_given;
+      output_written =
+          AppendFileToOutput(path, output, window.IsAddEnterOn(), window.IsRemoveBlankOn(), window,
+                             pacer, append, &in_output);
+    });
+    if (in_output) ++counted.files_in;
+  }
+  if (output_written) {
+    trap.Run(170, [&] {
+      output_written = false;
+      output.Close();
+      output_written = true;
+    });
+  }
+  if (!output_written) counted.files_in = files_flushed;
+  return output_written;
 }
 
 }  // namespace weftline

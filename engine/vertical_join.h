@@ -7,6 +7,7 @@
 
 #include "engine/file_handle.h"
 #include "engine/text_stream.h"
+#include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
 
@@ -35,7 +36,9 @@ class JoinOutput {
   // The open file's stream and identity.
   TextStream& stream() { return *stream_; }
   const FileId& id() const { return id_; }
-  // True when the output is the file at `path` (links followed); never fails.
+  // True when the file at `path` (links followed) is the output: the open file, or before it
+  // is made, what is at its name (a link there not followed) or, when nothing is, its place.
+  // Never fails.
   bool IsFile(const std::string& path) const;
   // True when lines are kept in memory rather than written.
   bool in_memory() const { return fd_ < 0 && !folder_; }
@@ -79,10 +82,13 @@ struct AppendOptions {
   int skip_lines = 0;
   // A line written before the file's lines, when set.
   std::optional<std::string> banner;
+  // When set, made true once the file has a line to give.
+  bool* gave_line = nullptr;
 };
 
 // The banner line for the file at `path`, row `row`: `pattern` with {name} replaced by the
-// file's name, {path} by `path` and {n} by `row`.
+// file's name, {path} by `path` and {n} by `row`. Always one line: a line feed or carriage
+// return in it is written as "\n" or "\r".
 std::string BannerText(std::string_view pattern, std::string_view path, int row);
 
 // Appends the lines of `input` to `output`, each ending with the output's line end; the first
@@ -100,5 +106,17 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
                         bool remove_blank, JoinWindow& window, Pacer& pacer,
                         const AppendOptions& options = {}, bool* in_output = nullptr);
+
+// The vertical join of the window's rows, in list order, into `output`: every file appended by
+// AppendFileToOutput with the check boxes read before it, the further `options` applied (a
+// banner before each file; the first `skip_lines` lines of every file after the first one that
+// gives a line left out), progress shown file by file, yields between files. Failures of the
+// loop itself are reported through `trap`, the Start Joining command's. An output kept in
+// memory that is full ends the join. Closes the output at the end. Returns false when the
+// output failed, which ends the join at once. `tally`, when given, learns how many files the
+// join set out to join and how many are in the output at its end (after a failed output: as of
+// the last flush).
+bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+                         const JoinOptions& options, JoinTally* tally = nullptr);
 
 }  // namespace weftline

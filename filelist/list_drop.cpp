@@ -62,8 +62,11 @@ void ListDrop::AddDroppedPaths(const QMimeData* data) {
 }
 
 void ListDrop::AddPaths(const std::vector<std::string>& paths) {
-  // A folder that cannot be walked or a file that cannot be opened is skipped silently.
-  DropPaths(paths, "*.*", rows_, pump_, reports_);
+  // A folder that cannot be walked or a file that cannot be opened is skipped silently; a
+  // link out of a dropped folder, or a name that is no text, is counted for the status line.
+  ImportNoteCounter notes;
+  DropPaths(paths, "*.*", rows_, pump_, reports_, {}, &notes);
+  emit importNote(QString::fromStdString(notes.Text()));
 }
 
 bool ListDrop::eventFilter(QObject* watched, QEvent* event) {

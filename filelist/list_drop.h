@@ -46,6 +46,11 @@ class ListDrop : public QObject {
   // walked, in the order given. Paths named on the command line come in this way.
   void AddPaths(const std::vector<std::string>& paths);
 
+ signals:
+  // A drop or AddPaths has ended; `note` says what its folders' walks left out and why (see
+  // ImportNoteCounter), empty when nothing.
+  void importNote(const QString& note);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -10,6 +10,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/system_calls.h"
 #include "folders/natural_order.h"
 
@@ -57,14 +58,24 @@ bool MayOpenForReading(int dir, const char* name) {
   return ::faccessat(dir, name, R_OK, AT_EACCESS) == 0;
 }
 
-// True when the entry `item` of the open folder `dir` is a regular file, a link to one
-// included. The listing's own type is taken where it says; a link, or a file system that does
-// not say, costs one look at the entry, following links. Nothing is opened.
-bool IsRegularEntry(int dir, const dirent& item) {
-  if (item.d_type == DT_REG) return true;
-  if (item.d_type != DT_LNK && item.d_type != DT_UNKNOWN) return false;
+// What a folder's entry is, decided without opening it.
+enum class EntryKind { kOther, kRegularFile, kLinkToRegularFile };
+
+// The kind of the entry `item` of the open folder `dir`. The listing's own type is taken where
+// it says; a link, or a file system that does not say, costs a look or two at the entry.
+EntryKind KindOf(int dir, const dirent& item) {
+  if (item.d_type == DT_REG) return EntryKind::kRegularFile;
+  if (item.d_type != DT_LNK && item.d_type != DT_UNKNOWN) return EntryKind::kOther;
   struct stat st {};
-  return ::fstatat(dir, item.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+  bool link = item.d_type == DT_LNK;
+  if (!link) {
+    if (::fstatat(dir, item.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kOther;
+    if (S_ISREG(st.st_mode)) return EntryKind::kRegularFile;
+    link = S_ISLNK(st.st_mode);
+    if (!link) return EntryKind::kOther;
+  }
+  if (::fstatat(dir, item.d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return EntryKind::kOther;
+  return EntryKind::kLinkToRegularFile;
 }
 
 }  // namespace
@@ -103,7 +114,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
-                                           Pacer* pacer) {
+                                           Pacer* pacer, const WalkRoot* root, WalkNotes* notes) {
   std::string prefix(folder);
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
 
@@ -112,6 +123,12 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
   const int fd = ::dirfd(dir.get());
 
   std::vector<std::string> names(1);
+  std::vector<std::string> outside;
+  // A folder of the walk turned into a link to elsewhere since the walk found it.
+  if (root && !root->Holds(prefix)) {
+    if (notes) notes->LinkLeftOut(WithoutTrailingSeparators(prefix), root->folder());
+    return names;
+  }
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -126,14 +143,19 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     }
     const std::string_view name(entry->d_name);
     if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
-    // A name that is not UTF-8 cannot be shown in the list or typed back by the user: its row
-    // would name a file nobody can recognise.
-    if (!IsValidUtf8(name)) continue;
     // Relative to the open folder: no path to build and look up again for every file. The type
     // is decided first, so the permission check only ever concerns a regular file.
-    if (IsRegularEntry(fd, *entry) && MayOpenForReading(fd, entry->d_name)) {
-      names.emplace_back(name);
+    const EntryKind kind = KindOf(fd, *entry);
+    if (kind == EntryKind::kOther) continue;
+    // A link out of the walked tree could lead to any file the user may read.
+    if (kind == EntryKind::kLinkToRegularFile && root) {
+      const std::string path = prefix + entry->d_name;
+      if (!root->Holds(path)) {
+        outside.push_back(path);
+        continue;
+      }
     }
+    if (MayOpenForReading(fd, entry->d_name)) names.emplace_back(name);
   }
   // The directory's own order is a hash order on common file systems; a folder's files are
   // taken by name, as people number and name them. The sort yields too: one folder of 139,000
@@ -142,6 +164,11 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
     if (pacer != nullptr && pacer->DueInLoop()) pacer->Yield();
     return NaturallyBefore(a, b);
   });
+  // Told in name order too, not in the directory's own order.
+  std::sort(outside.begin(), outside.end(), NaturallyBefore);
+  if (notes) {
+    for (const std::string& path : outside) notes->LinkLeftOut(path, root->folder());
+  }
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folders/walk_root.h"
 #include "host/pacer.h"
 
 namespace weftline {
@@ -21,12 +22,14 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // The names of the files in `folder` (with or without a trailing "/") that match `pattern` and
 // that CanOpenFile accepts, found without opening any of them (each entry's type is decided,
 // then its read permission checked), in natural name order (CompareNaturally), hidden files
-// included; a name that is not valid UTF-8 is left out, since it cannot be shown or typed back.
-// Index 0 holds the empty text and the names follow from index 1, so a result without names has
-// the single element 0. Yields to `pacer`, when given, as it reads the folder's entries; a stop
-// asked for there gives no names. Throws Failure with the system's text when the folder cannot
-// be listed.
+// included, every name as its bytes are. With `root`, the folder belongs to a walk from it: a
+// link to a file outside it is told to `notes` and left out, and so is the whole folder when
+// it no longer lies inside. Index 0 holds the empty text and the names follow from index 1, so
+// a result without names has the single element 0. Yields to `pacer`, when given, as it reads
+// the folder's entries; a stop asked for there gives no names. Throws Failure with the
+// system's text when the folder cannot be listed.
 std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
-                                           Pacer* pacer = nullptr);
+                                           Pacer* pacer = nullptr, const WalkRoot* root = nullptr,
+                                           WalkNotes* notes = nullptr);
 
 }  // namespace weftline

@@ -11,7 +11,6 @@
 #include <memory>
 #include <unordered_set>
 
-#include "common/codepage.h"
 #include "common/paths.h"
 #include "common/system_calls.h"
 #include "folders/attributes.h"
@@ -22,8 +21,6 @@
 namespace weftline {
 namespace {
 
-// Paths and names of 260 characters or more are never entered nor collected.
-constexpr std::size_t kMaxPathCharacters = 260;
 // Hidden + system + directory, with and without the alias bit: protected folders.
 constexpr int kProtectedFolder = 22;
 constexpr int kProtectedFolderLink = 1046;
@@ -47,19 +44,17 @@ using Reached = std::unordered_set<FolderId, FolderIdHash>;
 
 struct Entry {
   std::string path;
-  FolderId id;
+  FolderId id;       // none for a starting folder, which is taken as the path leads
+  std::size_t root;  // the starting folder whose walk found it
 };
 
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t count = 0;
-  while (!text.empty()) {
-    char32_t cp = 0;
-    const std::size_t n = DecodeUtf8(text, cp);
-    text.remove_prefix(n == 0 ? 1 : n);
-    ++count;
-  }
-  return count;
-}
+// What one walk keeps besides its lists: the folders it started from and whom it tells what it
+// left out.
+struct Walker {
+  std::vector<WalkRoot> roots;
+  WalkNotes* notes;
+  Reached reached;
+};
 
 bool IsRootFolder(const std::string& path) {
   struct stat st {
@@ -77,11 +72,23 @@ bool IsRefusedOrGone(int error) {
   return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// Appends the sub-folders of `folder` that pass the name rules to `subs`. Returns 0, or the
-// error that stopped the listing part way (what was collected stays collected).
-int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pacer) {
+// Appends the sub-folders of `folder` to `subs`: every folder below it, and every link to a
+// folder inside the folder the walk started from; a link leading outside is left out and its
+// path appended to `outside`. Returns 0, or the error that stopped the listing part way (what
+// was collected stays collected). A folder that is no longer the one collected (replaced
+// meanwhile, by a link or another folder) counts as gone: its listing would show what the walk
+// never chose.
+int ListSubFolders(const Entry& folder, std::vector<Entry>& subs, std::vector<std::string>& outside,
+                   const Walker& walker, Pacer& pacer) {
   DirHandle dir(::opendir(folder.path.c_str()));
   if (!dir) return errno;
+  const int fd = ::dirfd(dir.get());
+  if (folder.id != FolderId{}) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) return errno;
+    if (FolderId{opened.st_dev, opened.st_ino} != folder.id) return ENOENT;
+  }
+  const WalkRoot& root = walker.roots[folder.root];
   for (;;) {
     errno = 0;
     const dirent* item = ::readdir(dir.get());
@@ -90,16 +97,39 @@ int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Pacer& pace
     // The Linux listing shows "." and ".."; they are no sub-folders.
     if (name == "." || name == "..") continue;
     if (item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) continue;
+    bool link = item->d_type == DT_LNK;
     struct stat st {};
-    // An entry that cannot be examined (a dangling link, one just removed) is no sub-folder.
-    if (::fstatat(::dirfd(dir.get()), item->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
-      continue;
+    if (item->d_type == DT_UNKNOWN) {
+      if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      link = S_ISLNK(st.st_mode);
     }
+    // An entry that cannot be examined (a dangling link, one just removed) is no sub-folder.
+    if (::fstatat(fd, item->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
     pacer.MaybeYield();
     if (pacer.Stopped()) return 0;
-    if (CharacterCount(name) >= kMaxPathCharacters || HasUnsafeCharacters(name)) continue;
-    subs.push_back(Entry{folder.path + item->d_name + "/", FolderId{st.st_dev, st.st_ino}});
+    std::string path = folder.path + item->d_name;
+    // A link out of the tree could lead anywhere: to the whole file system, to the program's
+    // own output, to files the user never meant to join.
+    if (link && !root.Holds(path)) {
+      outside.push_back(std::move(path));
+      continue;
+    }
+    path += '/';
+    subs.push_back(Entry{std::move(path), FolderId{st.st_dev, st.st_ino}, folder.root});
   }
+}
+
+// ListSubFolders, telling the notes of the links it left out.
+int CollectSubFolders(const Entry& folder, std::vector<Entry>& subs, Walker& walker, Pacer& pacer) {
+  std::vector<std::string> outside;
+  const int error = ListSubFolders(folder, subs, outside, walker, pacer);
+  // Told in name order, as the folders are walked, not in the directory's own order.
+  std::sort(outside.begin(), outside.end(), NaturallyBefore);
+  if (walker.notes) {
+    for (const std::string& path : outside)
+      walker.notes->LinkLeftOut(path, walker.roots[folder.root].folder());
+  }
+  return error;
 }
 
 // Drops the entries from `first` on whose folder the walk has reached before, and marks the
@@ -126,7 +156,7 @@ void SortByName(std::vector<Entry>::iterator begin, std::vector<Entry>::iterator
             [&](const Entry& a, const Entry& b) { return NaturallyBefore(name(a), name(b)); });
 }
 
-void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pacer,
+void Walk(std::vector<Entry>& folders, bool recurse, Walker& walker, Pacer& pacer,
           ErrorReportSink& reports) {
   ErrorTrap trap(reports, procedure::kGetSubDirectories2016);
   std::vector<Entry> subs;
@@ -135,19 +165,15 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
     if (pacer.Stopped()) return;  // the import after the walk adds nothing then
     trap.At(102);
     const Entry folder = folders[i];
-    if (trap.Test(104, [&] {
-          return !FolderExists(folder.path) || CharacterCount(folder.path) >= kMaxPathCharacters;
-        })) {
-      continue;
-    }
+    if (trap.Test(104, [&] { return !FolderExists(folder.path); })) continue;
     trap.Run(106, [&] { pacer.MaybeYield(); });
     if (pacer.Stopped()) return;
     if (trap.Test(108, [&] { return IsProtected(folder.path); })) continue;
     trap.Run(110, [&] {
       const std::size_t first = subs.size();
-      const int error = CollectSubFolders(folder, subs, pacer);
+      const int error = CollectSubFolders(folder, subs, walker, pacer);
       SortByName(subs.begin() + static_cast<std::ptrdiff_t>(first), subs.end(), folder.path);
-      DropReached(subs, first, reached);
+      DropReached(subs, first, walker.reached);
       // Silent: a refused or vanished folder leaves the list, other failures only end its
       // listing.
       if (error != 0 && IsRefusedOrGone(error)) {
@@ -161,7 +187,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
     });
   }
   if (trap.Test(112, [&] { return recurse && !subs.empty(); })) {
-    trap.Run(114, [&] { Walk(subs, true, reached, pacer, reports); });
+    trap.Run(114, [&] { Walk(subs, true, walker, pacer, reports); });
   }
   for (const Entry& sub : subs) {
     if (pacer.Stopped()) return;
@@ -178,33 +204,24 @@ void Walk(std::vector<Entry>& folders, bool recurse, Reached& reached, Pacer& pa
 
 }  // namespace
 
-bool HasUnsafeCharacters(std::string_view name) {
-  while (!name.empty()) {
-    char32_t cp = 0;
-    const std::size_t n = DecodeUtf8(name, cp);
-    // A name that is not UTF-8 cannot be shown or typed back.
-    if (n == 0) return true;
-    if (cp < 32 || (cp >= 127 && cp <= 159) || cp == U'?') return true;
-    name.remove_prefix(n);
-  }
-  return false;
-}
-
-void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports) {
+void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorReportSink& reports,
+                   WalkNotes* notes) {
   std::vector<Entry> entries;
   entries.reserve(folders.size());
-  Reached reached;
+  Walker walker{{}, notes, {}};
+  walker.roots.reserve(folders.size());
   for (const std::string& path : folders) {
     struct stat st {};
     // The starting folders count as reached before anything below them: a link to one of them
     // is not walked again.
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      reached.insert(FolderId{st.st_dev, st.st_ino});
+      walker.reached.insert(FolderId{st.st_dev, st.st_ino});
     }
-    entries.push_back(Entry{path, FolderId{}});
+    entries.push_back(Entry{path, FolderId{}, walker.roots.size()});
+    walker.roots.emplace_back(path);
   }
   Pacer pacer(pump);
-  Walk(entries, recurse, reached, pacer, reports);
+  Walk(entries, recurse, walker, pacer, reports);
   folders.clear();
   folders.reserve(entries.size());
   for (Entry& e : entries) folders.push_back(std::move(e.path));

@@ -1,5 +1,6 @@
 #include "folders/sample_files.h"
 
+#include "common/codepage.h"
 #include "common/paths.h"
 #include "folders/codec.h"
 #include "folders/file_listing.h"
@@ -16,6 +17,8 @@ std::string BuildSampleList(const std::string& program_folder, EventPump& pump) 
   const std::vector<std::string> names = ListFilesInFolder(folder, "*.*");
   std::string plain;
   for (std::size_t i = 1; i < names.size(); ++i) {
+    // The list's rows are text: a name in another encoding could not be shown.
+    if (!IsValidUtf8(names[i])) continue;
     if (!plain.empty()) plain += '|';
     plain += folder + "/" + names[i];
   }

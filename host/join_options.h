@@ -24,7 +24,8 @@ struct JoinOptions {
   // The output file's default name in the output folder.
   static constexpr char kDefaultOutputName[] = "joined.txt";
 
-  // Vertical: lines left out at the start of every file after the first, so a header that
+  // Vertical: lines left out at the start of every file after the first one that gives a
+  // line (a missing or empty file before it takes no header with it), so a header that
   // all the files share appears once. 0 leaves out nothing. A file with fewer lines adds none.
   int skip_lines = 0;
   // Vertical: a line written before each file's lines, made from `banner_pattern`.
@@ -49,8 +50,11 @@ struct JoinOptions {
 // can. A name must not be empty, ".", ".." or hold a "/" (or a NUL).
 inline std::optional<std::string> OutputNameProblem(std::string_view name) {
   if (name.empty()) return "The output file name is empty. Please type a file name.";
-  if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
+  if (name == "." || name == "..") {
+    return "The output file name \"" + std::string(name) +
+           "\" is no file name: \".\" and \"..\" name folders. Please type a file name.";
+  }
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
     return "The output file name \"" + std::string(name) +
            "\" is not a plain file name. Please type a name without \"/\".";
   }

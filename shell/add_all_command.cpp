@@ -48,7 +48,7 @@ QString NothingFoundNote(const QString& folder, const std::string& pattern) {
          QStringLiteral(" in ") + folder;
 }
 
-void AddAllTextFilesInFolder(const AddAllContext& p) {
+std::optional<std::string> AddAllTextFilesInFolder(const AddAllContext& p) {
   ErrorTrap trap(p.report, procedure::kPushButton3Click);
   QString extension;
   trap.Run(100, [&] { extension = p.store.ReadImportExtension(); });
@@ -57,7 +57,7 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
     answer = p.dialogs.InputBox(p.owner, QString::fromLatin1(kExtensionPrompt), p.application_title,
                                 extension);
   });
-  if (trap.Test(104, [&] { return answer.isEmpty(); })) return;
+  if (trap.Test(104, [&] { return answer.isEmpty(); })) return std::nullopt;
   trap.Run(106, [&] { p.store.WriteImportExtension(answer); });
   QString start;
   trap.Run(108, [&] { start = p.store.ReadLastImportFolder(); });
@@ -65,7 +65,7 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
   trap.Run(110, [&] {
     folder = BrowseForFolder(p.dialogs, p.owner, QString::fromLatin1(kAddAllBrowseTitle), start);
   });
-  if (trap.Test(112, [&] { return folder.isEmpty(); })) return;
+  if (trap.Test(112, [&] { return folder.isEmpty(); })) return std::nullopt;
   trap.Run(114, [&] { p.store.WriteLastImportFolder(folder); });
   // The walk and the import pass stop as one: a stop during the walk adds nothing.
   const RunningWork running(p.pump);
@@ -73,9 +73,11 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
   // The root "/" becomes "//" here, as every chosen folder gets its "/"; collapsing each
   // imported path puts that right.
   FolderList folders;
+  const WalkRoot root(folder.toStdString());
+  ImportNoteCounter notes;
   trap.Run(118, [&] {
     folders = {folder.toStdString() + "/"};
-    AddSubFolders(folders, true, p.pump, p.report);
+    AddSubFolders(folders, true, p.pump, p.report, &notes);
   });
   CountedRows rows(p.rows);
   std::string pattern;
@@ -85,8 +87,9 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
     pattern = ExtensionPattern(answer.toStdString());
     // A folder that cannot be listed is reported here and the pass goes on with the next; the
     // pass yields as it goes, with the pointer still busy.
-    ImportFolderFiles(folders, pattern, rows, p.pump,
-                      [&](std::string_view description) { trap.Report(description); });
+    ImportFolderFiles(
+        folders, pattern, rows, p.pump,
+        [&](std::string_view description) { trap.Report(description); }, &root, &notes);
     imported = true;
   });
   trap.Run(122, [&] { p.pointer.Set(WindowPointer::kDefault); });
@@ -94,6 +97,7 @@ void AddAllTextFilesInFolder(const AddAllContext& p) {
   if (imported && rows.count() == 0 && !p.pump.StopRequested() && p.note) {
     p.note(NothingFoundNote(folder, pattern));
   }
+  return notes.Text();
 }
 
 }  // namespace weftline

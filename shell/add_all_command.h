@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -45,8 +46,10 @@ QString NothingFoundNote(const QString& folder, const std::string& pattern);
 // one), then for a folder (opened at the last one), remembers both, and appends every file of
 // that extension in the folder's tree in walk order, with the busy pointer during the walk.
 // Cancel at either question ends it. An import that finds nothing, and was not stopped, says so
-// through the context's note. Failures are reported and the command goes on, so the
-// pointer is always restored. Reports as Form1.PushButton3_Click.
-void AddAllTextFilesInFolder(const AddAllContext& context);
+// through the context's note. The walk stays inside the folder, and only names that are text
+// are added. Failures are reported and the command goes on, so the pointer is always restored.
+// Reports as Form1.PushButton3_Click. Returns what the import left out, for the status line
+// (empty when nothing was), or nothing when no import ran.
+std::optional<std::string> AddAllTextFilesInFolder(const AddAllContext& context);
 
 }  // namespace weftline

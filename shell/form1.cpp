@@ -102,6 +102,8 @@ void Form1::ConnectEvents() {
   list_drop_->SetNoteHandler([this](const QString& note) { StatusLine1->ShowNote(note); });
   connect(&ListView1->rows().history(), &ListHistory::changed, this,
           [this] { UpdateRunningActions(); });
+  connect(list_drop_, &ListDrop::importNote, this,
+          [this](const QString& note) { StatusLine1->SetImportNote(note); });
   // A move over the list resets the window's pointer unless busy; a row click shows drag.ico.
   ListView1->SetWindowPointer(&pointer_);
   ListView1->SetDragPointerFile(program_folder_ + QStringLiteral("/drag.ico"));
@@ -155,9 +157,10 @@ void Form1::PushButton2_Click() {
 void Form1::PushButton3_Click() {
   const ListHistory::Step step(ListView1->rows().history(),
                                QStringLiteral("Add All Text Files In Folder"));
-  AddAllTextFilesInFolder({dialogs_, this, application_title_, settings_, pointer_,
-                           ListView1->rows(), *window_host_, *window_host_,
-                           [this](const QString& note) { StatusLine1->ShowNote(note); }});
+  const std::optional<std::string> note = AddAllTextFilesInFolder(
+      {dialogs_, this, application_title_, settings_, pointer_, ListView1->rows(), *window_host_,
+       *window_host_, [this](const QString& found) { StatusLine1->ShowNote(found); }});
+  if (note) StatusLine1->SetImportNote(QString::fromStdString(*note));
 }
 
 void Form1::PushButton7_Click() {

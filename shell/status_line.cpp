@@ -252,9 +252,15 @@ void StatusLine::ShowNote(const QString& note) {
   Show();
 }
 
+void StatusLine::SetImportNote(const QString& note) {
+  import_note_ = note;
+  Show();
+}
+
 QString StatusLine::ListAndNoticeText(bool short_notice) const {
   QString text = ListText();
   if (!note_.isEmpty()) text += QLatin1String(kSeparator) + note_;
+  if (!import_note_.isEmpty()) text += QLatin1String(kSeparator) + import_note_;
   if (options_notice_.isEmpty()) return text;
   // The short form keeps the warning and leaves the details to the tooltip.
   return text + QLatin1String(kSeparator) +
@@ -274,7 +280,9 @@ void StatusLine::Show() {
   // The rest of the lookups come at the next passes of the event loop.
   if (!held_ && !LookUpSome()) show_timer_.start();
   const QString full = FullText();
-  setToolTip(join_ || !options_notice_.isEmpty() || !note_.isEmpty() ? full : QString());
+  setToolTip(join_ || !options_notice_.isEmpty() || !note_.isEmpty() || !import_note_.isEmpty()
+                 ? full
+                 : QString());
   QString shown = full;
   const QFontMetrics metrics(font());
   const int room = contentsRect().width() - indent() * 2;
@@ -296,6 +304,9 @@ void StatusLine::Show() {
     shorter.output_path = metrics.elidedText(join_->output_path, Qt::ElideMiddle, path_room);
     shown = ListAndNoticeText(short_notice) + QLatin1String(kSeparator) + JoinSummaryText(shorter);
     // With the notice there may be no room even for a path cut short: the end gives way.
+    shown = metrics.elidedText(shown, Qt::ElideRight, room);
+  } else if (!note_.isEmpty() || !import_note_.isEmpty()) {
+    // An import's note names a folder, which may be long: the tooltip has all of it.
     shown = metrics.elidedText(shown, Qt::ElideRight, room);
   }
   setText(shown);

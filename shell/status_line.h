@@ -80,6 +80,9 @@ class StatusLine : public QLabel {
   // the list's rows next change.
   void ShowNote(const QString& note);
   QString Note() const { return note_; }
+  // Shows what the last folder import left out and why, after the list's part, until the next
+  // import; the empty text shows none.
+  void SetImportNote(const QString& note);
   // Looks up the size of every row's file again (files change on disk).
   void Refresh();
   // While held, no size is looked up and the line says it is counting; released, the lookups go
@@ -93,6 +96,7 @@ class StatusLine : public QLabel {
   QString ListText() const;
   QString JoinText() const;
   QString OptionsNotice() const { return options_notice_; }
+  QString ImportNote() const { return import_note_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -128,6 +132,7 @@ class StatusLine : public QLabel {
   std::optional<JoinSummary> join_;
   QString options_notice_;
   QString note_;
+  QString import_note_;
   QTimer show_timer_;
 };
 

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "common/codepage.h"
@@ -141,6 +144,8 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
       {{"-o", dir / "missing", file},
        "weftline-join: " + (dir / "missing") +
            ": no such folder: -o must name an existing folder\n"},
+      {{"-o", file, file}, "weftline-join: " + file + ": Not a directory\n"},
+      {{"-o", file + "/sub", file}, "weftline-join: " + file + "/sub: Not a directory\n"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunJoin(c.args);
@@ -288,8 +293,9 @@ TEST(WeftlineJoin, TakesAFoldersFilesAndSubFoldersInNaturalNameOrder) {
   const std::string expected =
       "Appendix.txt\r\nChapter1.txt\r\nchapter2.txt\r\nchapter10.txt\r\nchapter12.txt\r\n"
       "part1/z.txt\r\nPart2/A.txt\r\nPart2/b.txt\r\npart10/x.txt\r\n";
-  // The extension is matched without blanks around it or a leading dot.
-  for (const char* extension : {"txt", ".txt", "txt ", " .TXT"}) {
+  // The extension is matched without blanks around it or a leading dot; typed as a pattern, it
+  // is that pattern.
+  for (const char* extension : {"txt", ".txt", "txt ", " .TXT", "*.txt", "*.TXT"}) {
     const RunResult run = RunJoin({"-x", extension, "-o", dir.path(), dir / "book"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), expected) << "-x '" << extension << "'";
@@ -409,6 +415,17 @@ TEST(WeftlineJoin, AMissingValueOrAnUnknownOptionIsAUsageErrorThatChangesNothing
        "weftline-join: --stdout and -o exclude each other: give one of them"},
       {{"--stdout", "--files-from", "-", "-"},
        "weftline-join: standard input cannot be both a FILE and the --files-from list"},
+      {{"--stdout", "--files-from", "list", "--files-from", "-", "-"},
+       "weftline-join: standard input cannot be both a FILE and the --files-from list"},
+      // What a terminal would act on arrives quoted, as in every other message.
+      {{"-o", dir.path(), a, "--\033]2;owned\a.txt"},
+       "weftline-join: unknown option $'--\\033]2;owned\\a.txt'"},
+      {{"-o", dir.path(), a, "-\033"}, "weftline-join: unknown option $'-\\033'"},
+      {{"-o", dir.path(), a, "-s", "x\033[31m"}, "weftline-join: unknown separator $'x\\033[31m'"},
+      {{"-o", dir.path(), a, "--skip-lines", "1\n2"},
+       "weftline-join: --skip-lines needs a number of lines, not $'1\\n2'"},
+      {{"-o", dir.path(), a, "--line-end=\r"},
+       "weftline-join: unknown line end $'\\r' (crlf or lf)"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunJoin(c.args);
@@ -451,11 +468,25 @@ TEST(WeftlineJoin, AnOutputNameThatIsNoPlainFileNameIsRefusedWithExitTwo) {
   testing::TempDir dir;
   dir.Write("joined.txt", "old");
   dir.Dir("sub");
-  for (const char* name : {"sub/x.txt", "..", ""}) {
-    const RunResult run = RunJoin({"-o", dir.path(), "--output-name", name, dir.Write("a", "a")});
-    EXPECT_EQ(run.status, 2) << name;
-    EXPECT_NE(run.err.find("output file name"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("--help"), std::string::npos) << run.err;
+  const struct {
+    const char* name;
+    std::string err;
+  } cases[] = {
+      {"sub/x.txt",
+       "The output file name \"sub/x.txt\" is not a plain file name. Please type a name without "
+       "\"/\"."},
+      {".",
+       "The output file name \".\" is no file name: \".\" and \"..\" name folders. Please "
+       "type a file name."},
+      {"..",
+       "The output file name \"..\" is no file name: \".\" and \"..\" name folders. Please "
+       "type a file name."},
+      {"", "The output file name is empty. Please type a file name."},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunJoin({"-o", dir.path(), "--output-name", c.name, dir.Write("a", "a")});
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.err, "weftline-join: " + c.err + "\n") << c.name;
   }
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
   EXPECT_EQ(testing::ReadBytes(dir / "sub/x.txt"), "<missing>");
@@ -721,6 +752,193 @@ TEST(WeftlineJoin, HelpNamesEveryOption) {
   const RunResult version = RunJoin({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("weftline-join ", 0), 0u) << version.out;
+}
+
+TEST(WeftlineJoin, FilesFromGivenTwiceReadsEveryListInOrder) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a"), b = dir.Write("b", "b"), c = dir.Write("c", "c");
+  dir.Write("one", a + "\n" + b + "\n");
+  const RunResult run =
+      RunJoin({"--stdout", "--files-from", dir / "one", c, "--files-from", "-"}, a + "\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The FILE arguments first, then each list as given.
+  EXPECT_EQ(run.out, "c\r\na\r\nb\r\na\r\n");
+}
+
+TEST(WeftlineJoin, AnInputNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
+  for (const char* direction : {"-e", "-H"}) {
+    testing::TempDir dir;
+    dir.Dir("out");
+    const std::string output = dir / "out/joined.txt";
+    const RunResult run = RunJoin({direction, "-o", dir / "out", output, dir.Write("a", "a")});
+    EXPECT_EQ(run.status, 1) << direction;
+    EXPECT_EQ(run.err, "weftline-join: " + output + ": The file to join is the output file\n")
+        << direction;
+    EXPECT_EQ(testing::ReadBytes(output), direction[1] == 'e' ? "a\r\n\r\n" : "a\r\n");
+  }
+}
+
+TEST(WeftlineJoin, AFolderWalkNeverLeavesTheFolderItWasGiven) {
+  testing::TempDir dir;
+  dir.Write("t/a.txt", "a\n");
+  dir.Write("t/sub/b.txt", "b\n");
+  dir.Write("secret.txt", "key\n");
+  dir.Write("elsewhere/c.txt", "c\n");
+  const struct {
+    const char* link;
+    const char* target;
+  } links[] = {
+      {"t/me", "/proc/self"},                 // the whole file system, through its root
+      {"t/devices", "/dev"},                  // the program's own standard output among them
+      {"t/sub/up", "../.."},                  // the parent of the folder given
+      {"t/beside", "../elsewhere"},           // a folder beside it
+      {"t/sub/key.txt", "../../secret.txt"},  // a file outside
+      {"t/sub/alias.txt", "../a.txt"},        // inside: taken
+      {"t/sub/down", "."},                    // inside, and walked already
+  };
+  for (const auto& l : links) ASSERT_EQ(::symlink(l.target, (dir / l.link).c_str()), 0);
+  // Named directly, and through a link to it: the folder given may be a link itself.
+  ASSERT_EQ(::symlink("t", (dir / "named").c_str()), 0);
+  for (const char* named : {"t", "named"}) {
+    const std::string t = dir / named;
+    const RunResult run = RunJoin({"--stdout", t});
+    EXPECT_EQ(run.status, 0) << named;
+    EXPECT_EQ(run.out, "a\r\na\r\nb\r\n") << named;
+    // Folders as the walk meets them, level by level, then the files folder by folder.
+    EXPECT_EQ(run.err, "weftline-join: " + t + "/beside: link leads outside " + t + "; left out\n" +
+                           "weftline-join: " + t + "/devices: link leads outside " + t +
+                           "; left out\n" + "weftline-join: " + t + "/me: link leads outside " + t +
+                           "; left out\n" + "weftline-join: " + t + "/sub/up: link leads outside " +
+                           t + "; left out\n" + "weftline-join: " + t +
+                           "/sub/key.txt: link leads outside " + t + "; left out\n")
+        << named;
+  }
+  // A failure elsewhere still decides the exit status alone.
+  const RunResult with_failure = RunJoin({"--stdout", dir / "t", dir / "gone"});
+  EXPECT_EQ(with_failure.status, 1);
+}
+
+TEST(WeftlineJoin, AFolderWalkTakesEveryNameAndEveryLengthOfPath) {
+  testing::TempDir dir;
+  // Bytes that are not UTF-8, a question mark, a control: all names of files on Linux.
+  dir.Write("t/latin1 caf\xE9.txt", "1\n");
+  dir.Write("t/what?.txt", "2\n");
+  dir.Write("t/bell\a/x.txt", "3\n");
+  std::string deep = "t/long";
+  while (deep.size() < 400) deep += "/" + std::string(60, 'd');
+  dir.Write(deep + "/y.txt", "4\n");
+  const RunResult run = RunJoin({"--stdout", dir / "t"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "1\r\n2\r\n3\r\n4\r\n");
+  // Such a name is quoted where a message names it.
+  ::chmod((dir / "t/latin1 caf\xE9.txt").c_str(), 0);
+  const RunResult quoted = RunJoin({"--stdout", dir / "t/latin1 caf\xE9.txt"});
+  if (::geteuid() != 0) {
+    EXPECT_EQ(quoted.err,
+              "weftline-join: $'" + dir.path() + "/t/latin1 caf\\351.txt': Permission denied\n");
+  }
+}
+
+TEST(WeftlineJoin, ALinkAtTheOutputNameIsReplacedNeverTakenForItsTarget) {
+  for (const char* direction : {"-e", "-H"}) {
+    testing::TempDir dir;
+    dir.Write("in/a.txt", "a\n");
+    dir.Write("in/b.txt", "b\n");
+    dir.Dir("out");
+    ASSERT_EQ(::symlink("../in/a.txt", (dir / "out/joined.txt").c_str()), 0);
+    const RunResult run = RunJoin({direction, "-o", dir / "out", dir / "in"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"),
+              direction[1] == 'e' ? "a\r\n\r\nb\r\n\r\n" : "ab\r\n")
+        << direction;
+    EXPECT_EQ(testing::ReadBytes(dir / "in/a.txt"), "a\n");
+  }
+}
+
+TEST(WeftlineJoin, AHardLinkPlantedAtTheOutputNameIsNeverWrittenThrough) {
+  // Another program of the user's keeps putting another name of victim.txt at the output's
+  // name while the joins run; whatever the joins say, victim.txt keeps its text.
+  testing::TempDir dir;
+  dir.Dir("out");
+  std::string lines;
+  for (int i = 1; i <= 300000; ++i) lines += std::to_string(i) + "\n";
+  const std::string a = dir.Write("a.txt", lines), b = dir.Write("b.txt", lines);
+  const std::string victim = dir.Write("victim.txt", "PRECIOUS\n");
+  const std::string planted = dir / "out/.t", output = dir / "out/joined.txt";
+  const pid_t planter = ::fork();
+  if (planter == 0) {
+    for (;;) {
+      ::link(victim.c_str(), planted.c_str());
+      ::rename(planted.c_str(), output.c_str());
+    }
+  }
+  ASSERT_GT(planter, 0);
+  // A run wins the name, or ends on its output (the name was taken again, or turned to another
+  // file under it): never a refusal, never a write into another file.
+  for (int run = 0; run < 20; ++run) {
+    const RunResult joined = RunJoin({run % 2 ? "-H" : "-e", "-o", dir / "out", a, b});
+    EXPECT_TRUE(joined.status == 0 || joined.status == 1) << joined.err;
+  }
+  ::kill(planter, SIGKILL);
+  ::waitpid(planter, nullptr, 0);
+  EXPECT_EQ(testing::ReadBytes(victim), "PRECIOUS\n");
+}
+
+TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
+  // The first join waits for its named pipe's writer while it holds the folder; a second one
+  // into the same folder is refused meanwhile.
+  testing::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string box = dir.Dir("box");
+  const std::string runtime = dir.Dir("run");
+  ::chmod(runtime.c_str(), 0777);
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ::chmod(fifo.c_str(), 0666);
+  const std::string a = dir.Write("a", "a\n");
+  ::chmod(a.c_str(), 0644);
+  ::chmod(box.c_str(), 0333);  // entered and written, never listed
+  const std::optional<std::string> result = testing::RunUnprivileged([&] {
+    // The lock files live where the test can take them away.
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
+    const pid_t first = ::fork();
+    if (first == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
+      ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", box.c_str(), fifo.c_str(), nullptr);
+      ::_exit(127);
+    }
+    // Until the first join waits in its open of the pipe, the folder locked before.
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream wchan("/proc/" + std::to_string(first) + "/wchan");
+      std::string where;
+      std::getline(wchan, where);
+      if (where == "fifo_open" || where == "wait_for_partner") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const RunResult second = RunJoin({"-o", box, a});
+    seen += std::to_string(second.status) + " " + second.err;
+    // Never left waiting: the first join is the pipe's reader, or it has gone.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+      (void)!::write(writer, "p\n", 2);
+      ::close(writer);
+    } else {
+      ::kill(first, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    seen += std::to_string(WEXITSTATUS(status)) + " " + testing::ReadBytes(box + "/joined.txt");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    return seen;
+  });
+  ASSERT_TRUE(result.has_value());
+  if (result->starts_with("listable")) GTEST_SKIP() << "permission bits bind no one here";
+  EXPECT_EQ(*result, "2 weftline-join: Another join is writing into " + box +
+                         ". Try again when it has finished.\n0 p\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "engine/join_preview.h"
 #include "engine/start_joining.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
@@ -136,6 +137,66 @@ TEST(JoinOptions, HeaderOnceLeavesOutTheFirstLinesOfEveryFileAfterTheFirst) {
       skip_with_enter,
       skip_before_blank,
   });
+}
+
+TEST(JoinOptions, HeaderOnceComesFromTheFirstFileThatGivesALineInTheJoinAndThePreview) {
+  // Rows by kind: "-" a missing file, "0" an empty one, "/" a folder, else a file holding
+  // "h" and then that text as its one line of data.
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string expected;
+  } cases[] = {
+      {"the first row is read", {"a", "b"}, "h\r\na\r\nb\r\n"},
+      {"a missing first row", {"-", "a", "b"}, "h\r\na\r\nb\r\n"},
+      {"an empty first row", {"0", "a", "b"}, "h\r\na\r\nb\r\n"},
+      {"a folder, a missing and an empty row first", {"/", "-", "0", "a", "b"}, "h\r\na\r\nb\r\n"},
+      {"a missing row between", {"a", "-", "b"}, "h\r\na\r\nb\r\n"},
+      {"nothing readable but one", {"-", "0", "a"}, "h\r\na\r\n"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    OptionsWindow window;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string& kind = c.rows[i];
+      const std::string path = dir / ("r" + std::to_string(i + 1));
+      if (kind == "0") dir.Write("r" + std::to_string(i + 1), "");
+      if (kind == "/") dir.Dir("r" + std::to_string(i + 1));
+      if (kind.size() == 1 && kind[0] >= 'a') dir.Write("r" + std::to_string(i + 1), "h\n" + kind);
+      window.rows.push_back(path);
+    }
+    window.output_folder = dir.path();
+    window.options = Skip(1);
+    const JoinPreview preview = PreviewJoin(window, 100);
+    std::string previewed;
+    for (const std::string& row : preview.rows) previewed += row + "\r\n";
+    EXPECT_EQ(previewed, c.expected) << c.name;
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << c.name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected) << c.name;
+  }
+}
+
+TEST(JoinOptions, ABannerIsAlwaysOneLine) {
+  // A line end in a file's name (or in the pattern) is written as \n or \r.
+  const struct {
+    const char* name;
+    const char* pattern;
+    std::string banner;
+  } cases[] = {
+      {"line\nfeed.txt", "==> {name} <==", "==> line\\nfeed.txt <=="},
+      {"carriage\rreturn.txt", "[{name}]", "[carriage\\rreturn.txt]"},
+      {"both\r\n.txt", "{n}:{name}", "1:both\\r\\n.txt"},
+      {"plain.txt", "two\nlines {n}\r", "two\\nlines 1\\r"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    OptionsWindow window;
+    window.rows = {dir.Write(c.name, "a\n")};
+    window.output_folder = dir.path();
+    window.options = Banner(c.pattern);
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << c.name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.banner + "\r\na\r\n") << c.name;
+  }
 }
 
 TEST(JoinOptions, BannerMarksWhereEachFileStarts) {

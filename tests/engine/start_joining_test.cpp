@@ -1,15 +1,21 @@
 #include "engine/start_joining.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
+#include "engine/join_preview.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -262,6 +268,112 @@ TEST(StartJoining, RefusesARowThatIsTheOutputByAnySpellingAndDeletesNothing) {
   }
 }
 
+TEST(StartJoining, ALinkAtTheOutputsNameIsTheOutputNotTheFileItLeadsTo) {
+  // out/joined.txt is a link to in/a.txt: a.txt is an input like any other, joined in both
+  // directions and in the preview, and the link gives way to the join. Only a row that names
+  // the link itself is the output.
+  for (const bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    const std::string a = dir.Write("in/a.txt", "a\n");
+    const std::string b = dir.Write("in/b.txt", "b\n");
+    dir.Dir("out");
+    const std::string output = dir / "out/joined.txt";
+    ASSERT_EQ(::symlink("../in/a.txt", output.c_str()), 0);
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    window.rows = {a, b};
+    window.output_folder = dir / "out";
+    const JoinPreview preview = PreviewJoin(window, 10);
+    EXPECT_EQ(preview.refusal, "") << horizontal;
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
+    EXPECT_TRUE(window.reports.empty()) << horizontal;
+    EXPECT_EQ(testing::ReadBytes(output), horizontal ? "ab\r\n" : "a\r\nb\r\n") << horizontal;
+    EXPECT_EQ(testing::ReadBytes(a), "a\n") << horizontal;
+    struct stat st {};
+    ASSERT_EQ(::lstat(output.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << horizontal;
+
+    // The link's own name, however spelled, is the output's place.
+    ::unlink(output.c_str());
+    ASSERT_EQ(::symlink("../in/a.txt", output.c_str()), 0);
+    window.rows = {a, dir / "out/./joined.txt"};
+    window.messages.clear();
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << horizontal;
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Row 2 is the output file itself: " +
+                                                        dir / "out/./joined.txt"});
+    EXPECT_EQ(testing::ReadBytes(output), "a\n");
+  }
+}
+
+TEST(StartJoining, ARowNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
+  for (const bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    for (const std::string& row :
+         {dir / "joined.txt", dir.Write("a.txt", "a"), dir / "./joined.txt"})
+      window.rows.push_back(row);
+    window.output_folder = dir.path();
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
+    ASSERT_EQ(window.reports.size(), 2u) << horizontal;
+    for (const std::string& report : window.reports) {
+      EXPECT_TRUE(report.starts_with("The file to join is the output file: " + dir.path()))
+          << report;
+    }
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n") << horizontal;
+  }
+}
+
+TEST(StartJoining, AFifoInTheListIsNeverOpened) {
+  // A writer waits on the FIFO for a reader. The join (and its preview) reports the row and
+  // leaves the writer waiting with its data: opening the FIFO would have let it write into a
+  // reader that then went away.
+  for (const bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    const std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      ::_exit(fd >= 0 && ::write(fd, "kept\n", 5) == 5 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    // Until the writer waits in its open.
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream wchan("/proc/" + std::to_string(writer) + "/wchan");
+      std::string where;
+      std::getline(wchan, where);
+      if (where == "fifo_open" || where == "wait_for_partner") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    window.rows = {dir.Write("a.txt", "a"), fifo, dir.Write("b.txt", "b")};
+    window.output_folder = dir.path();
+    const JoinPreview preview = PreviewJoin(window, 10);
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
+    EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was let go";
+    ASSERT_EQ(window.reports.size(), 1u) << horizontal;
+    EXPECT_TRUE(window.reports[0].starts_with("Not a regular file: " + fifo)) << window.reports[0];
+    EXPECT_EQ(preview.problems, std::vector<std::string>{fifo + ": Not a regular file"});
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
+    // The writer still has its data for a reader of its own (one that does not wait when the
+    // writer is gone).
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd ready{reader, POLLIN, 0};
+    ::poll(&ready, 1, 5000);
+    char got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 5);
+    EXPECT_STREQ(got, "kept\n");
+    ::close(reader);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+  }
+}
+
 // What a run that ended on its output showed: its outcome, how many reports and messages,
 // the pointer and the joining flag at the end, the first report's first two lines and, for a
 // vertical join, the progress texts.
@@ -294,7 +406,7 @@ std::optional<std::string> RunWithFileSizeLimit(rlim_t bytes,
 
 TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
   const int kFiles = 50;
-  enum class Fault { kFolderAtItsName, kLinkAtItsName, kFullDisk };
+  enum class Fault { kFolderAtItsName, kFullDisk };
   struct Case {
     const char* name;
     bool horizontal;
@@ -306,10 +418,6 @@ TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
       {"vertical, folder named joined.txt", false, Fault::kFolderAtItsName, "Is a directory",
        "Main.JoinFilesFSO at line 100", 1},
       {"horizontal, folder named joined.txt", true, Fault::kFolderAtItsName, "Is a directory",
-       "Form1.PushButton8_Click at line 146", 0},
-      {"vertical, a link put at its name", false, Fault::kLinkAtItsName, kOutputIsLink,
-       "Main.JoinFilesFSO at line 100", 1},
-      {"horizontal, a link put at its name", true, Fault::kLinkAtItsName, kOutputIsLink,
        "Form1.PushButton8_Click at line 146", 0},
       // The first file is written when the run yields before the second.
       {"vertical, full disk", false, Fault::kFullDisk, "File too large",
@@ -330,14 +438,6 @@ TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
       window.horizontal = c.horizontal;
       window.rows = rows;
       window.output_folder = dir.path();
-      if (c.fault == Fault::kLinkAtItsName) {
-        // Once the old result is gone, a link to another file takes its name: at the first
-        // file's yield, or after the count of a horizontal join, which deletes it only then.
-        const std::size_t texts = c.horizontal ? kFiles : 1;
-        window.on_yield = [&window, &victim, &output, texts] {
-          if (window.progress_texts.size() == texts) ::symlink(victim.c_str(), output.c_str());
-        };
-      }
       StartJoiningCommand command;
       const JoinOutcome outcome = command.Run(window);
       return EndOfRun(outcome, window, command);
@@ -355,6 +455,113 @@ TEST(StartJoining, AnOutputThatCannotBeWrittenIsReportedOnceAndEndsTheRun) {
     if (!c.horizontal) expected += "Progress Bar\n";
     EXPECT_EQ(*result, expected) << c.name;
     EXPECT_EQ(testing::ReadBytes(victim), "victim") << c.name;
+  }
+}
+
+TEST(StartJoining, WhatTakesTheOutputsNameOnceTheOldOneIsGoneIsRemovedNeverWrittenThrough) {
+  // Between the removal of the old result and the first write, something else takes the name:
+  // another name of a file the user owns, a link to one, a FIFO. The join makes its own file
+  // there, and the other file stays as it was.
+  enum class Planted { kHardLink, kSymbolicLink, kFifo };
+  for (const Planted planted : {Planted::kHardLink, Planted::kSymbolicLink, Planted::kFifo}) {
+    for (const bool horizontal : {false, true}) {
+      const std::string name = std::string(horizontal ? "horizontal, " : "vertical, ") +
+                               (planted == Planted::kHardLink       ? "hard link"
+                                : planted == Planted::kSymbolicLink ? "symbolic link"
+                                                                    : "FIFO");
+      testing::TempDir dir;
+      const std::string output = dir / "joined.txt";
+      const std::string victim = dir.Write("victim.txt", "PRECIOUS");
+      dir.Write("joined.txt", "old result");
+      testing::TestWindow window;
+      window.vertical = !horizontal;
+      window.horizontal = horizontal;
+      window.rows = {dir.Write("a.txt", "a1\na2\n"), dir.Write("b.txt", "b1\n")};
+      window.output_folder = dir.path();
+      // At the first yield after the old result was removed.
+      window.on_yield = [&] {
+        if (window.progress_texts.size() != 1) return;
+        if (planted == Planted::kHardLink) ::link(victim.c_str(), output.c_str());
+        if (planted == Planted::kSymbolicLink) ::symlink(victim.c_str(), output.c_str());
+        if (planted == Planted::kFifo) ::mkfifo(output.c_str(), 0644);
+      };
+      EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << name;
+      EXPECT_TRUE(window.reports.empty()) << name;
+      EXPECT_EQ(testing::ReadBytes(victim), "PRECIOUS") << name;
+      EXPECT_EQ(testing::ReadBytes(output), horizontal ? "a1b1\r\na2\r\n" : "a1\r\na2\r\nb1\r\n")
+          << name;
+      struct stat st {};
+      ASSERT_EQ(::lstat(output.c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+      EXPECT_EQ(st.st_nlink, 1u) << name;
+    }
+  }
+}
+
+TEST(StartJoining, AnOutputThatCannotBeRemovedIsWrittenOverOnlyWhenItHasNoOtherName) {
+  // The folder is closed to the user's changes, so the old result cannot be removed: a file of
+  // its own is written over in place; anything else is refused before a byte is written.
+  enum class At { kOwnFile, kFileWithAnotherName, kFifo };
+  const struct {
+    const char* name;
+    At at;
+    std::string message;  // empty: joined
+  } cases[] = {
+      {"a file with one name", At::kOwnFile, ""},
+      {"a file with another name", At::kFileWithAnotherName,
+       "The output file cannot be removed here and has another name (a hard link), and a join "
+       "never writes into a file that another name also reaches. Remove it or choose another "
+       "folder: "},
+      {"a FIFO", At::kFifo,
+       "The output file is not a regular file and cannot be removed here. Remove it or choose "
+       "another folder: "},
+  };
+  for (const auto& c : cases) {
+    for (const bool horizontal : {false, true}) {
+      testing::TempDir dir;
+      ::chmod(dir.path().c_str(), 0755);
+      const std::string input = dir.Write("a.txt", "a");
+      ::chmod(input.c_str(), 0644);
+      const std::string folder = dir.Dir("locked");
+      const std::string output = folder + "/joined.txt";
+      if (c.at == At::kFifo) {
+        ASSERT_EQ(::mkfifo(output.c_str(), 0666), 0);
+      } else {
+        dir.Write("locked/joined.txt", "old result");
+        ::chmod(output.c_str(), 0666);
+        if (c.at == At::kFileWithAnotherName)
+          ASSERT_EQ(::link(output.c_str(), (folder + "/other.txt").c_str()), 0);
+      }
+      struct stat before {};
+      ASSERT_EQ(::lstat(output.c_str(), &before), 0);
+      ::chmod(folder.c_str(), 0555);
+      const std::optional<std::string> result = testing::RunUnprivileged([&] {
+        testing::TestWindow window;
+        window.vertical = !horizontal;
+        window.horizontal = horizontal;
+        window.rows = {input};
+        window.output_folder = folder;
+        const JoinOutcome outcome = StartJoiningCommand().Run(window);
+        return std::to_string(static_cast<int>(outcome)) + " " +
+               std::to_string(window.reports.size()) + " " +
+               (window.messages.empty() ? "" : window.messages[0]);
+      });
+      ASSERT_TRUE(result.has_value());
+      const std::string where = std::string(c.name) + (horizontal ? ", horizontal" : "");
+      if (c.message.empty()) {
+        EXPECT_EQ(*result, std::to_string(static_cast<int>(JoinOutcome::kDone)) + " 0 Done.")
+            << where;
+        EXPECT_EQ(testing::ReadBytes(output), "a\r\n") << where;
+      } else {
+        EXPECT_EQ(*result, std::to_string(static_cast<int>(JoinOutcome::kRefused)) + " 0 " +
+                               c.message + output)
+            << where;
+        if (c.at != At::kFifo) EXPECT_EQ(testing::ReadBytes(output), "old result") << where;
+      }
+      struct stat after {};
+      ASSERT_EQ(::lstat(output.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << where;
+    }
   }
 }
 

@@ -76,6 +76,7 @@ TEST(FoldersListing, ListsMatchingFilesOnly) {
   ::mkfifo(tree.Path("pipe.txt").c_str(), 0644);
   ::symlink("a.txt", tree.Path("link.txt").c_str());
   ::symlink("folder.txt", tree.Path("folderlink.txt").c_str());
+  // Listed as its bytes: whether such a name may be taken is the import's question.
   tree.File("bad\xFF.txt");
 
   using Names = std::vector<std::string>;
@@ -83,11 +84,15 @@ TEST(FoldersListing, ListsMatchingFilesOnly) {
     const char* pattern;
     Names names;
   } cases[] = {
-      {"*.txt", {".hidden.txt", "B.TXT", "a.txt", "link.txt", "~lock.txt"}},
-      {"*.TXT", {".hidden.txt", "B.TXT", "a.txt", "link.txt", "~lock.txt"}},
+      {"*.txt", {".hidden.txt", "B.TXT", "a.txt", "bad\xFF.txt", "link.txt", "~lock.txt"}},
+      {"*.TXT", {".hidden.txt", "B.TXT", "a.txt", "bad\xFF.txt", "link.txt", "~lock.txt"}},
       {"*.log", {"c.log"}},
-      {"*.*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "link.txt", "readme", "~lock.txt"}},
-      {"*", {".hidden.txt", "B.TXT", "a.txt", "c.log", "link.txt", "readme", "~lock.txt"}},
+      {"*.*",
+       {".hidden.txt", "B.TXT", "a.txt", "bad\xFF.txt", "c.log", "link.txt", "readme",
+        "~lock.txt"}},
+      {"*",
+       {".hidden.txt", "B.TXT", "a.txt", "bad\xFF.txt", "c.log", "link.txt", "readme",
+        "~lock.txt"}},
       {"*.doc", {}},
   };
   for (const auto& c : cases) {

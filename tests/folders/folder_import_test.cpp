@@ -329,9 +329,22 @@ TEST(FoldersImport, ExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
     const char* typed;
     const char* pattern;
   } cases[] = {
-      {"txt", "*.txt"},       {".txt", "*.txt"}, {"txt ", "*.txt"}, {" .txt\t", "*.txt"},
-      {". txt", "*.txt"},     {"TXT", "*.TXT"},  {"*", "*.*"},      {".*", "*.*"},
-      {"tar.gz", "*.tar.gz"}, {"t t", "*.t t"},  {"  ", "*."},
+      {"txt", "*.txt"},
+      {".txt", "*.txt"},
+      {"txt ", "*.txt"},
+      {" .txt\t", "*.txt"},
+      {". txt", "*.txt"},
+      {"TXT", "*.TXT"},
+      {"*", "*.*"},
+      {".*", "*.*"},
+      {"tar.gz", "*.tar.gz"},
+      {"t t", "*.t t"},
+      {"  ", "*."},
+      // Typed as file dialogs spell a type: the pattern already.
+      {"*.txt", "*.txt"},
+      {" *.TXT ", "*.TXT"},
+      {"*.*", "*.*"},
+      {"*.tar.gz", "*.tar.gz"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtensionPattern(c.typed), c.pattern) << c.typed;
 }
@@ -379,8 +392,8 @@ TEST(FoldersAddAll, NothingIsOpenedAndAWriterOnAFifoStaysBlocked) {
 }
 
 TEST(FoldersAddAll, LinksThatFanOutAddEachFileOnce) {
-  // F0 to F19, each with one file and two links to the next: each folder is walked once, so
-  // each file is added once.
+  // F0 to F19 in S, each with one file and two links to the next: each folder is walked once,
+  // so each file is added once.
   TempDir tree;
   constexpr int kFolders = 20;
   for (int i = 0; i < kFolders; ++i) tree.File("S/F" + std::to_string(i) + "/f.txt");
@@ -394,10 +407,144 @@ TEST(FoldersAddAll, LinksThatFanOutAddEachFileOnce) {
   TestRows rows;
   TestPump pump;
   TestReports reports;
-  DropPaths({tree.Path("S/F0")}, ExtensionPattern("txt"), rows, pump, reports);
+  DropPaths({tree.Path("S")}, ExtensionPattern("txt"), rows, pump, reports);
   EXPECT_EQ(rows.rows.size(), static_cast<std::size_t>(kFolders));
   EXPECT_EQ(std::set<std::string>(rows.rows.begin(), rows.rows.end()).size(), rows.rows.size());
   EXPECT_TRUE(reports.reports.empty());
+}
+
+// Notes that keep what they are told, one line each: "link PATH | FOLDER" or "name PATH |
+// FOLDER"; names must be text when `text_only`.
+class RecordedNotes : public WalkNotes {
+ public:
+  explicit RecordedNotes(bool text_only) : text_only_(text_only) {}
+  bool NamesMustBeText() const override { return text_only_; }
+  void LinkLeftOut(std::string_view path, std::string_view folder) override {
+    lines.push_back("link " + std::string(path) + " | " + std::string(folder));
+  }
+  void NameLeftOut(std::string_view path, std::string_view folder) override {
+    lines.push_back("name " + std::string(path) + " | " + std::string(folder));
+  }
+  std::vector<std::string> lines;
+
+ private:
+  bool text_only_;
+};
+
+TEST(FoldersDrop, AWalkTakesNoFileThroughALinkLeadingOutOfTheFolder) {
+  // R/sub holds links to files; "secret" lies beside R, "R2/x.txt" in a folder whose name
+  // starts like R's. Only links whose target lies in R are taken, however they get there.
+  TempDir tree;
+  tree.Write("R/a.txt", "a");
+  tree.Write("R/sub/b.txt", "b");
+  tree.Write("secret.txt", "key");
+  tree.Write("R2/x.txt", "x");
+  const struct {
+    const char* link;
+    std::string target;  // "@" stands for the temporary folder
+    bool taken;
+  } links[] = {
+      {"R/sub/in.txt", "../a.txt", true},
+      {"R/sub/round.txt", "../../R/a.txt", true},
+      {"R/sub/absolute_in.txt", "@/R/sub/b.txt", true},
+      {"R/sub/out.txt", "../../secret.txt", false},
+      {"R/sub/absolute_out.txt", "@/secret.txt", false},
+      {"R/sub/prefix.txt", "../../R2/x.txt", false},
+      {"R/sub/system.txt", "/etc/passwd", false},
+      {"R/sub/chain.txt", "out.txt", false},  // a link to a link that leads out
+  };
+  Rows expected_rows = {tree.Path("R/a.txt")};
+  std::vector<std::string> expected_notes;
+  for (const auto& l : links) {
+    std::string target = l.target;
+    if (target.starts_with('@')) target = tree.root() + target.substr(1);
+    ASSERT_EQ(::symlink(target.c_str(), tree.Path(l.link).c_str()), 0) << l.link;
+  }
+  // The folder's files in natural name order; the notes in the order the listing meets them.
+  for (const char* name : {"absolute_in.txt", "absolute_out.txt", "b.txt", "chain.txt", "in.txt",
+                           "out.txt", "prefix.txt", "round.txt", "system.txt"}) {
+    const std::string path = tree.Path(std::string("R/sub/") + name);
+    const bool taken = std::string(name) == "b.txt" ||
+                       std::any_of(std::begin(links), std::end(links), [&](const auto& l) {
+                         return tree.Path(l.link) == path && l.taken;
+                       });
+    if (taken) {
+      expected_rows.push_back(path);
+    } else {
+      expected_notes.push_back("link " + path + " | " + tree.Path("R"));
+    }
+  }
+  TestRows rows;
+  TestPump pump;
+  TestReports reports;
+  RecordedNotes notes(false);
+  DropPaths({tree.Path("R")}, "*.txt", rows, pump, reports, {}, &notes);
+  EXPECT_EQ(rows.rows, expected_rows);
+  EXPECT_EQ(Sorted(notes.lines), Sorted(expected_notes));
+  EXPECT_TRUE(reports.reports.empty());
+  // Without notes, the same files are left out silently.
+  TestRows quiet;
+  DropPaths({tree.Path("R")}, "*.txt", quiet, pump, reports);
+  EXPECT_EQ(quiet.rows, expected_rows);
+}
+
+TEST(FoldersDrop, NamesThatAreNoTextAreLeftOutOnlyWhereNamesMustBeText) {
+  TempDir tree;
+  tree.Write("R/ok \x07?.txt", "1");  // a control and "?" are text
+  tree.Write("R/bad\xFF.txt", "2");
+  tree.Write("R/sub\xE9/inner.txt", "3");  // below a folder whose name is no text
+  tree.Write("R/sub/caf\xC3\xA9.txt", "4");
+  const std::string r = tree.Path("R");
+  for (bool text_only : {true, false}) {
+    TestRows rows;
+    TestPump pump;
+    TestReports reports;
+    RecordedNotes notes(text_only);
+    // The folder, and one such file named on its own.
+    DropPaths({r, r + "/bad\xFF.txt"}, "*.txt", rows, pump, reports, {}, &notes);
+    if (text_only) {
+      EXPECT_EQ(rows.rows, (Rows{r + "/ok \x07?.txt", r + "/sub/caf\xC3\xA9.txt"}));
+      EXPECT_EQ(notes.lines, (std::vector<std::string>{"name " + r + "/bad\xFF.txt | " + r,
+                                                       "name " + r + "/sub\xE9/inner.txt | " + r,
+                                                       "name " + r + "/bad\xFF.txt | " + r}));
+    } else {
+      EXPECT_EQ(rows.rows,
+                (Rows{r + "/bad\xFF.txt", r + "/ok \x07?.txt", r + "/sub/caf\xC3\xA9.txt",
+                      r + "/sub\xE9/inner.txt", r + "/bad\xFF.txt"}));
+      EXPECT_TRUE(notes.lines.empty());
+    }
+  }
+}
+
+TEST(FoldersImportNotes, OneLineForTheStatusLine) {
+  const struct {
+    int names, links;
+    const char* folder;
+    std::string text;
+  } cases[] = {
+      {0, 0, "/d", ""},
+      {2, 0, "/d", "Left out 2 files whose names are not UTF-8 under /d"},
+      {1, 0, "/d", "Left out 1 file whose name is not UTF-8 under /d"},
+      {0, 1, "/d", "Left out 1 link that leads outside /d"},
+      {3, 2, "/d",
+       "Left out 3 files whose names are not UTF-8 under /d; left out 2 links that lead outside "
+       "/d"},
+  };
+  for (const auto& c : cases) {
+    ImportNoteCounter counter;
+    for (int i = 0; i < c.names; ++i) counter.NameLeftOut("/d/x", c.folder);
+    for (int i = 0; i < c.links; ++i) counter.LinkLeftOut("/d/l", c.folder);
+    EXPECT_EQ(counter.Text(), c.text);
+    EXPECT_TRUE(counter.NamesMustBeText());
+  }
+  // Several folders dropped at once: each says its own, in the order met.
+  ImportNoteCounter two;
+  two.LinkLeftOut("/b/l", "/b");
+  two.NameLeftOut("/a/x", "/a");
+  two.LinkLeftOut("/b/m", "/b");
+  EXPECT_EQ(two.Text(),
+            "Left out 2 links that lead outside /b; left out 1 file whose name is not UTF-8 under "
+            "/a");
 }
 
 }  // namespace

@@ -18,19 +18,34 @@ using testing::TempDir;
 using testing::TestPump;
 using testing::TestReports;
 
+// Keeps what a walk tells, one line each: "link PATH | FOLDER".
+class RecordedNotes : public WalkNotes {
+ public:
+  void LinkLeftOut(std::string_view path, std::string_view folder) override {
+    lines.push_back("link " + std::string(path) + " | " + std::string(folder));
+  }
+  void NameLeftOut(std::string_view path, std::string_view folder) override {
+    lines.push_back("name " + std::string(path) + " | " + std::string(folder));
+  }
+  std::vector<std::string> lines;
+};
+
 struct WalkResult {
   FolderList folders;
   std::vector<std::string> reports;
   int yields = 0;
+  std::vector<std::string> notes;
 };
 
 WalkResult WalkFrom(const std::string& start, TestPump& pump) {
   WalkResult result;
   TestReports reports;
+  RecordedNotes notes;
   result.folders = {start};
-  AddSubFolders(result.folders, true, pump, reports);
+  AddSubFolders(result.folders, true, pump, reports, &notes);
   result.reports = reports.reports;
   result.yields = pump.calls;
+  result.notes = notes.lines;
   return result;
 }
 
@@ -144,47 +159,22 @@ TEST(FoldersWalk, StartingEntriesStayInOrder) {
                                  tree.Path("P/P1/"), tree.Path("Q/Q1/")}));
 }
 
-TEST(FoldersHasUnsafeCharacters, ByCharacter) {
-  const struct {
-    const char* name;
-    bool unsafe;
-  } cases[] = {
-      {"plain", false},
-      {"with space", false},
-      {"en\xE2\x80\x93"
-       "dash",
-       false},                  // U+2013
-      {"caf\xC3\xA9", false},   // U+00E9
-      {"nbsp\xC2\xA0", false},  // U+00A0, the first safe code after the range
-      {"tab\there", true},
-      {"bell\x07", true},
-      {"del\x7F", true},
-      {"c1\xC2\x80", true},  // U+0080
-      {"c1\xC2\x9F", true},  // U+009F
-      {"what?", true},
-      {"bad\xFF", true},
-      {"cut\xC3", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HasUnsafeCharacters(c.name), c.unsafe) << c.name;
-}
-
-TEST(FoldersWalk, UnsafeNamesAreLeftOutWithEverythingBelow) {
+TEST(FoldersWalk, EveryNameIsWalked) {
+  // Question marks, controls, C1 codes and bytes that are not UTF-8 are characters of a name
+  // like any other here.
   TempDir tree;
-  const std::vector<std::string> unsafe = {"ctl\x01", "c1\xC2\x85", "what?", "bad\xFF", "del\x7F"};
-  const std::vector<std::string> safe = {
-      "en\xE2\x80\x93"
-      "dash",
-      "caf\xC3\xA9"};
-  for (const auto& name : unsafe) tree.Dir("R/" + name + "/below");
-  for (const auto& name : safe) tree.Dir("R/" + name + "/below");
+  const std::vector<std::string> names = {"ctl\x01", "c1\xC2\x85", "what?",
+                                          "bad\xFF", "del\x7F",    "caf\xC3\xA9"};
+  for (const auto& name : names) tree.Dir("R/" + name + "/below");
   const std::string root = tree.Path("R");
   const WalkResult walk = WalkFrom(root + "/");
   std::set<std::string> expected;
-  for (const auto& name : safe) {
+  for (const auto& name : names) {
     expected.insert(name + "/");
     expected.insert(name + "/below/");
   }
   ExpectBreadthFirst(Relative(walk.folders, root), expected);
+  EXPECT_TRUE(walk.notes.empty());
 }
 
 TEST(FoldersWalk, HiddenFoldersAreWalked) {
@@ -194,22 +184,20 @@ TEST(FoldersWalk, HiddenFoldersAreWalked) {
   ExpectBreadthFirst(Relative(WalkFrom(root + "/").folders, root), {".config/", ".config/deep/"});
 }
 
-TEST(FoldersWalk, LongPathsAreNotEntered) {
+TEST(FoldersWalk, LongPathsAreWalked) {
+  // Each level adds 101 characters, to well past 260: every level is walked to the bottom.
   TempDir tree;
-  // Each level adds 101 characters; a path of 260 characters or more is not listed, so the
-  // folder that would be found below it is never reached.
   const std::string name(100, 'n');
   const std::string root = tree.Path("R");
   std::string relative;
   std::vector<std::string> levels;
-  while (root.size() + 1 + relative.size() < 260) {
+  while (root.size() + 1 + relative.size() < 600) {
     relative += name + "/";
     levels.push_back(relative);
   }
-  tree.Dir("R/" + relative + "below");
+  tree.Dir("R/" + relative);
   const WalkResult walk = WalkFrom(root + "/");
   const std::vector<std::string> got = Relative(walk.folders, root);
-  // The last collected level is too long to be entered itself.
   EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), levels);
 }
 
@@ -234,12 +222,14 @@ TEST(FoldersWalk, LinkToAnAncestorDoesNotLoop) {
     const WalkResult walk = WalkFrom(root + "/");
     ExpectBreadthFirst(Relative(walk.folders, root), {"A/", "A/B/"});
     EXPECT_TRUE(walk.reports.empty()) << c.link;
+    // Inside the folder walked: nothing was left out.
+    EXPECT_TRUE(walk.notes.empty()) << c.link;
   }
 }
 
 TEST(FoldersWalk, AFolderReachedAgainThroughALinkIsLeftOut) {
-  // R holds A and B, B holds B1; O lies outside the walked tree. Each case adds one link; the
-  // first path to a folder in walk order is the one listed.
+  // R holds A and B, B holds B1. Each case adds one link inside R; the first path to a folder
+  // in walk order is the one listed.
   const struct {
     const char* link;
     const char* target;
@@ -249,43 +239,92 @@ TEST(FoldersWalk, AFolderReachedAgainThroughALinkIsLeftOut) {
       {"R/A/toB", "../B", {"A/", "B/", "B/B1/"}},
       // On the same level, A's link comes before B's own B1.
       {"R/A/toB1", "../B/B1", {"A/", "B/", "A/toB1/"}},
-      // Nothing else reaches O: walked through the link, with what is below it.
-      {"R/A/out", "../../O", {"A/", "B/", "B/B1/", "A/out/", "A/out/O1/"}},
+      // Out of R and back in: the target is what counts, not the way there.
+      {"R/A/round", "../../R/B/B1", {"A/", "B/", "A/round/"}},
   };
   for (const auto& c : cases) {
     TempDir tree;
-    for (const char* d : {"R/A", "R/B/B1", "O/O1"}) tree.Dir(d);
+    for (const char* d : {"R/A", "R/B/B1"}) tree.Dir(d);
     ASSERT_EQ(::symlink(c.target, tree.Path(c.link).c_str()), 0);
     const std::string root = tree.Path("R");
     const WalkResult walk = WalkFrom(root + "/");
     ExpectBreadthFirst(Relative(walk.folders, root), c.folders);
     EXPECT_TRUE(walk.reports.empty()) << c.link;
+    EXPECT_TRUE(walk.notes.empty()) << c.link;
   }
 }
 
+TEST(FoldersWalk, NeverLeavesTheFolderItStartedFrom) {
+  // R holds A; O lies beside R, and the system's folders far outside. Each link leads out of
+  // R: it is left out, with nothing below it, and told once.
+  const struct {
+    const char* link;
+    std::string target;  // "@" stands for the temporary folder
+  } cases[] = {
+      {"R/A/out", "../../O"}, {"R/A/up", "../.."},   {"R/sideways", "../R2"},
+      {"R/me", "/proc/self"}, {"R/devices", "/dev"}, {"R/absolute", "@/O"},
+  };
+  for (const auto& c : cases) {
+    TempDir tree;
+    for (const char* d : {"R/A", "O/O1", "R2/x"}) tree.Dir(d);
+    std::string target = c.target;
+    if (target.starts_with('@')) target = tree.root() + target.substr(1);
+    ASSERT_EQ(::symlink(target.c_str(), tree.Path(c.link).c_str()), 0);
+    const std::string root = tree.Path("R");
+    const WalkResult walk = WalkFrom(root + "/");
+    ExpectBreadthFirst(Relative(walk.folders, root), {"A/"});
+    EXPECT_EQ(walk.notes, std::vector<std::string>{"link " + tree.Path(c.link) + " | " + root})
+        << c.link;
+    EXPECT_TRUE(walk.reports.empty()) << c.link;
+  }
+}
+
+TEST(FoldersWalk, AStartingFolderThatIsALinkIsWalkedInsideItsTarget) {
+  // L is a link to R; R's own links are judged by where R lies, whatever the path to it.
+  TempDir tree;
+  tree.Dir("R/A");
+  tree.Dir("O");
+  ASSERT_EQ(::symlink("R", tree.Path("L").c_str()), 0);
+  ASSERT_EQ(::symlink("../A", tree.Path("R/A/again").c_str()), 0);  // inside, reached before
+  ASSERT_EQ(::symlink("A", tree.Path("R/inside").c_str()), 0);      // inside, reached before
+  ASSERT_EQ(::symlink("../O", tree.Path("R/outside").c_str()), 0);
+  const std::string start = tree.Path("L");
+  const WalkResult walk = WalkFrom(start + "/");
+  EXPECT_EQ(walk.folders, (FolderList{start + "/", start + "/A/"}));
+  EXPECT_EQ(walk.notes, std::vector<std::string>{"link " + start + "/outside | " + start});
+}
+
 TEST(FoldersWalk, LinksThatFanOutWalkEachFolderOnce) {
-  // F0 to F19, each holding two links to the next: 2^19 paths lead to F19, and a walk that
-  // followed them all would not end in any reasonable time. Each folder is walked once, through
-  // the first link.
+  // S holds F0 and, 30 levels down, F1 to F19; each F holds two links to the next: the links
+  // reach every F long before its own path does, and 2^19 paths lead to F19. A walk that
+  // followed them all would not end in any reasonable time. Each folder is walked once, where
+  // the walk first reaches it.
   TempDir tree;
   constexpr int kFolders = 20;
-  for (int i = 0; i < kFolders; ++i) tree.Dir("S/F" + std::to_string(i));
+  constexpr int kDepth = 30;
+  std::string deep = "S";
+  for (int i = 0; i < kDepth; ++i) deep += "/d";
+  const auto folder = [&](int i) {
+    return i == 0 ? tree.Path("S/F0") : tree.Path(deep + "/F" + std::to_string(i));
+  };
+  for (int i = 0; i < kFolders; ++i) std::filesystem::create_directories(folder(i));
   for (int i = 0; i + 1 < kFolders; ++i) {
-    const std::string next = "../F" + std::to_string(i + 1);
-    for (const char* name : {"a", "b"}) {
-      ASSERT_EQ(::symlink(next.c_str(), tree.Path("S/F" + std::to_string(i) + "/" + name).c_str()),
-                0);
-    }
+    for (const char* name : {"a", "b"})
+      ASSERT_EQ(::symlink(folder(i + 1).c_str(), (folder(i) + "/" + name).c_str()), 0);
   }
-  const std::string start = tree.Path("S/F0");
-  const WalkResult walk = WalkFrom(start + "/");
-  ASSERT_EQ(walk.folders.size(), static_cast<std::size_t>(kFolders));
-  std::string expected = start + "/";
-  for (const std::string& folder : walk.folders) {
-    EXPECT_EQ(folder, expected);
-    expected += "a/";
+  const WalkResult walk = WalkFrom(tree.Path("S/"));
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& f : walk.folders) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+    EXPECT_TRUE(seen.insert({st.st_dev, st.st_ino}).second) << "walked twice: " << f;
   }
+  EXPECT_EQ(walk.folders.size(), static_cast<std::size_t>(1 + kDepth + kFolders));
+  // F1 comes through F0's first link.
+  EXPECT_NE(std::find(walk.folders.begin(), walk.folders.end(), tree.Path("S/F0/a/")),
+            walk.folders.end());
   EXPECT_TRUE(walk.reports.empty());
+  EXPECT_TRUE(walk.notes.empty());
 }
 
 TEST(FoldersWalk, LinksToFilesAndNowhereAreNoFolders) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
 
+#include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/list_rows.h"
 
@@ -117,7 +119,8 @@ TEST_F(AddAllCommandTest, KeepsReadOnlyDotFilesAndInnerTildesThroughTheTree) {
 
 TEST_F(AddAllCommandTest, TheExtensionIsMatchedWithoutBlanksAroundItOrALeadingDot) {
   for (const char* name : {"R/a.txt", "R/b.log", "R/deeper/c.TXT"}) root_.File(name);
-  for (const char* typed : {" .txt ", "txt\t", ".TXT"}) {
+  // Typed as file dialogs spell a type, it is the pattern itself.
+  for (const char* typed : {" .txt ", "txt\t", ".TXT", "*.txt", " *.TXT"}) {
     SCOPED_TRACE(typed);
     form_->ListView1->rows().Clear();
     AddAll(typed, QString::fromStdString(root_ / "R"));
@@ -125,6 +128,33 @@ TEST_F(AddAllCommandTest, TheExtensionIsMatchedWithoutBlanksAroundItOrALeadingDo
               (std::vector<std::string>{root_ / "R/a.txt", root_ / "R/deeper/c.TXT"}));
     EXPECT_EQ(Stored("Extension").toString(), typed);
   }
+}
+
+TEST_F(AddAllCommandTest, SaysOnTheStatusLineWhatTheImportLeftOutAndWhy) {
+  // Names that are not text cannot be rows; links out of the folder chosen are not followed.
+  const std::string chosen = root_ / "chosen";
+  root_.Write("chosen/ok \x01?.txt", "x");  // a control and "?" are ordinary characters
+  root_.Write("chosen/latin1 caf\xE9.txt", "x");
+  root_.Write("chosen/sub\xFF/inner.txt", "x");
+  root_.Write("outside/secret.txt", "x");
+  ASSERT_EQ(::symlink("../outside/secret.txt", (chosen + "/secret.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside", (chosen + "/elsewhere").c_str()), 0);
+  ASSERT_EQ(::symlink("ok \x01?.txt", (chosen + "/again.txt").c_str()), 0);
+  AddAll("txt", QString::fromStdString(chosen));
+  EXPECT_EQ(Rows(form_->ListView1->rows()),
+            (std::vector<std::string>{chosen + "/again.txt", chosen + "/ok \x01?.txt"}));
+  const QString note = "Left out 2 files whose names are not UTF-8 under " +
+                       QString::fromStdString(chosen) + "; left out 2 links that lead outside " +
+                       QString::fromStdString(chosen);
+  EXPECT_EQ(form_->StatusLine1->ImportNote(), note);
+  EXPECT_TRUE(form_->StatusLine1->FullText().contains(note));
+  EXPECT_TRUE(dialogs_.messages.empty());
+  // The next import says what it left out, here nothing; a cancelled one is no import.
+  AddAll("txt", Tree());
+  EXPECT_EQ(form_->StatusLine1->ImportNote(), "");
+  AddAll("txt", QString::fromStdString(chosen));
+  AddAll("txt", QString());
+  EXPECT_EQ(form_->StatusLine1->ImportNote(), note);
 }
 
 TEST_F(AddAllCommandTest, AddsEachFoldersFilesAndSubFoldersInNaturalNameOrder) {

@@ -1,6 +1,7 @@
 #include "filelist/list_drop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -8,6 +9,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/list_rows.h"
 
@@ -93,6 +95,25 @@ TEST_F(ListDropTest, ADroppedFolderBringsItsTreeFolderByFolder) {
   ASSERT_FALSE(pointers.empty()) << "the walk never let events run";
   EXPECT_EQ(std::count(pointers.begin(), pointers.end(), 11), 0);
   EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ListDropTest, WhatADroppedFoldersWalkLeftOutIsCountedOnTheStatusLine) {
+  const std::string dir = root_ / "dropped";
+  root_.Write("dropped/a.txt", "a");
+  root_.Write("dropped/bad\xFF.txt", "b");
+  ASSERT_EQ(::symlink("/proc/self", (dir + "/me").c_str()), 0);
+  Drop(*Files({dir}));
+  EXPECT_EQ(ListRows(), std::vector<std::string>{dir + "/a.txt"});
+  EXPECT_EQ(form_->StatusLine1->ImportNote().toStdString(),
+            "Left out 1 file whose name is not UTF-8 under " + dir +
+                "; left out 1 link that leads outside " + dir);
+  // The same for a folder named when the window starts.
+  form_->StatusLine1->SetImportNote(QString());
+  form_->OpenPaths({dir});
+  EXPECT_TRUE(form_->StatusLine1->ImportNote().startsWith("Left out 1 file"));
+  // A drop with nothing left out clears the note.
+  Drop(*Files({dir + "/a.txt"}));
+  EXPECT_EQ(form_->StatusLine1->ImportNote(), "");
 }
 
 TEST_F(ListDropTest, FoldersAndFilesKeepTheDropsOrder) {
