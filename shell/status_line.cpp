@@ -228,6 +228,9 @@ void StatusLine::HoldLookUps(bool held) {
 
 void StatusLine::ShowJoin(const JoinSummary& join) {
   join_ = join;
+  // The join's summary is the newer news, and needs the room for its path.
+  note_.clear();
+  import_note_.clear();
   Refresh();
 }
 

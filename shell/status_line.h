@@ -71,7 +71,8 @@ class StatusLine : public QLabel {
  public:
   StatusLine(FileListModel& rows, QWidget* parent = nullptr);
 
-  // Shows what a join made, beside the list's part, until the next ShowJoin or ClearJoin.
+  // Shows what a join made, beside the list's part, until the next ShowJoin or ClearJoin; an
+  // import's note gives way to it.
   void ShowJoin(const JoinSummary& join);
   void ClearJoin();
   // Shows `notice` (see OptionsNoticeText) after the list's part; the empty text shows none.

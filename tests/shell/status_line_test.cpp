@@ -199,6 +199,21 @@ TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   EXPECT_EQ(line.text(), "No files in the list");
 }
 
+TEST(StatusLineTest, AnImportsNotesGiveWayToAJoinsSummaryAndItsPath) {
+  FileListModel rows;
+  StatusLine line(rows);
+  SetKnownFont(line);
+  line.resize(536, 20);
+  line.ShowNote("No files ending in .txt in /home/user/data");
+  line.SetImportNote("Left out 1 link that leads outside /home/user/data");
+  const QString path = "/home/user/out/joined.txt";
+  JoinSummary join = Summary(JoinSummary::Ending::kJoined, false, 2, 2, 0, 10, 5ms);
+  join.output_path = path;
+  line.ShowJoin(join);
+  EXPECT_EQ(line.text(),
+            "No files in the list   |   Joined 2 files into " + path + ": 10 bytes in 5 ms");
+}
+
 TEST(StatusTextTest, TheNoticeNamesOnlyTheOptionsThatChangeWhatIsWritten) {
   struct Case {
     void (*change)(JoinOptions&);
