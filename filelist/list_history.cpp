@@ -1,6 +1,7 @@
 #include "filelist/list_history.h"
 
 #include <QPersistentModelIndex>
+#include <algorithm>
 #include <utility>
 
 #include "filelist/file_list_model.h"
@@ -164,16 +165,20 @@ int ListHistory::Flip(RowChange& change) {
                     change);
 }
 
-int ListHistory::Undo() {
-  if (!CanUndo()) return 0;
-  StepData step = std::move(undo_.back());
-  undo_.pop_back();
+int ListHistory::Replay(std::deque<StepData>& from, std::deque<StepData>& to, bool backwards) {
+  StepData step = std::move(from.back());
+  from.pop_back();
   // The row to show follows the later changes of the step.
   QPersistentModelIndex shown;
+  auto flip = [&](RowChange& change) {
+    if (const int row = Flip(change)) shown = rows_.index(row - 1);
+  };
   replaying_ = true;
   try {
-    for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) {
-      if (const int row = Flip(*it)) shown = rows_.index(row - 1);
+    if (backwards) {
+      std::for_each(step.changes.rbegin(), step.changes.rend(), flip);
+    } else {
+      std::for_each(step.changes.begin(), step.changes.end(), flip);
     }
   } catch (...) {
     // The list no longer matches the step (it cannot happen while every change is told): the
@@ -185,33 +190,14 @@ int ListHistory::Undo() {
     throw;
   }
   replaying_ = false;
-  redo_.push_back(std::move(step));
+  to.push_back(std::move(step));
   emit changed();
   return shown.isValid() ? shown.row() + 1 : 0;
 }
 
-int ListHistory::Redo() {
-  if (!CanRedo()) return 0;
-  StepData step = std::move(redo_.back());
-  redo_.pop_back();
-  QPersistentModelIndex shown;
-  replaying_ = true;
-  try {
-    for (RowChange& change : step.changes) {
-      if (const int row = Flip(change)) shown = rows_.index(row - 1);
-    }
-  } catch (...) {
-    replaying_ = false;
-    undo_.clear();
-    redo_.clear();
-    emit changed();
-    throw;
-  }
-  replaying_ = false;
-  undo_.push_back(std::move(step));
-  emit changed();
-  return shown.isValid() ? shown.row() + 1 : 0;
-}
+int ListHistory::Undo() { return CanUndo() ? Replay(undo_, redo_, true) : 0; }
+
+int ListHistory::Redo() { return CanRedo() ? Replay(redo_, undo_, false) : 0; }
 
 std::size_t ListHistory::HeldBytes() const {
   std::size_t bytes = 0;

@@ -111,6 +111,9 @@ class ListHistory : public QObject {
   };
   // Flips `change` on the model: takes it back, or makes it again.
   int Flip(RowChange& change);
+  // Flips the last step of `from`, its changes last to first when `backwards`, and moves it to
+  // `to`. Gives the row to show, or 0.
+  int Replay(std::deque<StepData>& from, std::deque<StepData>& to, bool backwards);
   void Push(StepData step);
 
   FileListModel& rows_;

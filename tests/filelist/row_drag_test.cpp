@@ -218,10 +218,11 @@ class RowDragScrollTest : public RowDragTest {
   void ShowAtBottom(int row) {
     list_.scrollTo(list_.rows().index(row - 1), QAbstractItemView::PositionAtBottom);
   }
-  // Waits until `done` holds, or two seconds have passed.
+  // Waits until `done` holds, or two seconds have passed (the test's checks then say what is
+  // wrong).
   template <class Done>
   void WaitFor(Done done) {
-    QTest::qWaitFor(done, 2000);
+    (void)QTest::qWaitFor(done, 2000);
   }
 };
 

@@ -55,7 +55,9 @@ TEST_F(WindowAccessTest, EveryControlHasItsOwnNameAndWhereNeededADescription) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->objectName().toStdString());
     EXPECT_EQ(Read(c.control, QAccessible::Name), QString::fromUtf8(c.name));
-    if (c.described) EXPECT_FALSE(Read(c.control, QAccessible::Description).isEmpty());
+    if (c.described) {
+      EXPECT_FALSE(Read(c.control, QAccessible::Description).isEmpty());
+    }
     EXPECT_TRUE(names.insert(Read(c.control, QAccessible::Name)).second) << "name given twice";
   }
   EXPECT_EQ(names.size(), Controls(*form).size());
