@@ -60,6 +60,19 @@ int WriteAll(int fd, const std::string& bytes) {
   return 0;
 }
 
+// Reads what is left of `fd` into `bytes`; gives the system's error, EFBIG past `limit` bytes
+// (no limit when negative), or 0.
+int ReadToEnd(int fd, std::int64_t limit, std::string& bytes) {
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (limit >= 0 && bytes.size() > static_cast<std::size_t>(limit)) return EFBIG;
+  }
+}
+
 // The mode a new settings file gets: what the user's file creation mask leaves of rw-r--r--.
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -106,15 +119,8 @@ std::optional<std::string> ReadSettingsFile(const std::string& path) {
     return std::nullopt;
   }
   std::string bytes;
-  char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    // The file grew while it was read.
-    if (bytes.size() > static_cast<std::size_t>(kMaxSettingsFileBytes)) return std::nullopt;
-  }
+  // Failing past the bound: the file grew while it was read.
+  if (ReadToEnd(fd.get(), kMaxSettingsFileBytes, bytes) != 0) return std::nullopt;
   return bytes;
 }
 
@@ -164,13 +170,8 @@ std::string SettingsFileDraft::Bytes() const {
   Descriptor fd(RetryOnInterrupt([&] { return ::open(draft_.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (fd.get() < 0) throw SystemFailure(errno, path_);
   std::string bytes;
-  char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-    if (n < 0) throw SystemFailure(errno, path_);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (const int failed = ReadToEnd(fd.get(), -1, bytes)) throw SystemFailure(failed, path_);
+  return bytes;
 }
 
 void SettingsFileDraft::Commit() {
