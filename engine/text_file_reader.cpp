@@ -104,7 +104,7 @@ std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
                                            MappedVector<char>& scratch, struct stat* status) {
   struct stat st {};
   if (cut == LineCut::kDecoded) {
-    TextStream stream = TextStream::OpenTextFileByMark(path);
+    TextStream stream = TextStream::OpenTextFileByMark(path, decompress_);
     if (status != nullptr && ::fstat(stream.fd(), status) != 0) throw SystemFailure(errno);
     std::size_t lines = 1;
     if (!stream.AtEndOfStream()) {
@@ -116,13 +116,16 @@ std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
   const FileHandle file = OpenInput(path, status != nullptr ? *status : st);
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   BreakCounter counter;
-  while (const std::size_t n = ReadSome(file.get(), scratch.data(), scratch.size()))
+  std::optional<InputDecoding> input;
+  if (decompress_) input = InputDecoding::For(file.get(), false);
+  while (const std::size_t n = input ? input->Read(scratch.data(), scratch.size())
+                                     : ReadSome(file.get(), scratch.data(), scratch.size()))
     counter.Add(scratch.data(), n);
   return cut == LineCut::kCrLf ? counter.CrLfLines() : counter.StreamLines();
 }
 
 bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
-  return DetectMark(ReadFileStart(path, 4));
+  return DetectMark(ReadInputStart(path, 4, decompress_, &decoder_memory_));
 }
 
 bool TextFileReader::DetectMark(std::string_view start) {
@@ -141,7 +144,7 @@ bool TextFileReader::DetectMark(std::string_view start) {
 LineArray TextFileReader::ReadTextStreamLines(const std::string& path) {
   // The whole file is needed anyway, so it is read in one go and cut where a text stream's
   // ReadLine would cut it.
-  return StreamLinesOf(ReadWholeFile(path));
+  return StreamLinesOf(ReadWholeInput(path, decompress_));
 }
 
 LineArray TextFileReader::StreamLinesOf(MappedVector<char> bytes) const {
@@ -150,7 +153,7 @@ LineArray TextFileReader::StreamLinesOf(MappedVector<char> bytes) const {
 }
 
 LineArray TextFileReader::ReadFileUTF8(const std::string& path) {
-  return Utf8LinesOf(ReadWholeFile(path));
+  return Utf8LinesOf(ReadWholeInput(path, decompress_));
 }
 
 LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
@@ -161,21 +164,22 @@ LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
 }
 
 LineArray TextFileReader::ReadStreamLines(const std::string& path) {
-  MappedVector<char> bytes = ReadWholeFile(path);
+  MappedVector<char> bytes = ReadWholeInput(path, decompress_);
   unicode_flag_ = DetectMark({bytes.data(), std::min<std::size_t>(bytes.size(), 4)});
   return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
 }
 
 LineStream LineStream::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
-                            std::uint64_t least_size) {
+                            std::uint64_t least_size, bool decompress) {
   LineStream stream;
   stream.cut_ = cut;
   stream.least_size_ = least_size;
   if (cut == LineCut::kDecoded) {
-    stream.decoded_ = TextStream::OpenTextFileByMark(path);
+    stream.decoded_ = TextStream::OpenTextFileByMark(path, decompress);
     return stream;
   }
   stream.file_ = OpenInput(path);
+  if (decompress) stream.input_ = InputDecoding::For(stream.file_.get(), false);
   ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   stream.buffer_.resize(std::max<std::size_t>(buffer_size, 16));
   if (cut == LineCut::kCrLf) {
@@ -230,7 +234,10 @@ bool LineStream::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  const std::size_t n = ReadMoreInto(file_.get(), buffer_, end_);
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = input_
+                            ? input_->Read(buffer_.data() + end_, buffer_.size() - end_)
+                            : ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
   if (n == 0) {
     CheckEndIsWhole(file_.get());
     eof_ = true;

@@ -33,6 +33,10 @@ enum class LineCut {
 // line. Failures (a file that cannot be opened or read) are thrown to the caller.
 class TextFileReader {
  public:
+  // With `decompress`, every file compressed with a format that InputDecoding reads is read as
+  // the text it holds: its mark, lines and count are those of that text.
+  explicit TextFileReader(bool decompress = false) : decompress_(decompress) {}
+
   // The file's lines: `UnicodeFlag` becomes DetectUnicodeBOM's answer; a UTF-8 mark selects
   // ReadFileUTF8, anything else ReadTextStreamLines.
   LineArray ReadFileLines(const std::string& path);
@@ -63,6 +67,9 @@ class TextFileReader {
 
   bool UnicodeFlag() const { return unicode_flag_; }
   bool UTF8Flag() const { return utf8_flag_; }
+  // The memory that decompressing the file last looked at by DetectUnicodeBOM takes, as its
+  // decoder told once its headers were read; 0 for a file read as it is.
+  std::size_t DecoderMemory() const { return decoder_memory_; }
 
  private:
   // DetectUnicodeBOM for a file's first bytes.
@@ -71,8 +78,10 @@ class TextFileReader {
   LineArray StreamLinesOf(MappedVector<char> bytes) const;
   static LineArray Utf8LinesOf(MappedVector<char> bytes);
 
+  bool decompress_ = false;
   bool unicode_flag_ = false;
   bool utf8_flag_ = false;
+  std::size_t decoder_memory_ = 0;
 };
 
 // What a failure says of a file that is no longer the one whose lines were counted.
@@ -85,9 +94,10 @@ class LineStream {
   // Opens `path` to read its lines cut by `cut`, through a buffer of `buffer_size` bytes that
   // grows only for a longer line (a kDecoded file uses a text stream's own buffers). A file
   // that ends before `least_size` bytes fails with kChangedWhileJoined when its end is read,
-  // before the line cut short there is given. Throws a Failure when the file cannot be opened.
+  // before the line cut short there is given. With `decompress`, a compressed file gives the
+  // lines of the text it holds. Throws a Failure when the file cannot be opened.
   static LineStream Open(const std::string& path, LineCut cut, std::size_t buffer_size,
-                         std::uint64_t least_size = 0);
+                         std::uint64_t least_size = 0, bool decompress = false);
 
   // The open file's status now. Throws a Failure when the system cannot tell it.
   struct stat Status() const;
@@ -122,6 +132,7 @@ class LineStream {
   LineCut cut_ = LineCut::kStream;
   std::optional<TextStream> decoded_;
   FileHandle file_;
+  std::optional<InputDecoding> input_;  // what reads a file that may be compressed
   MappedVector<char> buffer_;
   std::size_t begin_ = 0;    // next unread byte
   std::size_t end_ = 0;      // end of the bytes read

@@ -234,8 +234,8 @@ TextStream TextStream::OpenTextFile(const std::string& path, IoMode mode, bool c
   return stream;
 }
 
-TextStream TextStream::OpenTextFileByMark(const std::string& path) {
-  return OpenForReading(path, false, true);
+TextStream TextStream::OpenTextFileByMark(const std::string& path, bool decompress) {
+  return OpenForReading(path, false, true, decompress);
 }
 
 TextStream TextStream::WriteTo(FileHandle file, LineEnd line_end, bool unicode) {
@@ -262,13 +262,15 @@ TextStream TextStream::Capture(std::size_t max_lines) {
   return stream;
 }
 
-TextStream TextStream::OpenForReading(const std::string& path, bool unicode, bool by_mark) {
+TextStream TextStream::OpenForReading(const std::string& path, bool unicode, bool by_mark,
+                                      bool decompress) {
   TextStream stream;
   stream.unicode_ = unicode;
   struct stat st {};
   stream.file_ = OpenInput(path, st);
   stream.id_ = IdOf(st);
   stream.stream_ = IsStream(st);
+  if (decompress) stream.input_ = InputDecoding::For(stream.file_.get(), stream.stream_);
   // A file that one read takes whole gains nothing from read-ahead advice but a system call.
   if (st.st_size > static_cast<off_t>(kBufferSize))
     ::posix_fadvise(stream.file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -301,7 +303,8 @@ bool TextStream::Fill() {
     begin_ = 0;
   }
   if (decoding_ != Decoding::kNone) return FillDecoded();
-  const std::size_t n = ReadMoreInto(file_.get(), buffer_, end_);
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = ReadInput(buffer_.data() + end_, buffer_.size() - end_);
   if (n == 0) {
     eof_ = true;
     return false;
@@ -318,7 +321,7 @@ bool TextStream::Fill() {
 bool TextStream::StartDecodingByMark() {
   // A mark takes 4 bytes at most; the first read stops short of them only near the end.
   while (end_ < 4) {
-    const std::size_t n = ReadSome(file_.get(), buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t n = ReadInput(buffer_.data() + end_, buffer_.size() - end_);
     if (n == 0) break;
     end_ += n;
   }
@@ -339,7 +342,7 @@ bool TextStream::FillDecoded() {
   const bool utf32 = decoding_ == Decoding::kUtf32Le || decoding_ == Decoding::kUtf32Be;
   const bool big_endian = decoding_ == Decoding::kUtf16Be || decoding_ == Decoding::kUtf32Be;
   for (;;) {
-    const std::size_t n = ReadSome(file_.get(), raw_.data() + raw_kept_, raw_.size() - raw_kept_);
+    const std::size_t n = ReadInput(raw_.data() + raw_kept_, raw_.size() - raw_kept_);
     const std::size_t have = raw_kept_ + n;
     // At the end, a cut unit is decoded as it is, so that no byte is lost.
     const std::size_t whole = n == 0 ? have : WholeUnits(raw_.data(), have, utf32, big_endian);
@@ -404,7 +407,9 @@ long TextStream::CopyLfLines(long max_lines, TextStream& out) {
 
 long TextStream::PassCrLfLines(long max_lines, const std::function<void()>& before_read) {
   if (begin_ >= end_ && !Fill()) return 0;
-  if (decoding_ != Decoding::kNone) return 0;
+  // Passed bytes are copied from the file by their offsets: decoded or decompressed text has
+  // none there.
+  if (decoding_ != Decoding::kNone || (input_ && input_->decompressing())) return 0;
   // Bytes passed over since the stream last read a line start a new run.
   if (buffer_offset_ + begin_ != passed_to_) passed_from_ = passed_to_ = buffer_offset_ + begin_;
   long passed = 0;

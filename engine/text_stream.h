@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/file_handle.h"
+#include "engine/input_decoding.h"
 #include "host/join_options.h"
 
 namespace weftline {
@@ -34,8 +36,9 @@ class TextStream {
   // Opens `path` for reading its lines as text of the code page (UTF-8): a file that starts
   // with a UTF-16 or UTF-32 mark (either byte order) is decoded by it, the mark left out; any
   // other file, one with the UTF-8 mark included, gives its bytes as they are. Throws a
-  // Failure with the system's text when the file cannot be opened.
-  static TextStream OpenTextFileByMark(const std::string& path);
+  // Failure with the system's text when the file cannot be opened. With `decompress`, a
+  // compressed file is read as the text it holds (InputDecoding), its mark and lines in that.
+  static TextStream OpenTextFileByMark(const std::string& path, bool decompress = false);
   // A stream that writes lines in ASCII mode into `file`, already open for writing, each
   // ending with `line_end`; with `unicode` in UTF-16 little-endian after its mark instead.
   static TextStream WriteTo(FileHandle file, LineEnd line_end = LineEnd::kCrLf,
@@ -82,7 +85,7 @@ class TextStream {
   // them while they are still at hand. Stops before a line that ends in CR or LF alone or has
   // no terminator; that line's start may have been passed over as well, but at least its last
   // byte is left to read. Returns the number of whole lines passed; 0 for a stream that
-  // decodes its file. Throws on a read failure, and what `before_read` throws.
+  // decodes or decompresses its file. Throws on a read failure, and what `before_read` throws.
   long PassCrLfLines(long max_lines, const std::function<void()>& before_read);
 
   // Where the bytes passed over since the last call lie in the file: the file's own bytes,
@@ -156,7 +159,13 @@ class TextStream {
   // Opens `path` for reading. With `by_mark` a UTF-16 or UTF-32 mark at the start turns
   // decoding on, and `unicode` also decodes an unmarked file as UTF-16 little-endian; without
   // it (ASCII mode) the bytes come as they are, marks included.
-  static TextStream OpenForReading(const std::string& path, bool unicode, bool by_mark);
+  static TextStream OpenForReading(const std::string& path, bool unicode, bool by_mark,
+                                   bool decompress = false);
+  // Reads up to `size` more of the file's text into `data`: its bytes, or what decompressing
+  // them gives. Returns 0 at the end; throws on failure.
+  std::size_t ReadInput(char* data, std::size_t size) {
+    return input_ ? input_->Read(data, size) : ReadSome(file_.get(), data, size);
+  }
   // Reads more text after what is left in the buffer; false at the end. Throws on failure.
   bool Fill();
   // Fill for a decoded file.
@@ -192,8 +201,9 @@ class TextStream {
   bool buffer_has_cr_ = true;
   bool mark_unread_ = false;  // the first read has yet to tell the file's mark
   Decoding decoding_ = Decoding::kNone;
-  std::string raw_;           // bytes read but not yet decoded, at its start
-  std::size_t raw_kept_ = 0;  // how many: a unit cut by the end of the last read
+  std::optional<InputDecoding> input_;  // what reads a file that may be compressed
+  std::string raw_;                     // bytes read but not yet decoded, at its start
+  std::size_t raw_kept_ = 0;            // how many: a unit cut by the end of the last read
 };
 
 // The kernel's copy between two files (copy_file_range). A test puts another in its place,

@@ -192,7 +192,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     trap.At(102);
     concerned = &input;
     // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
-    in.emplace(TextStream::OpenTextFileByMark(input));
+    in.emplace(TextStream::OpenTextFileByMark(input, options.decompress));
     // Reading the file being written would grow it without end.
     if (in->id() == output.id()) throw Failure("The file to join is the output file");
     can_pass =
@@ -352,6 +352,7 @@ bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       if (header_given) append.skip_lines = options.skip_lines;
       if (options.banner) append.banner = BannerText(options.banner_pattern, path, i);
       append.gave_line = &header_given;
+      append.decompress = options.decompress;
       output_written =
           AppendFileToOutput(path, output, window.IsAddEnterOn(), window.IsRemoveBlankOn(), window,
                              pacer, append, &in_output);
