@@ -120,6 +120,8 @@ void PreviewWindow::DoEvents() {
 
 std::optional<std::string> PreviewWindow::SelectedSeparator() {
   std::optional<std::string> separator = window().SelectedSeparator();
+  // Fields are quoted for the separator itself: a stand-in would leave them as they are.
+  if (quoting_) return separator;
   if (separator && !separator->empty()) return std::string(1, kSeparatorStandIn);
   return separator;
 }
@@ -127,7 +129,7 @@ std::optional<std::string> PreviewWindow::SelectedSeparator() {
 void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window) {
   const std::string separator =
       window.IsHorizontalSelected() ? window.SelectedSeparator().value_or("") : std::string();
-  PreviewWindow preview_window(window);
+  PreviewWindow preview_window(window, window.Options().quote_fields);
   const JoinPreview preview = PreviewJoin(preview_window, kPreviewRows);
   if (!preview.refusal.empty()) {
     window.ShowMessage(preview.refusal);

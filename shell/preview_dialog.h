@@ -52,14 +52,19 @@ class PreviewDialog : public QDialog {
 };
 
 // The join as the preview runs it: `window` in everything, except that a separator that is not
-// empty is kSeparatorStandIn, its yields let no input of the user in, and nothing is shown
-// or reported on the window.
+// empty is kSeparatorStandIn (unless `quoting`: fields are quoted for the separator itself, so
+// it stays, unmarked), its yields let no input of the user in, and nothing is shown or
+// reported on the window.
 class PreviewWindow : public QuietJoinWindow {
  public:
-  explicit PreviewWindow(JoinWindow& window) : QuietJoinWindow(window) {}
+  explicit PreviewWindow(JoinWindow& window, bool quoting = false)
+      : QuietJoinWindow(window), quoting_(quoting) {}
 
   void DoEvents() override;
   std::optional<std::string> SelectedSeparator() override;
+
+ private:
+  bool quoting_;
 };
 
 // The Preview command: runs the join that `window` asks for into memory, up to kPreviewRows
