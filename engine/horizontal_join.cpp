@@ -35,13 +35,13 @@ constexpr std::size_t kSpareDescriptors = 32;
 // What a file was when its lines were counted. A file read again to write its rows must still
 // be that file, unchanged, or its lines are no longer the ones counted.
 struct FileVersion {
-  FileId id;
+  FileIdentity id;
   off_t size = 0;
   timespec modified{};
   timespec changed{};
 
   static FileVersion Of(const struct stat& st) {
-    return {IdOf(st), st.st_size, st.st_mtim, st.st_ctim};
+    return {FileIdentity::Of(st), st.st_size, st.st_mtim, st.st_ctim};
   }
   friend bool operator==(const FileVersion& a, const FileVersion& b) {
     auto same = [](const timespec& x, const timespec& y) {

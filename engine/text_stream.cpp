@@ -267,7 +267,7 @@ TextStream TextStream::OpenForReading(const std::string& path, bool unicode, boo
   stream.unicode_ = unicode;
   struct stat st {};
   stream.file_ = OpenInput(path, st);
-  stream.id_ = IdOf(st);
+  stream.id_ = FileIdentity::Of(st);
   stream.stream_ = IsStream(st);
   // A file that one read takes whole gains nothing from read-ahead advice but a system call.
   if (st.st_size > static_cast<off_t>(kBufferSize))

@@ -140,7 +140,7 @@ class TextStream {
   // The open descriptor, for identity checks.
   int fd() const { return file_.get(); }
   // The file read, as it was opened.
-  const FileId& id() const { return id_; }
+  const FileIdentity& id() const { return id_; }
   // True when the file read is a stream (a pipe, a terminal), whose bytes can be read once.
   bool is_stream() const { return stream_; }
 
@@ -170,7 +170,7 @@ class TextStream {
   void WriteLineAnyWay(std::string_view text);
 
   FileHandle file_;
-  FileId id_;
+  FileIdentity id_;
   bool stream_ = false;
   bool server_copies_ = false;  // written on a network file system that copies on its side
   bool unicode_ = false;

@@ -51,7 +51,7 @@ void JoinOutput::Open(bool unicode) {
   }
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno, path());
-  id_ = IdOf(st);
+  id_ = FileIdentity::Of(st);
   stream_.emplace(TextStream::WriteTo(std::move(file), line_end_, unicode));
 }
 
@@ -59,11 +59,10 @@ bool JoinOutput::IsFile(const std::string& path) const {
   if (in_memory()) return false;
   // Not made yet: what is at its name now, never followed, or its place when nothing is.
   if (folder_ && !stream_) return folder_->IsOutputName(path);
-  struct stat file {};
-  if (::stat(path.c_str(), &file) != 0) return false;
-  if (stream_) return IdOf(file) == id_;
-  struct stat output {};
-  return ::fstat(fd_, &output) == 0 && IdOf(output) == IdOf(file);
+  const std::optional<FileIdentity> file = FileIdentity::OfPath(path);
+  if (!file) return false;
+  if (stream_) return *file == id_;
+  return FileIdentity::OfOpen(fd_) == file;
 }
 
 void JoinOutput::Flush() {

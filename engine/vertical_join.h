@@ -35,7 +35,7 @@ class JoinOutput {
   void Open(bool unicode = false);
   // The open file's stream and identity.
   TextStream& stream() { return *stream_; }
-  const FileId& id() const { return id_; }
+  const FileIdentity& id() const { return id_; }
   // True when the file at `path` (links followed) is the output: the open file, or before it
   // is made, what is at its name (a link there not followed) or, when nothing is, its place.
   // Never fails.
@@ -73,7 +73,7 @@ class JoinOutput {
   std::size_t max_lines_ = 0;
   bool unicode_ = false;
   std::optional<TextStream> stream_;
-  FileId id_;
+  FileIdentity id_;
 };
 
 // What a vertical join does to each file beyond the two check boxes.
