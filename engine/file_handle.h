@@ -62,6 +62,11 @@ inline bool IsStream(const struct stat& status) {
 // True when `path` is accepted as a stream and names one (links followed); never fails.
 bool IsStreamInput(const std::string& path);
 
+// Size of every buffer that file bytes pass through: a stream's read and write buffers, the
+// counting pass's, the rows gathered for one write. 256 KiB is a multiple of every block size in
+// use; on this machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
+inline constexpr std::size_t kFileBufferSize = 256 * 1024;
+
 // Reads up to `size` bytes, retrying on EINTR; returns 0 at the end; throws on failure.
 std::size_t ReadSome(int fd, char* data, std::size_t size);
 

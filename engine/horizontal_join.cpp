@@ -19,15 +19,14 @@
 namespace weftline {
 namespace {
 
-// Each file's share of the budget lies between these. Past 256 KiB a larger buffer reads no
-// faster; below 16 KiB the reads cost more than the copying.
+// Each file's share of the budget lies between these: below 16 KiB the reads cost more than
+// the copying, and a share past 64 KiB would spend the budget that lets later files be read in
+// step rather than held whole.
 constexpr std::size_t kMinShare = 16 * 1024;
 constexpr std::size_t kMaxShare = 64 * 1024;
 // A file decoded by its mark reads through a text stream, whose read and decoding buffers and
 // decoded text take about this much.
 constexpr std::size_t kDecodedShare = 1024 * 1024;
-// The counting pass reads every file through one buffer of this size.
-constexpr std::size_t kCountBuffer = 256 * 1024;
 // Descriptors left for everything else: the output, the one file being counted, and what the
 // window opens while the join yields.
 constexpr std::size_t kSpareDescriptors = 32;
@@ -288,7 +287,7 @@ class Utf16RowBytes {
 
 // Rows are handed to the output once they fill this much: a piece this large goes to the file
 // in one write, not copied through the output's own buffer, which has the same size.
-constexpr std::size_t kRowBytes = 256 * 1024;
+constexpr std::size_t kRowBytes = kFileBufferSize;
 
 // Throws the failure being handled again, naming the file at `path` when it names none.
 [[noreturn]] __attribute__((noinline)) void RethrowAbout(const std::string& path) {
@@ -377,13 +376,6 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 
 }  // namespace
 
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
-                         Pacer& pacer, const SideBySideLimits& limits) {
-  const OutputFolder folder(output_path);
-  JoinOutput output(folder);
-  return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
-}
-
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits,
                          const std::function<bool()>& before_writing, JoinTally* tally) {
@@ -428,7 +420,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         column.cut = reader.DetectLineCut(path);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         if (open_left > 0 && column.share <= budget_left) {
-          if (scratch.size() == 0) scratch.resize(kCountBuffer);
+          if (scratch.size() == 0) scratch.resize(kFileBufferSize);
           if (counting) {
             struct stat status {};
             column.lines = reader.CountFileLines(path, column.cut, scratch, &status);

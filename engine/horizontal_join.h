@@ -54,9 +54,4 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
                          const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);
 
-// The same into the file at `output_path`, its folder held for the call, rows ending in CR LF
-// and later files moving left.
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
-                         Pacer& pacer, const SideBySideLimits& limits = {});
-
 }  // namespace weftline

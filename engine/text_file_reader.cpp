@@ -87,8 +87,6 @@ class BreakCounter {
 
 }  // namespace
 
-LineArray SplitToLines(std::string_view text) { return LineArray::CopyFrom(text, true); }
-
 LineArray TextFileReader::ReadFileLines(const std::string& path) {
   unicode_flag_ = DetectUnicodeBOM(path);
   return utf8_flag_ ? ReadFileUTF8(path) : ReadTextStreamLines(path);

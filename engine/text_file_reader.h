@@ -16,10 +16,6 @@
 
 namespace weftline {
 
-// Cuts `text` at every CR LF pair; a lone CR or LF stays inside its line. A text ending with
-// CR LF gives a last, empty line; the empty text gives one empty line.
-LineArray SplitToLines(std::string_view text);
-
 // How a file's lines are cut, as its mark decides.
 enum class LineCut {
   kStream,   // bytes as they are, cut at CR LF, LF or CR; a final terminator adds no line

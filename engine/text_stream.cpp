@@ -532,13 +532,4 @@ void TextStream::Close() {
   if (writing_ && error != 0) throw SystemFailure(error);
 }
 
-void DeleteFile(const std::string& path, bool force) {
-  if (force) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-      ::chmod(path.c_str(), st.st_mode | S_IWUSR);
-  }
-  if (::unlink(path.c_str()) != 0) throw SystemFailure(errno);
-}
-
 }  // namespace weftline

@@ -145,9 +145,7 @@ class TextStream {
   bool is_stream() const { return stream_; }
 
  private:
-  // Size of every stream's buffer. 256 KiB is a multiple of every block size in use; on this
-  // machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = kFileBufferSize;
 
   // How the bytes on disk become the text in memory.
   enum class Decoding { kNone, kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be };
@@ -201,8 +199,5 @@ class TextStream {
 // one it replaces.
 using KernelCopy = ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned);
 KernelCopy ReplaceKernelCopy(KernelCopy copy);
-
-// Deletes `path`; with `force`, a read-only file is made writable first. Throws on failure.
-void DeleteFile(const std::string& path, bool force);
 
 }  // namespace weftline

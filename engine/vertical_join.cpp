@@ -167,7 +167,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
     std::string bytes;
     while (done < passed.size) {
       concerned = &input;
-      bytes.resize(std::min<std::size_t>(passed.size - done, 256 * 1024));
+      bytes.resize(std::min(passed.size - done, kFileBufferSize));
       bytes.resize(ReadSomeAt(in->fd(), bytes.data(), bytes.size(), passed.offset + done));
       if (bytes.empty()) break;  // the file was cut short meanwhile
       concerned = &output_path;
@@ -239,7 +239,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
         continue;
       }
       if (passing) {
-        trap.At(114);
+        trap.At(106);
         // This line and those before the next status text.
         const long passed = in->PassCrLfLines(1000 - counter % 1000, before_read);
         if (passed > 0) {
@@ -271,7 +271,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
       }
     }
     if (passing) {
-      trap.At(114);
+      trap.At(128);
       write_passed();
     }
     trap.At(116);

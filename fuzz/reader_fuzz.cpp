@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace weftline;
   const std::string_view input = fuzz::AsText(data, size);
 
-  FUZZ_CHECK(Collect(SplitToLines(input)) == CrLfLines(input));
+  FUZZ_CHECK(Collect(weftline::LineArray::CopyFrom(input, true)) == CrLfLines(input));
 
   std::string file(input);
   const bool filled = size >= 2 && (data[0] & 1) != 0;

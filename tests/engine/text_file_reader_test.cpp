@@ -117,10 +117,11 @@ TEST(ReadFileLines, FailsForAMissingFile) {
   EXPECT_THROW(reader.ReadFileLines(dir / "missing"), std::exception);
 }
 
-TEST(SplitToLines, CutsOnlyAtCrLf) {
-  EXPECT_EQ(Lines(SplitToLines("")), (std::vector<std::string>{""}));
-  EXPECT_EQ(Lines(SplitToLines("a\r\n")), (std::vector<std::string>{"a", ""}));
-  EXPECT_EQ(Lines(SplitToLines("a\rb\nc\r\r\nd")), (std::vector<std::string>{"a\rb\nc\r", "d"}));
+TEST(LineArrayCopy, CutsOnlyAtCrLf) {
+  EXPECT_EQ(Lines(LineArray::CopyFrom("", true)), (std::vector<std::string>{""}));
+  EXPECT_EQ(Lines(LineArray::CopyFrom("a\r\n", true)), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(Lines(LineArray::CopyFrom("a\rb\nc\r\r\nd", true)),
+            (std::vector<std::string>{"a\rb\nc\r", "d"}));
 }
 
 // Every line that a LineStream over `path` gives, read through `buffer_size` bytes.

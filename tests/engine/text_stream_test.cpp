@@ -226,14 +226,5 @@ TEST(TextStreamOpen, FailsWithTheSystemsText) {
                std::exception);
 }
 
-TEST(DeleteFile, ForcedDeletionRemovesReadOnlyFiles) {
-  testing::TempDir dir;
-  const std::string path = dir.Write("ro", "x");
-  ::chmod(path.c_str(), 0444);
-  DeleteFile(path, true);
-  EXPECT_EQ(testing::ReadBytes(path), "<missing>");
-  EXPECT_THROW(DeleteFile(path, true), std::exception);
-}
-
 }  // namespace
 }  // namespace weftline
