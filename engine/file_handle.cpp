@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -90,6 +92,30 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
       throw SystemFailure(errno);
   }
   return file;
+}
+
+namespace {
+
+std::vector<std::string>& SpareBuffers() {
+  static thread_local std::vector<std::string> spares;
+  return spares;
+}
+
+}  // namespace
+
+std::string TakeSpareBuffer() {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  std::string buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+void KeepSpareBuffer(std::string&& buffer) {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
+      buffer.capacity() <= 2 * kFileBufferSize)
+    spares.push_back(std::move(buffer));
 }
 
 std::size_t ReadSome(int fd, char* data, std::size_t size) {

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/join_output.h"
 #include "engine/text_file_reader.h"
-#include "engine/text_stream.h"
-#include "engine/vertical_join.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"

@@ -8,7 +8,6 @@
 #include "common/paths.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
-#include "engine/text_stream.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
 
