@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "common/failure.h"
 #include "engine/file_handle.h"
 
 namespace weftline {
@@ -43,6 +45,38 @@ std::size_t InputDecoding::Read(char* data, std::size_t size) {
     return n;
   }
   return ReadSome(fd_, data, size);
+}
+
+namespace {
+
+// A file's text as InputDecoding reads it.
+class DecodingSource final : public ByteSource {
+ public:
+  DecodingSource(FileHandle file, InputDecoding decoding)
+      : file_(std::move(file)), decoding_(std::move(decoding)) {}
+  std::size_t Read(char* data, std::size_t size) override { return decoding_.Read(data, size); }
+  // Decompressed text lies at no offset of the file, nor does a stream's.
+  int OffsetFile() const override { return -1; }
+  struct stat Status() const override {
+    struct stat st {};
+    if (::fstat(file_.get(), &st) != 0) throw SystemFailure(errno);
+    return st;
+  }
+
+ private:
+  FileHandle file_;
+  InputDecoding decoding_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenInputSource(FileHandle file, const struct stat& opened,
+                                            bool decompress) {
+  const bool is_stream = IsStream(opened);
+  std::optional<InputDecoding> decoding;
+  if (decompress) decoding = InputDecoding::For(file.get(), is_stream);
+  if (!decoding) return std::make_unique<FileSource>(std::move(file), is_stream);
+  return std::make_unique<DecodingSource>(std::move(file), std::move(*decoding));
 }
 
 std::string ReadInputStart(const std::string& path, std::size_t size, bool decompress,

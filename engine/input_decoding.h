@@ -1,10 +1,15 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/decompress.h"
+#include "engine/file_handle.h"
+#include "engine/line_reader.h"
 #include "engine/mapped_vector.h"
 
 namespace weftline {
@@ -39,6 +44,12 @@ class InputDecoding {
   std::size_t taken_at_ = 0;
   std::optional<Decompressor> decoder_;
 };
+
+// The source of a reader of the file open as `file` (whose status is `opened`): with
+// `decompress`, the text it holds when it is compressed (InputDecoding), at no offset of the
+// file; otherwise, and for a file that is not compressed, its own bytes (FileSource).
+std::unique_ptr<ByteSource> OpenInputSource(FileHandle file, const struct stat& opened,
+                                            bool decompress);
 
 // Up to `size` first bytes of the text of the input at `path`: of its decompressed text when
 // `decompress` is set and the file is compressed. `memory`, when given, receives the decoder's

@@ -72,7 +72,7 @@ std::vector<Setting> Settings() {
 
 struct Joined {
   std::string output;
-  std::vector<std::string> preview;
+  std::vector<KeptRow> preview;
   std::vector<std::string> reports;
 };
 

@@ -70,7 +70,12 @@ std::string JoinQuoted(const QuoteCase& c) {
   EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << c.name;
   EXPECT_TRUE(window.reports.empty()) << c.name;
   std::string previewed;
-  for (const std::string& row : preview.rows) previewed += row + "\r\n";
+  for (const KeptRow& row : preview.rows) {
+    previewed += row.text + "\r\n";
+    // The separators it marks are the separators, never a quoted field's own.
+    for (const auto& [start, size] : row.separators)
+      EXPECT_EQ(row.text.substr(start, size), *c.separator) << c.name << ": " << row.text;
+  }
   const std::string out = testing::ReadBytes(dir / "joined.txt");
   if (!out.starts_with("\xFF\xFE")) EXPECT_EQ(previewed, out) << c.name;
   return out;
