@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -76,7 +77,7 @@ class Decompressor::Codec {
  public:
   Codec(CompressedBytes read, std::string_view first)
       : read_(std::move(read)), buffer_(std::max(kInputBufferSize, first.size()), '\0') {
-    std::memcpy(buffer_.data(), first.data(), first.size());
+    if (!first.empty()) std::memcpy(buffer_.data(), first.data(), first.size());
     next_ = buffer_.data();
     avail_ = first.size();
   }
@@ -85,6 +86,10 @@ class Decompressor::Codec {
   virtual ~Codec() = default;
 
   virtual std::size_t Read(char* data, std::size_t size) = 0;
+  // Throws the failure that a read put off (Deferred).
+  void ThrowDeferred() const {
+    if (deferred_) throw Failure(*deferred_);
+  }
   // The decoder's own memory, without the input buffer.
   virtual std::size_t DecoderMemory() const = 0;
 
@@ -99,6 +104,13 @@ class Decompressor::Codec {
     next_ = buffer_.data();
     ended_ = avail_ == 0;
     return !ended_;
+  }
+  // Ends a read that failed after it had given `given` bytes: those are given now and the
+  // failure is thrown by the next read, so that no text decoded before the damage is lost.
+  std::size_t Deferred(std::size_t given, const Failure& failure) {
+    if (given == 0) throw failure;
+    deferred_ = failure.reason();
+    return given;
   }
   // Marks `used` of the waiting bytes as taken by the decoder.
   void Used(std::size_t used) {
@@ -124,6 +136,7 @@ class Decompressor::Codec {
   CompressedBytes read_;
   std::string buffer_;
   bool ended_ = false;
+  std::optional<std::string> deferred_;
 };
 
 namespace {
@@ -152,12 +165,12 @@ class GzipCodec final : public Decompressor::Codec {
       const unsigned int offered = z_.avail_in;
       const int rc = inflate(&z_, Z_NO_FLUSH);
       Used(offered - z_.avail_in);
+      const std::size_t given = room - z_.avail_out;
       if (rc == Z_STREAM_END) {
         between_members_ = true;
       } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        throw Damaged("gzip", z_.msg != nullptr ? z_.msg : zError(rc));
+        return Deferred(given, Damaged("gzip", z_.msg != nullptr ? z_.msg : zError(rc)));
       }
-      const std::size_t given = room - z_.avail_out;
       if (given > 0) return given;
       if (!between_members_ && avail_ == 0 && !Refill()) throw Truncated("gzip");
     }
@@ -200,12 +213,12 @@ class Bzip2Codec final : public Decompressor::Codec {
       const unsigned int offered = bz_.avail_in;
       const int rc = BZ2_bzDecompress(&bz_);
       Used(offered - bz_.avail_in);
+      const std::size_t given = room - bz_.avail_out;
       if (rc == BZ_STREAM_END) {
         between_members_ = true;
       } else if (rc != BZ_OK) {
-        throw Damaged("bzip2", Reason(rc));
+        return Deferred(given, Damaged("bzip2", Reason(rc)));
       }
-      const std::size_t given = room - bz_.avail_out;
       if (given > 0) return given;
       if (!between_members_ && avail_ == 0 && !Refill()) throw Truncated("bzip2");
     }
@@ -264,8 +277,8 @@ class XzCodec final : public Decompressor::Codec {
         done_ = true;
         return given;
       }
-      if (rc == LZMA_BUF_ERROR && !more) throw Truncated("xz");
-      if (rc != LZMA_OK && rc != LZMA_BUF_ERROR) throw Damaged("xz", Reason(rc));
+      if (rc == LZMA_BUF_ERROR && !more) return Deferred(given, Truncated("xz"));
+      if (rc != LZMA_OK && rc != LZMA_BUF_ERROR) return Deferred(given, Damaged("xz", Reason(rc)));
       if (given > 0) return given;
     }
   }
@@ -310,7 +323,7 @@ class ZstdCodec final : public Decompressor::Codec {
       ZSTD_inBuffer in{next_, avail_, 0};
       const std::size_t rc = ZSTD_decompressStream(ds_, &out, &in);
       Used(in.pos);
-      if (ZSTD_isError(rc)) throw Damaged("zstd", ZSTD_getErrorName(rc));
+      if (ZSTD_isError(rc)) return Deferred(out.pos, Damaged("zstd", ZSTD_getErrorName(rc)));
       // 0: a frame has ended and everything it held has been given. A call that took and gave
       // nothing tells nothing: between frames it asks for the next one's header.
       if (in.pos > 0 || out.pos > 0) in_frame_ = rc != 0;
@@ -356,6 +369,7 @@ Decompressor& Decompressor::operator=(Decompressor&&) noexcept = default;
 Decompressor::~Decompressor() = default;
 
 std::size_t Decompressor::Read(char* data, std::size_t size) {
+  codec_->ThrowDeferred();
   if (size == 0) return 0;
   return codec_->Read(data, size);
 }

@@ -160,6 +160,19 @@ TEST(Decompressor, DamagedInputFailsWithTheLibrarysReason) {
     EXPECT_TRUE(reason.starts_with("damaged " + name + " input: ")) << name << ": " << reason;
     EXPECT_GT(reason.size(), ("damaged " + name + " input: ").size()) << name;
   }
+  // A check that fails at a member's end fails after all of its text: nothing decoded before
+  // the damage is lost, however large the read that met it.
+  for (const Compression format : {Compression::kGzip, Compression::kBzip2}) {
+    std::string second = Compressed(format, "second\n");
+    // gzip's trailer starts with the member's CRC; a bzip2 block's CRC follows "BZh9", the
+    // block's magic "1AY&SY", at offset 10.
+    second[format == Compression::kGzip ? second.size() - 8 : 10] ^= 0x01;
+    std::string reason;
+    EXPECT_EQ(Decompress(format, Compressed(format, text) + second, 1 << 20, 1 << 20, &reason),
+              text + "second\n")
+        << CompressionName(format);
+    EXPECT_TRUE(reason.starts_with("damaged ")) << reason;
+  }
   // Bytes after a gzip member that start no member are no member.
   std::string reason;
   EXPECT_EQ(Decompress(Compression::kGzip, Compressed(Compression::kGzip, "a\n") + "trailing", 64,
