@@ -94,30 +94,6 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
   return file;
 }
 
-namespace {
-
-std::vector<std::string>& SpareBuffers() {
-  static thread_local std::vector<std::string> spares;
-  return spares;
-}
-
-}  // namespace
-
-std::string TakeSpareBuffer() {
-  std::vector<std::string>& spares = SpareBuffers();
-  if (spares.empty()) return {};
-  std::string buffer = std::move(spares.back());
-  spares.pop_back();
-  return buffer;
-}
-
-void KeepSpareBuffer(std::string&& buffer) {
-  std::vector<std::string>& spares = SpareBuffers();
-  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
-      buffer.capacity() <= 2 * kFileBufferSize)
-    spares.push_back(std::move(buffer));
-}
-
 std::size_t ReadSome(int fd, char* data, std::size_t size) {
   const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data, size); });
   if (n < 0) throw SystemFailure(errno);

@@ -62,18 +62,10 @@ inline bool IsStream(const struct stat& status) {
 // True when `path` is accepted as a stream and names one (links followed); never fails.
 bool IsStreamInput(const std::string& path);
 
-// Size of every buffer that file bytes pass through: a stream's read and write buffers, the
+// Size of every buffer that file bytes pass through: a reader's and a writer's, the
 // counting pass's, the rows gathered for one write. 256 KiB is a multiple of every block size in
 // use; on this machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
 inline constexpr std::size_t kFileBufferSize = 256 * 1024;
-
-// A buffer of kFileBufferSize bytes' capacity, its contents left over: one a reader or writer no
-// longer needed when there is one. Readers and writers come and go once a file; reusing their
-// buffers spares each new one the page faults of fresh memory, which cost the vertical join a tenth
-// of its time.
-std::string TakeSpareBuffer();
-// Keeps `buffer` for the next TakeSpareBuffer, when it is of that size and few are kept.
-void KeepSpareBuffer(std::string&& buffer);
 
 // Reads up to `size` bytes, retrying on EINTR; returns 0 at the end; throws on failure.
 std::size_t ReadSome(int fd, char* data, std::size_t size);

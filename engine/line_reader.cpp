@@ -197,6 +197,29 @@ class LineEndCounter {
   char last_ = 0;
 };
 
+// Readers come and go once a file. Keeping two buffers aside spares each new one the page faults
+// of fresh memory, which cost the vertical join a tenth of its time.
+std::vector<MappedVector<char>>& SpareBuffers() {
+  static thread_local std::vector<MappedVector<char>> spares;
+  return spares;
+}
+
+// A buffer of kFileBufferSize bytes' room when one is kept, its contents left over.
+MappedVector<char> TakeSpareBuffer() {
+  std::vector<MappedVector<char>>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  MappedVector<char> buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+void KeepSpareBuffer(MappedVector<char>&& buffer) {
+  std::vector<MappedVector<char>>& spares = SpareBuffers();
+  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
+      buffer.capacity() <= 2 * kFileBufferSize)
+    spares.push_back(std::move(buffer));
+}
+
 }  // namespace
 
 struct stat FileSource::Status() const {
@@ -206,7 +229,6 @@ struct stat FileSource::Status() const {
 }
 
 LineReader::LineReader() = default;
-// The buffer is never short enough to lie inside the string itself, so moving keeps data_.
 LineReader::LineReader(LineReader&&) noexcept = default;
 LineReader& LineReader::operator=(LineReader&&) noexcept = default;
 LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }

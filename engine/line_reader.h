@@ -14,6 +14,7 @@
 #include "common/file_identity.h"
 #include "engine/file_handle.h"
 #include "engine/line_break.h"
+#include "engine/mapped_vector.h"
 #include "engine/text_marks.h"
 
 namespace weftline {
@@ -174,11 +175,11 @@ class LineReader {
   std::unique_ptr<ByteSource> source_;
   struct stat opened_ {};
   LineCut cut_ = LineCut::kStream;
-  std::string storage_;      // the buffer, unless the text lies elsewhere (Over)
-  char* data_ = nullptr;     // the buffer's bytes
-  std::size_t begin_ = 0;    // next unread byte
-  std::size_t end_ = 0;      // end of the bytes read
-  std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no terminator
+  MappedVector<char> storage_;  // the buffer, unless the text lies elsewhere (Over)
+  char* data_ = nullptr;        // the buffer's bytes
+  std::size_t begin_ = 0;       // next unread byte
+  std::size_t end_ = 0;         // end of the bytes read
+  std::size_t scanned_ = 0;     // bytes after begin_ already known to hold no terminator
   bool eof_ = false;
   bool done_ = false;      // Next has given the last line
   bool any_line_ = false;  // a line has been given

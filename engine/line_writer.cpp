@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/failure.h"
@@ -12,6 +13,29 @@ namespace weftline {
 namespace {
 
 KernelCopy kernel_copy = ::copy_file_range;
+
+// Writers come and go once a file. Keeping two buffers aside spares each new one the page faults
+// of fresh memory, which cost the vertical join a tenth of its time.
+std::vector<std::string>& SpareBuffers() {
+  static thread_local std::vector<std::string> spares;
+  return spares;
+}
+
+// A buffer of kFileBufferSize bytes' room when one is kept, its contents left over.
+std::string TakeSpareBuffer() {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  std::string buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+void KeepSpareBuffer(std::string&& buffer) {
+  std::vector<std::string>& spares = SpareBuffers();
+  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
+      buffer.capacity() <= 2 * kFileBufferSize)
+    spares.push_back(std::move(buffer));
+}
 
 // True when `fd` lies on a network file system whose server copies a range of a file for the
 // kernel's copy (NFS 4.2, SMB 3).
