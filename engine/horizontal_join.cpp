@@ -377,14 +377,14 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 
 }  // namespace
 
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
+bool JoinFilesHorizontal(const std::string& output_path, JoinControls& window, ErrorTrap& trap,
                          Pacer& pacer, const SideBySideLimits& limits) {
   const OutputFolder folder(output_path);
   JoinOutput output(folder);
   return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
 }
 
-bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits,
                          const std::function<bool()>& before_writing, JoinTally* tally) {
   JoinTally tally_ignored;

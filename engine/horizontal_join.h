@@ -49,14 +49,14 @@ struct SideBySideLimits {
 // with the rows written so far. The output is closed at the end. `tally`, when given, gets the
 // files set out to join, those that went into the rows and the rows written (its end is left to
 // the caller).
-bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits = {},
                          const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);
 
 // The same into the file at `output_path`, its folder held for the call, rows ending in CR LF
 // and later files moving left.
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
+bool JoinFilesHorizontal(const std::string& output_path, JoinControls& window, ErrorTrap& trap,
                          Pacer& pacer, const SideBySideLimits& limits = {});
 
 }  // namespace weftline

@@ -133,7 +133,7 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 }
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinWindow& window, Pacer& pacer,
+                        bool remove_blank, JoinControls& window, Pacer& pacer,
                         const AppendOptions& options, bool* in_output) {
   ErrorTrap trap(window, procedure::kJoinFilesFSO);
   bool in_output_ignored = false;
@@ -312,7 +312,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
   return true;
 }
 
-bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          const JoinOptions& options, JoinTally* tally) {
   JoinTally ignored;
   JoinTally& counted = tally ? *tally : ignored;
