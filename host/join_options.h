@@ -42,8 +42,6 @@ struct JoinOptions {
   std::string output_name = kDefaultOutputName;
 
   bool operator==(const JoinOptions&) const = default;
-  // True when every member has its default value.
-  bool IsDefault() const { return *this == JoinOptions{}; }
 };
 
 // Why `name` cannot be the output file's name, as a message for the user; nothing when it
