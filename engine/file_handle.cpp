@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -216,7 +218,7 @@ void OutputFolder::DeleteOutputQuiet() {
   delete_error_ = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-std::optional<std::string> OutputFolder::OverwriteProblem() const {
+std::optional<UserText> OutputFolder::OverwriteProblem() const {
   // Removed (or nothing there): whatever takes the name from now on is removed again when the
   // output is made.
   if (delete_error_ == 0) return std::nullopt;
@@ -225,20 +227,23 @@ std::optional<std::string> OutputFolder::OverwriteProblem() const {
   // A folder of that name is reported when the output is created, as it always was.
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   if (S_ISLNK(st.st_mode)) {
-    return "The output file is a link that cannot be removed here, and a join never writes "
-           "through a link. Remove the link or choose another folder: " +
-           output_path_;
+    return UserText(
+        "The output file is a link that cannot be removed here, and a join never writes "
+        "through a link. Remove the link or choose another folder: ",
+        output_path_);
   }
   if (!S_ISREG(st.st_mode)) {
-    return "The output file is not a regular file and cannot be removed here. Remove it or "
-           "choose another folder: " +
-           output_path_;
+    return UserText(
+        "The output file is not a regular file and cannot be removed here. Remove it or "
+        "choose another folder: ",
+        output_path_);
   }
   if (st.st_nlink != 1) {
-    return "The output file cannot be removed here and has another name (a hard link), and a "
-           "join never writes into a file that another name also reaches. Remove it or choose "
-           "another folder: " +
-           output_path_;
+    return UserText(
+        "The output file cannot be removed here and has another name (a hard link), and a "
+        "join never writes into a file that another name also reaches. Remove it or choose "
+        "another folder: ",
+        output_path_);
   }
   return std::nullopt;
 }
@@ -288,26 +293,24 @@ FileHandle OutputFolder::OpenToWriteOver() const {
   if (::fstat(fd, &opened) != 0) throw SystemFailure(errno, output_path_);
   if (!S_ISREG(opened.st_mode)) throw Failure("Not a regular file", output_path_);
   if (opened.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
-  if (IdOf(opened) != IdOf(named))
+  if (FileIdentity::Of(opened) != FileIdentity::Of(named))
     throw Failure("The output file was replaced while it was being opened", output_path_);
   if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0)
     throw SystemFailure(errno, output_path_);
   return file;
 }
 
-bool OutputFolder::OutputNameLeadsTo(const FileId& id) const {
+bool OutputFolder::OutputNameLeadsTo(const FileIdentity& id) const {
   struct stat st {};
-  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == id;
+  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         FileIdentity::Of(st) == id;
 }
 
 bool OutputFolder::IsOutputName(const std::string& path) const {
-  struct stat own {
-  }, st{};
-  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
-    // A link at the name is the output's place, not the file it leads to.
-    return (::stat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own)) ||
-           (::lstat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own));
-  }
+  struct stat own {};
+  // A link at the name is the output's place, not the file it leads to.
+  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+    return FileIdentity::Of(own).IsReachedBy(path);
   if (errno != ENOENT) return false;
   // Nothing there yet: the output that will be made there is named by its folder and name.
   const std::string entry = WithoutTrailingSeparators(path);
@@ -316,9 +319,8 @@ bool OutputFolder::IsOutputName(const std::string& path) const {
   const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
   const std::string folder =
       slash == std::string::npos ? "." : entry.substr(0, std::max<std::size_t>(slash, 1));
-  struct stat ours {};
-  return name == name_ && ::stat(folder.c_str(), &st) == 0 && ::fstat(folder_.get(), &ours) == 0 &&
-         IdOf(st) == IdOf(ours);
+  const std::optional<FileIdentity> ours = FileIdentity::OfOpen(folder_.get());
+  return name == name_ && ours && FileIdentity::OfPath(folder) == ours;
 }
 
 }  // namespace weftline
