@@ -1,8 +1,5 @@
 #include "engine/start_joining.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 #include <utility>
 
