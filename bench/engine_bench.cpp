@@ -31,12 +31,12 @@ class BenchWindow : public weftline::JoinWindow {
   bool IsRemoveBlankOn() override { return false; }
   std::optional<std::string> SelectedSeparator() override { return std::string(","); }
   void SetProgressValue(double percent) override { percent_ = percent; }
-  void SetProgressText(std::string_view text) override {
-    if (!quiet_) text_.assign(text);
+  void SetProgressText(const weftline::UserText& text) override {
+    if (!quiet_) text_ = text.text();
   }
   void SetBusyPointer(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowErrorReport(std::string_view text) override {
+  void ShowMessage(const weftline::UserText&) override {}
+  void ShowFailure(std::string_view text, std::string_view, std::string_view) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
   void DoEvents() override { ++yields_; }

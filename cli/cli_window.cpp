@@ -15,23 +15,13 @@
 namespace weftline {
 namespace {
 
-// `text`, a message or progress text that may end in a file's name, as it may be shown: the
-// name after the first ": " or " in file " (the engine's texts put it last) in $'...' quoting
-// when it needs that. A text without either lead that needs quoting is quoted whole.
-std::string ShownText(std::string_view text) {
-  if (!NeedsShellQuoting(text)) return std::string(text);
-  std::size_t lead = std::string_view::npos, lead_size = 0;
-  for (std::string_view candidate : {std::string_view(": "), std::string_view(" in file ")}) {
-    const std::size_t at = text.find(candidate);
-    if (at < lead) {
-      lead = at;
-      lead_size = candidate.size();
-    }
-  }
-  if (lead == std::string_view::npos || NeedsShellQuoting(text.substr(0, lead)))
-    return ShellQuoted(text);
-  const std::size_t name = lead + lead_size;
-  return std::string(text.substr(0, name)) + ShellQuoted(text.substr(name));
+// `text` as it may be shown: the file it names in $'...' quoting when that needs it, or the
+// whole text so quoted when it names none or needs quoting elsewhere too.
+std::string Shown(const UserText& text) {
+  if (!NeedsShellQuoting(text.text())) return text.text();
+  if (text.path().empty() || NeedsShellQuoting(text.before()) || NeedsShellQuoting(text.after()))
+    return ShellQuoted(text.text());
+  return std::string(text.before()) + ShellQuoted(text.path()) + std::string(text.after());
 }
 
 // `line` cut to at most `width` bytes, never inside a UTF-8 sequence.
@@ -57,8 +47,8 @@ CliWindow::~CliWindow() { ClearProgressLine(); }
 
 bool CliWindow::StopRequested() const { return CaughtStopSignal() != 0; }
 
-void CliWindow::SetProgressText(std::string_view text) {
-  if (!terminal_ || text == kProgressRestingText) {
+void CliWindow::SetProgressText(const UserText& text) {
+  if (!terminal_ || text.text() == kProgressRestingText) {
     ClearProgressLine();
     return;
   }
@@ -68,7 +58,7 @@ void CliWindow::SetProgressText(std::string_view text) {
   last_draw_ = now;
   char percent[16];
   std::snprintf(percent, sizeof percent, "[%3d%%] ", static_cast<int>(percent_));
-  std::string line = percent + ShownText(text);
+  std::string line = percent + Shown(text);
   CutToWidth(line, static_cast<std::size_t>(TerminalWidth() - 1));
   std::fprintf(stderr, "\r\033[K%s", line.c_str());
   std::fflush(stderr);
@@ -82,7 +72,7 @@ void CliWindow::ClearProgressLine() {
   progress_shown_ = false;
 }
 
-void CliWindow::ShowMessage(std::string_view text) { ShowLine(ShownText(text)); }
+void CliWindow::ShowMessage(const UserText& text) { ShowLine(Shown(text)); }
 
 void CliWindow::ShowFolderMissing(std::string_view folder_text) {
   if (folder_text.empty()) {
@@ -102,7 +92,7 @@ void CliWindow::ShowLinkLeftOut(std::string_view path, std::string_view folder) 
 }
 
 void CliWindow::ShowNameAndReason(std::string_view path, std::string_view reason) {
-  ShowLine(path.empty() ? ShownText(reason) : ShellQuoted(path) + ": " + ShownText(reason));
+  ShowLine(path.empty() ? Shown(reason) : ShellQuoted(path) + ": " + Shown(reason));
 }
 
 void CliWindow::ShowLine(std::string_view shown) {
@@ -121,12 +111,6 @@ void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string
   // The join's own sentence, worded here as the rest of a line that names the file first.
   if (reason == kChangedWhileJoined) reason = "changed while it was being joined";
   ShowNameAndReason(path, reason);
-}
-
-void CliWindow::ShowErrorReport(std::string_view text) {
-  // Only the description, the report's first line.
-  ++reports_;
-  ShowLine(ShownText(text.substr(0, text.find('\r'))));
 }
 
 }  // namespace weftline

@@ -41,14 +41,13 @@ class CliWindow : public JoinWindow, public RowSink {
   std::optional<std::string> SelectedSeparator() override { return request_.separator; }
   JoinOptions Options() override { return request_.options; }
   void SetProgressValue(double percent) override { percent_ = percent; }
-  void SetProgressText(std::string_view text) override;
+  void SetProgressText(const UserText& text) override;
   void SetBusyPointer(bool) override {}
-  void ShowMessage(std::string_view text) override;
+  void ShowMessage(const UserText& text) override;
   // Silent on success.
   void ShowDone() override {}
   // Names the folder and what is wrong with it, or says how to give one.
   void ShowFolderMissing(std::string_view folder_text) override;
-  void ShowErrorReport(std::string_view text) override;
   void ShowFailure(std::string_view report, std::string_view path,
                    std::string_view reason) override;
   void DoEvents() override {}

@@ -341,16 +341,12 @@ static int Run(int argc, char** argv) {
     }
   }
 
-  // The output as it is before the run; the command itself checks a folder that is missing
+  // The output as it is before the run; the command itself refuses a folder that is missing
   // and a name that is no plain file name.
-  std::string output_path;
-  if (to_stdout) {
-    output_path = "/dev/stdout";
-  } else if (weftline::FolderExists(request.output_folder) &&
-             !weftline::OutputNameProblem(request.options.output_name)) {
-    output_path = weftline::OutputPathFor(request.output_folder, request.options.output_name);
-  }
-  const weftline::OutputFileIdentity output(output_path);
+  const weftline::OutputFileIdentity output(
+      to_stdout ? std::string("/dev/stdout")
+                : weftline::RequestedOutputPath(request.output_folder, request.options)
+                      .value_or(std::string()));
   const weftline::NamePattern folder_pattern(pattern, request.options.decompress);
   weftline::CliWindow window(std::move(request));
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.

@@ -218,7 +218,7 @@ void OutputFolder::DeleteOutputQuiet() {
   delete_error_ = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-std::optional<std::string> OutputFolder::OverwriteProblem() const {
+std::optional<UserText> OutputFolder::OverwriteProblem() const {
   // Removed (or nothing there): whatever takes the name from now on is removed again when the
   // output is made.
   if (delete_error_ == 0) return std::nullopt;
@@ -227,20 +227,23 @@ std::optional<std::string> OutputFolder::OverwriteProblem() const {
   // A folder of that name is reported when the output is created, as it always was.
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   if (S_ISLNK(st.st_mode)) {
-    return "The output file is a link that cannot be removed here, and a join never writes "
-           "through a link. Remove the link or choose another folder: " +
-           output_path_;
+    return UserText(
+        "The output file is a link that cannot be removed here, and a join never writes "
+        "through a link. Remove the link or choose another folder: ",
+        output_path_);
   }
   if (!S_ISREG(st.st_mode)) {
-    return "The output file is not a regular file and cannot be removed here. Remove it or "
-           "choose another folder: " +
-           output_path_;
+    return UserText(
+        "The output file is not a regular file and cannot be removed here. Remove it or "
+        "choose another folder: ",
+        output_path_);
   }
   if (st.st_nlink != 1) {
-    return "The output file cannot be removed here and has another name (a hard link), and a "
-           "join never writes into a file that another name also reaches. Remove it or choose "
-           "another folder: " +
-           output_path_;
+    return UserText(
+        "The output file cannot be removed here and has another name (a hard link), and a "
+        "join never writes into a file that another name also reaches. Remove it or choose "
+        "another folder: ",
+        output_path_);
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 
 #include "common/file_identity.h"
 #include "engine/mapped_vector.h"
+#include "host/user_text.h"
 
 namespace weftline {
 
@@ -111,18 +112,16 @@ class OutputFolder {
   bool TryLock();
 
   const std::string& output_path() const { return output_path_; }
-  // The folder as its path was given.
-  const std::string& folder_path() const { return folder_path_; }
 
   // Deletes what the output's name names, a link itself rather than its target. Never fails:
   // what cannot be deleted is dealt with when the output is created.
   void DeleteOutputQuiet();
   // When the last DeleteOutputQuiet could not remove the old output, why what is at its name
-  // may not be written over, as a message naming it: a link, a file that another name also
+  // may not be written over, as a message naming the output: a link, a file that another name also
   // reaches, or anything else that is not a regular file (but a folder, which creating the
   // output reports). Nothing when the deletion removed the name or found nothing there, and
   // when the name holds a regular file with one name.
-  std::optional<std::string> OverwriteProblem() const;
+  std::optional<UserText> OverwriteProblem() const;
   // Creates the output file for writing. The name is normally free: the file is created anew,
   // exclusively, and whatever appears at the name meanwhile is removed and the creation tried
   // again, a few times. A file that cannot be removed is written over only when it is a

@@ -407,7 +407,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 
 }  // namespace
 
-bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          const JoinOptions& options, const SideBySideLimits& limits,
                          const std::function<bool()>& before_writing, JoinTally* tally) {
   const bool align_columns = options.AlignsColumns();
@@ -522,7 +522,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
     if (columns.size() <= 1) separators.push_back(window.SelectedSeparator().value_or(separator));
     quoting.emplace(separators);
   }
-  const std::string status_suffix = " in file " + FileNameFromPath(output_path);
+  const std::string status_name = FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
   RowOutput row_output(output, unicode);
   // Writes the rows through the row bytes that `make_row` makes, local to the loop so that
@@ -578,7 +578,8 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
           ++told.rows;
         }
         if (j % 1000 == 0)
-          window.SetProgressText("Processing string " + std::to_string(j) + status_suffix);
+          window.SetProgressText(
+              UserText("Processing string " + std::to_string(j) + " in file ", status_name));
       }
       hand_over();
       output.Close();

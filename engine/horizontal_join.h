@@ -50,7 +50,7 @@ struct SideBySideLimits {
 // with the rows written so far. The output is closed at the end. `tally`, when given, gets the
 // files set out to join, those that went into the rows and the rows written (its end is left to
 // the caller).
-bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          const JoinOptions& options, const SideBySideLimits& limits = {},
                          const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);

@@ -26,8 +26,10 @@ struct JoinPreview {
 };
 
 // Runs the join that `window` asks for (its rows, direction, separator, check boxes and
-// Options()) through the same engine into memory, stopping after `max_rows` output rows.
-// Shows nothing, writes no file and reports nothing through `window`; yields through it.
-JoinPreview PreviewJoin(JoinWindow& window, int max_rows);
+// Options()) through the same engine into memory, stopping after `max_rows` output rows,
+// once the request has passed the checks that Start Joining makes (but for the output folder,
+// which the preview does not need). Shows no progress and writes no file; yields through
+// `window`.
+JoinPreview PreviewJoin(JoinControls& window, int max_rows);
 
 }  // namespace weftline

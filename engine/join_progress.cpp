@@ -5,14 +5,14 @@
 
 namespace weftline {
 
-void ShowFileShare(JoinWindow& window, int file) {
+void ShowFileShare(JoinControls& window, int file) {
   const int rows = window.RowCount();
   if (rows == 0) throw Failure("Division by zero");
   window.SetProgressValue(static_cast<double>(file) / rows * 100.0);
 }
 
-std::string ProcessingText(std::string_view path) {
-  return "Processing: " + FileNameFromPath(path);
+UserText ProcessingText(std::string_view path) {
+  return UserText("Processing: ", FileNameFromPath(path));
 }
 
 }  // namespace weftline

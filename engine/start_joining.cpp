@@ -1,9 +1,7 @@
 #include "engine/start_joining.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
+#include <utility>
 
 #include "common/paths.h"
 #include "engine/horizontal_join.h"
@@ -12,28 +10,57 @@
 #include "host/error_report.h"
 
 namespace weftline {
-namespace {
 
-enum class Direction { kNone, kVertical, kHorizontal };
-
-// The selected join direction. The window keeps exactly one selected; a damaged state with
-// neither gives kNone.
-Direction ChosenDirection(JoinWindow& window) {
-  if (window.IsVerticalSelected()) return Direction::kVertical;
-  if (window.IsHorizontalSelected()) return Direction::kHorizontal;
-  return Direction::kNone;
+UserText RowIsOutputMessage(int row, std::string_view text) {
+  return UserText("Row " + std::to_string(row) + " is the output file itself: ", text);
 }
 
-}  // namespace
-
-bool QuotingLacksSeparator(JoinWindow& window, const JoinOptions& options) {
+bool QuotingLacksSeparator(JoinRequest& request, const JoinOptions& options) {
   if (!options.quote_fields) return false;
-  const std::optional<std::string> separator = window.SelectedSeparator();
+  const std::optional<std::string> separator = request.SelectedSeparator();
   return !separator || separator->empty();
 }
 
-std::string RowIsOutputMessage(int row, std::string_view text) {
-  return "Row " + std::to_string(row) + " is the output file itself: " + std::string(text);
+std::optional<JoinRefusal> CheckJoinRequest(
+    JoinRequest& request, EventPump& pump, ErrorTrap& trap, JoinTarget target,
+    CheckedRequest& checked,
+    const std::function<std::optional<std::string>(const CheckedRequest&)>& output_to_compare) {
+  using Reason = JoinRefusal::Reason;
+  if (trap.Test(104, [&] { return request.RowCount() == 0; }))
+    return JoinRefusal{Reason::kNoFiles, kNoFilesMessage};
+  if (target == JoinTarget::kFolder &&
+      trap.Test(110, [&] { return !FolderExists(request.OutputFolderText()); }))
+    return JoinRefusal{Reason::kNoFolder, kFolderMissingMessage};
+  // Read once for the whole run; a run that would join nothing must not delete the old result.
+  if (trap.Test(160, [&] {
+        checked.direction = request.IsVerticalSelected()     ? JoinDirection::kVertical
+                            : request.IsHorizontalSelected() ? JoinDirection::kHorizontal
+                                                             : JoinDirection::kNone;
+        return checked.direction == JoinDirection::kNone;
+      }))
+    return JoinRefusal{Reason::kNoDirection, kNoDirectionMessage};
+  std::optional<std::string> name_problem;
+  if (trap.Test(176, [&] {
+        checked.options = request.Options();
+        name_problem = OutputNameProblem(checked.options.output_name);
+        return name_problem.has_value();
+      }))
+    return JoinRefusal{Reason::kOutputName, name_problem.value_or("")};
+  if (trap.Test(182, [&] {
+        return checked.direction == JoinDirection::kHorizontal &&
+               QuotingLacksSeparator(request, checked.options);
+      }))
+    return JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+  // Deleting the old result would delete a row that names it, whatever its spelling.
+  const std::optional<std::string> output = output_to_compare(checked);
+  if (!output || target == JoinTarget::kStream) return std::nullopt;
+  std::optional<JoinRefusal> refusal;
+  trap.Run(164, [&] {
+    Pacer pacer(pump);
+    if (const int row = FindRowThatIsOutput(request, *output, pacer); row > 0)
+      refusal = JoinRefusal{Reason::kRowIsOutput, RowIsOutputMessage(row, request.RowText(row))};
+  });
+  return refusal;
 }
 
 void DeleteFileQuiet(EventPump& pump, OutputFolder& folder) {
@@ -52,6 +79,13 @@ std::string OutputPathFor(std::string_view folder_text, std::string_view name) {
   return CollapseSeparators(path);
 }
 
+std::optional<std::string> RequestedOutputPath(std::string_view folder_text,
+                                               const JoinOptions& options) {
+  if (!FolderExists(std::string(folder_text)) || OutputNameProblem(options.output_name))
+    return std::nullopt;
+  return OutputPathFor(folder_text, options.output_name);
+}
+
 // A link at the output's name is removed and replaced by the join, never followed: the file it
 // leads to is an input like any other.
 OutputFileIdentity::OutputFileIdentity(const std::string& output_path)
@@ -61,159 +95,215 @@ bool OutputFileIdentity::IsOutput(const std::string& path) const {
   return at_name_ && at_name_->IsReachedBy(path);
 }
 
-int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer) {
+int FindRowThatIsOutput(JoinRequest& rows, const std::string& output_path, Pacer& pacer) {
   const OutputFileIdentity output(output_path);
   if (!output.exists()) return 0;
-  for (int i = 1; i <= window.RowCount(); ++i) {
-    if (output.IsOutput(window.RowText(i))) return i;
+  for (int i = 1; i <= rows.RowCount(); ++i) {
+    if (output.IsOutput(rows.RowText(i))) return i;
     if (pacer.DueInLoop()) pacer.Yield();
   }
   return 0;
 }
 
-// Statements added after the numbering was settled take the numbers after the last one, so the
-// line quoted by any report keeps naming the same step.
+namespace {
+
+// One run of the Start Joining command whose request has passed its checks, from the hourglass
+// to the closing message. The output folder is held and locked from before anything is deleted
+// to the end of the run.
+class JoinRun {
+ public:
+  JoinRun(JoinWindow& window, ErrorTrap& trap, const CheckedRequest& request, int stream_fd,
+          const std::string& stream_name)
+      : window_(window),
+        trap_(trap),
+        request_(request),
+        stream_fd_(stream_fd),
+        stream_name_(stream_name),
+        running_(std::in_place, window),
+        pacer_(window) {
+    tally_.horizontal = request_.direction == JoinDirection::kHorizontal;
+  }
+
+  // Shows the hourglass, opens and locks the output folder (a stream needs neither) and
+  // yields. Returns the output file that the rows are to be compared with; nothing when the
+  // run goes no further or writes to a stream.
+  std::optional<std::string> Prepare();
+  // The request is refused for `message`, told when the run ends.
+  void Refuse(UserText message) { refusal_ = std::move(message); }
+  // Deletes the old result and joins the files, unless refused or stopped meanwhile.
+  void Join();
+  // Closes the output, rests the progress bar and tells how the run ended.
+  JoinOutcome End();
+
+ private:
+  bool to_stream() const { return stream_fd_ >= 0; }
+  bool going_on() const { return !refusal_ && !stopped_; }
+  // Deletes the old result; false when nothing may be written: a stop came meanwhile, or a
+  // link stays at the output's name.
+  bool DeleteOldOutput();
+
+  JoinWindow& window_;
+  ErrorTrap& trap_;
+  const CheckedRequest request_;
+  const int stream_fd_;
+  const std::string& stream_name_;
+  std::string output_path_;
+  std::optional<OutputFolder> folder_;
+  std::optional<JoinOutput> output_;
+  std::optional<UserText> refusal_;
+  bool output_written_ = true;
+  bool stopped_ = false;
+  JoinTally tally_;
+  std::optional<RunningWork> running_;
+  Pacer pacer_;
+};
+
+std::optional<std::string> JoinRun::Prepare() {
+  trap_.Run(116, [&] { window_.SetBusyPointer(true); });
+  std::string folder_text;
+  trap_.Run(118, [&] {
+    folder_text = window_.OutputFolderText();
+    output_path_ =
+        to_stream() ? stream_name_ : OutputPathFor(folder_text, request_.options.output_name);
+  });
+  if (to_stream()) {
+    output_.emplace(JoinOutput::ToStream(stream_fd_, stream_name_, request_.options.line_end));
+  } else {
+    // A folder that cannot be opened ends the run with nothing changed.
+    output_written_ = trap_.Run(168, [&] {
+      folder_.emplace(output_path_);
+      if (!folder_->TryLock())
+        refusal_ = UserText("Another join is writing into ", folder_text,
+                            ". Try again when it has finished.");
+    });
+    if (folder_) output_.emplace(*folder_, request_.options.line_end);
+  }
+  trap_.Run(120, [&] { window_.DoEvents(); });
+  // A stop before the old result is deleted leaves everything on disk as it was.
+  stopped_ = window_.StopRequested();
+  if (!folder_ || !going_on()) return std::nullopt;
+  return output_path_;
+}
+
+bool JoinRun::DeleteOldOutput() {
+  if (!folder_) return true;
+  trap_.Run(122, [&] { DeleteFileQuiet(window_, *folder_); });
+  // Stopped while deleting: nothing was deleted and nothing is joined.
+  stopped_ = pacer_.Stopped();
+  // What is left at the output's name is what the user may not remove: a link, or a file that
+  // another name also reaches, would have the join write into some other file.
+  if (!stopped_) {
+    trap_.Run(172, [&] {
+      if (std::optional<UserText> problem = folder_->OverwriteProblem()) refusal_ = *problem;
+    });
+  }
+  return going_on();
+}
+
+void JoinRun::Join() {
+  stopped_ = stopped_ || pacer_.Stopped();
+  const JoinDirection direction = request_.direction;
+  // The horizontal join deletes it once its files are counted, so that a stop or a failure
+  // while it counts leaves the old result in place.
+  if (going_on() && direction != JoinDirection::kHorizontal) DeleteOldOutput();
+  if (!output_ || !going_on()) return;
+  if (trap_.Test(124, [&] { return direction == JoinDirection::kVertical; })) {
+    output_written_ =
+        JoinFilesVertically(*output_, window_, trap_, pacer_, request_.options, &tally_);
+  } else if (trap_.Test(144, [&] { return direction == JoinDirection::kHorizontal; })) {
+    trap_.Run(146, [&] {
+      output_written_ = JoinFilesHorizontal(
+          *output_, window_, trap_, pacer_, request_.options, {},
+          [&] {
+            const bool go_on = DeleteOldOutput();
+            // The join's own reports are the statement's.
+            trap_.At(146);
+            return go_on;
+          },
+          &tally_);
+    });
+  }
+  stopped_ = pacer_.Stopped();
+}
+
+JoinOutcome JoinRun::End() {
+  // The run ends here: the output is closed and another run may write into its folder, and a
+  // stop asked for from now on concerns nothing.
+  output_.reset();
+  folder_.reset();
+  running_.reset();
+  trap_.Run(150, [&] { window_.SetBusyPointer(false); });
+  trap_.Run(152, [&] { window_.SetProgressValue(0); });
+  trap_.Run(154, [&] { window_.SetProgressText(kProgressRestingText); });
+  if (refusal_) {
+    trap_.Run(166, [&] { window_.ShowMessage(*refusal_); });
+    return JoinOutcome::kRefused;
+  }
+  // What the output now holds is told before the closing message.
+  tally_.end = !output_written_ ? JoinTally::End::kOutputFailed
+               : stopped_       ? JoinTally::End::kStopped
+                                : JoinTally::End::kWhole;
+  trap_.Run(180, [&] { window_.JoinEnded(tally_); });
+  // The output's report was the run's last word: "Done." would claim a whole result.
+  if (!output_written_) return JoinOutcome::kOutputFailed;
+  if (stopped_) {
+    trap_.Run(174, [&] { window_.ShowMessage("Stopped."); });
+    return JoinOutcome::kStopped;
+  }
+  trap_.Run(156, [&] { window_.ShowDone(); });
+  return JoinOutcome::kDone;
+}
+
+// Shows the refusal of a request that never began to run, under the statement that shows it.
+void ShowRefusal(JoinWindow& window, ErrorTrap& trap, const JoinRefusal& refusal) {
+  switch (refusal.reason) {
+    case JoinRefusal::Reason::kNoFiles:
+      trap.Run(106, [&] { window.ShowMessage(refusal.message); });
+      break;
+    case JoinRefusal::Reason::kNoFolder:
+      trap.Run(112, [&] { window.ShowFolderMissing(window.OutputFolderText()); });
+      break;
+    case JoinRefusal::Reason::kNoDirection:
+      trap.Run(162, [&] { window.ShowMessage(refusal.message); });
+      break;
+    case JoinRefusal::Reason::kOutputName:
+      trap.Run(178, [&] { window.ShowMessage(refusal.message); });
+      break;
+    case JoinRefusal::Reason::kQuotingNeedsSeparator:
+      trap.Run(184, [&] { window.ShowMessage(refusal.message); });
+      break;
+    case JoinRefusal::Reason::kRowIsOutput:
+      // Made only once the run has begun, which tells it as it ends.
+      break;
+  }
+}
+
+}  // namespace
+
+// The report lines do not rise in the order the statements are written: statements added
+// after the numbering was settled took the numbers after the last one, so that the line a
+// report quotes keeps naming the same step.
 JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   if (joining_) return JoinOutcome::kAlreadyRunning;  // 100
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.Run(102, [&] { joining_ = true; });
   JoinOutcome outcome = JoinOutcome::kRefused;
-  Direction direction = Direction::kNone;
-  const bool to_stream = stream_fd_ >= 0;
-  JoinOptions options;
-  std::optional<std::string> name_problem;
-  // Each refusal goes straight to clearing the joining flag.
-  if (trap.Test(104, [&] { return window.RowCount() == 0; })) {
-    trap.Run(106, [&] { window.ShowMessage(kNoFilesMessage); });
-  } else if (!to_stream &&
-             trap.Test(110, [&] { return !FolderExists(window.OutputFolderText()); })) {
-    trap.Run(112, [&] { window.ShowFolderMissing(window.OutputFolderText()); });
-  } else if (trap.Test(160, [&] {
-               // Read once for the whole run; a run that would join nothing must not delete the
-               // old result first.
-               direction = ChosenDirection(window);
-               return direction == Direction::kNone;
-             })) {
-    trap.Run(162, [&] { window.ShowMessage(kNoDirectionMessage); });
-  } else if (trap.Test(176, [&] {
-               // Read once for the whole run, and checked before anything is deleted.
-               options = window.Options();
-               name_problem = OutputNameProblem(options.output_name);
-               return name_problem.has_value();
-             })) {
-    trap.Run(178, [&] { window.ShowMessage(*name_problem); });
-  } else if (trap.Test(182, [&] {
-               return direction == Direction::kHorizontal && QuotingLacksSeparator(window, options);
-             })) {
-    trap.Run(184, [&] { window.ShowMessage(kQuotingNeedsSeparatorMessage); });
+  // The run begins once the request's own checks have passed, before its rows are compared
+  // with the output.
+  std::optional<JoinRun> run;
+  CheckedRequest request;
+  const std::optional<JoinRefusal> refusal = CheckJoinRequest(
+      window, window, trap, stream_fd_ >= 0 ? JoinTarget::kStream : JoinTarget::kFolder, request,
+      [&](const CheckedRequest& checked) {
+        return run.emplace(window, trap, checked, stream_fd_, stream_name_).Prepare();
+      });
+  if (!run) {
+    ShowRefusal(window, trap, *refusal);
   } else {
-    std::string folder_text;
-    std::string output_path;
-    std::optional<OutputFolder> folder;
-    std::optional<JoinOutput> output;
-    std::string refusal;
-    bool output_written = true;
-    bool stopped = false;
-    JoinTally tally;
-    tally.horizontal = direction == Direction::kHorizontal;
-    std::optional<RunningWork> running(std::in_place, window);
-    Pacer pacer(window);
-    trap.Run(116, [&] { window.SetBusyPointer(true); });
-    trap.Run(118, [&] {
-      folder_text = window.OutputFolderText();
-      output_path = to_stream ? stream_name_ : OutputPathFor(folder_text, options.output_name);
-    });
-    // The output folder is held and locked for the whole run, before anything is deleted; a
-    // folder that cannot be opened ends the run with nothing changed. A stream needs neither.
-    if (to_stream) {
-      output.emplace(JoinOutput::ToStream(stream_fd_, stream_name_, options.line_end));
-    } else {
-      trap.Run(168, [&] {
-        output_written = false;
-        folder.emplace(output_path);
-        output_written = true;
-        if (!folder->TryLock())
-          refusal =
-              "Another join is writing into " + folder_text + ". Try again when it has finished.";
-      });
-      if (folder) output.emplace(*folder, options.line_end);
-    }
-    trap.Run(120, [&] { window.DoEvents(); });
-    // A stop before the old result is deleted leaves everything on disk as it was.
-    stopped = window.StopRequested();
-    // Deleting the old result would delete a row that names it, whatever its spelling.
-    if (folder && refusal.empty() && !stopped) {
-      trap.Run(164, [&] {
-        if (const int row = FindRowThatIsOutput(window, output_path, pacer); row > 0)
-          refusal = RowIsOutputMessage(row, window.RowText(row));
-      });
-      stopped = pacer.Stopped();
-    }
-    // Deletes the old result; false when nothing may be written: a stop came meanwhile, or a
-    // link stays at the output's name.
-    auto delete_old_output = [&] {
-      if (!folder) return true;
-      trap.Run(122, [&] { DeleteFileQuiet(window, *folder); });
-      // Stopped while deleting: nothing was deleted and nothing is joined.
-      stopped = pacer.Stopped();
-      // What is left at the output's name is what the user may not remove: a link, or a file
-      // that another name also reaches, would have the join write into some other file.
-      if (!stopped) {
-        trap.Run(172, [&] {
-          if (std::optional<std::string> problem = folder->OverwriteProblem()) refusal = *problem;
-        });
-      }
-      return !stopped && refusal.empty();
-    };
-    // The horizontal join deletes it once its files are counted, so that a stop or a failure
-    // while it counts leaves the old result in place.
-    if (folder && refusal.empty() && !stopped && direction != Direction::kHorizontal)
-      delete_old_output();
-    if (output && refusal.empty() && !stopped) {
-      if (trap.Test(124, [&] { return direction == Direction::kVertical; })) {
-        output_written = JoinFilesVertically(*output, window, trap, pacer, options, &tally);
-      } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
-        trap.Run(146, [&] {
-          output_written = JoinFilesHorizontal(
-              *output, window, trap, pacer, options, {},
-              [&] {
-                const bool go_on = delete_old_output();
-                // The join's own reports are the statement's.
-                trap.At(146);
-                return go_on;
-              },
-              &tally);
-        });
-      }
-      stopped = pacer.Stopped();
-    }
-    // The run ends here: the output is closed and another run may write into its folder, and
-    // a stop asked for from now on concerns nothing.
-    output.reset();
-    folder.reset();
-    running.reset();
-    trap.Run(150, [&] { window.SetBusyPointer(false); });
-    trap.Run(152, [&] { window.SetProgressValue(0); });
-    trap.Run(154, [&] { window.SetProgressText(kProgressRestingText); });
-    // What the output now holds is told before the closing message.
-    if (refusal.empty()) {
-      tally.end = !output_written ? JoinTally::End::kOutputFailed
-                  : stopped       ? JoinTally::End::kStopped
-                                  : JoinTally::End::kWhole;
-      trap.Run(180, [&] { window.JoinEnded(tally); });
-    }
-    if (!refusal.empty()) {
-      trap.Run(166, [&] { window.ShowMessage(refusal); });
-    } else if (!output_written) {
-      // The output's report was the run's last word: "Done." would claim a whole result.
-      outcome = JoinOutcome::kOutputFailed;
-    } else if (stopped) {
-      trap.Run(174, [&] { window.ShowMessage("Stopped."); });
-      outcome = JoinOutcome::kStopped;
-    } else {
-      trap.Run(156, [&] { window.ShowDone(); });
-      outcome = JoinOutcome::kDone;
-    }
+    if (refusal) run->Refuse(refusal->message);
+    run->Join();
+    outcome = run->End();
+    run.reset();
   }
   trap.Run(158, [&] { joining_ = false; });
   return outcome;

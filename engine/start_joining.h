@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/file_handle.h"
 #include "engine/vertical_join.h"
+#include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
 
@@ -19,11 +19,58 @@ inline constexpr char kNoDirectionMessage[] = "No join direction is selected.";
 // Quoted fields are told apart by their separator: None, or an empty custom one, gives none.
 inline constexpr char kQuotingNeedsSeparatorMessage[] = "Quoting needs a separator";
 // The refusal of a join whose row `row`, listed as `text`, is the output file itself.
-std::string RowIsOutputMessage(int row, std::string_view text);
+UserText RowIsOutputMessage(int row, std::string_view text);
+
+// The join direction a request asks for.
+enum class JoinDirection { kNone, kVertical, kHorizontal };
+
+// Where the join of a request writes, as far as its checks are concerned.
+enum class JoinTarget {
+  kFolder,  // a file in the output folder, which must exist
+  kStream,  // an open stream: no folder is needed, and no row can be the output
+  kMemory,  // memory (a preview): no folder is needed, but the rows are compared with the
+            // output file of a folder that exists, as the join into it would compare them
+};
+
+// Why a join request is refused before anything changes, and the message that says so.
+struct JoinRefusal {
+  enum class Reason {
+    kNoFiles,
+    kNoFolder,
+    kNoDirection,
+    kOutputName,
+    kQuotingNeedsSeparator,
+    kRowIsOutput
+  };
+  Reason reason;
+  UserText message;
+};
+
+// What a request that passed its checks asks for, read once for the whole run.
+struct CheckedRequest {
+  JoinDirection direction = JoinDirection::kNone;
+  JoinOptions options;
+};
+
+// Checks the join request `request` before anything changes, making the refusals of a run in
+// the order the run makes them, each under its statement of `trap`: no rows (104), no output
+// folder (110; for kFolder only), no direction (160), an output name that is no plain file
+// name (176), a horizontal join that quotes fields without a separator (182), and a row that
+// is the output file (164). The rows are compared with the file that
+// `output_to_compare` names, asked for once the others have passed: a run prepares its output
+// there and gives nothing when it goes no further, and then no row is compared. A failed test
+// is reported and refuses as the test's branch does; a failed comparison refuses nothing. Only
+// checks: the rows, the check boxes and the separator are read again when the join reads them.
+// Yields through `pump` while it compares the rows. `checked` receives the direction and the
+// options.
+std::optional<JoinRefusal> CheckJoinRequest(
+    JoinRequest& request, EventPump& pump, ErrorTrap& trap, JoinTarget target,
+    CheckedRequest& checked,
+    const std::function<std::optional<std::string>(const CheckedRequest&)>& output_to_compare);
 
 // True when `options` quote fields and the window's separator is None or an empty custom text:
 // a horizontal join is refused then (kQuotingNeedsSeparatorMessage).
-bool QuotingLacksSeparator(JoinWindow& window, const JoinOptions& options);
+bool QuotingLacksSeparator(JoinRequest& request, const JoinOptions& options);
 
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {
@@ -75,6 +122,11 @@ void DeleteFileQuiet(EventPump& pump, OutputFolder& folder);
 std::string OutputPathFor(std::string_view folder_text,
                           std::string_view name = JoinOptions::kDefaultOutputName);
 
+// The output file of a join into `folder_text` with `options`; nothing when the join would be
+// refused for its folder (missing) or its name (no plain file name) before it compares rows.
+std::optional<std::string> RequestedOutputPath(std::string_view folder_text,
+                                               const JoinOptions& options);
+
 // What is at the output file's name now, known by device and inode so that a link, "..", or a
 // doubled separator all lead to it. A link at that name is itself the output, never the file
 // it leads to: the join removes it and writes a file in its place. When nothing is there,
@@ -95,6 +147,6 @@ class OutputFileIdentity {
 
 // The first row, counted from 1, that names the existing output file; 0 when none does. Rows
 // added meanwhile are checked too; yields through `pacer` while it checks.
-int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer);
+int FindRowThatIsOutput(JoinRequest& rows, const std::string& output_path, Pacer& pacer);
 
 }  // namespace weftline

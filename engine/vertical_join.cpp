@@ -69,7 +69,7 @@ enum class Concern { kInput, kOutput, kNone };
 // One call of AppendFileToOutput. Every step concerns the input unless it says otherwise.
 class FileAppend {
  public:
-  FileAppend(const std::string& input, JoinOutput& output, bool remove_blank, JoinWindow& window,
+  FileAppend(const std::string& input, JoinOutput& output, bool remove_blank, JoinControls& window,
              Pacer& pacer, const AppendOptions& options)
       : input_(input),
         output_(output),
@@ -107,7 +107,7 @@ class FileAppend {
   const std::string& input_;
   JoinOutput& output_;
   const bool remove_blank_;
-  JoinWindow& window_;
+  JoinControls& window_;
   Pacer& pacer_;
   const AppendOptions& options_;
   ErrorTrap trap_;
@@ -187,8 +187,8 @@ void FileAppend::OpenInput() {
 bool FileAppend::ShowProgress(long counter) {
   trap_.At(108);
   With(Concern::kNone, [&] {
-    window_.SetProgressText("Processing string " + std::to_string(counter) + " in file " +
-                            FileNameFromPath(input_));
+    window_.SetProgressText(UserText("Processing string " + std::to_string(counter) + " in file ",
+                                     FileNameFromPath(input_)));
   });
   if (!pacer_.Due()) return true;
   if (passing_) WritePassed();
@@ -285,14 +285,14 @@ bool FileAppend::Fail(bool& in_output) {
 }  // namespace
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinWindow& window, Pacer& pacer,
+                        bool remove_blank, JoinControls& window, Pacer& pacer,
                         const AppendOptions& options, bool* in_output) {
   bool in_output_ignored = false;
   FileAppend append(input, output, remove_blank, window, pacer, options);
   return append.Run(add_enter, in_output ? *in_output : in_output_ignored);
 }
 
-bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          const JoinOptions& options, JoinTally* tally) {
   JoinTally ignored;
   JoinTally& counted = tally ? *tally : ignored;

@@ -42,7 +42,7 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 // afterwards (a file that failed after some of its lines went in is; one taken back out by a
 // stop is not).
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinWindow& window, Pacer& pacer,
+                        bool remove_blank, JoinControls& window, Pacer& pacer,
                         const AppendOptions& options = {}, bool* in_output = nullptr);
 
 // The vertical join of the window's rows, in list order, into `output`: every file appended by
@@ -54,7 +54,7 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
 // output failed, which ends the join at once. `tally`, when given, learns how many files the
 // join set out to join and how many are in the output at its end (after a failed output: as of
 // the last flush).
-bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
                          const JoinOptions& options, JoinTally* tally = nullptr);
 
 }  // namespace weftline

@@ -31,7 +31,8 @@ std::optional<QCursor> LoadDragImage(const QString& path) {
 
 }  // namespace
 
-FileListView::FileListView(QWidget* parent) : QTreeView(parent), model_(this), drag_(*this) {
+FileListView::FileListView(QWidget* parent)
+    : QTreeView(parent), model_(this), drag_(*this, model_) {
   setModel(&model_);
   setRootIsDecorated(false);
   setItemsExpandable(false);

@@ -1,22 +1,29 @@
 #include "filelist/row_drag.h"
 
+#include <QAbstractItemView>
 #include <QCursor>
+#include <QItemSelectionModel>
 #include <algorithm>
 
-#include "filelist/file_list_view.h"
+#include "filelist/file_list_model.h"
 
 namespace weftline {
 
-RowDrag::RowDrag(FileListView& list) : list_(list), screen_pointer_([] { return QCursor::pos(); }) {
+RowDrag::RowDrag(QAbstractItemView& list, FileListModel& rows)
+    : list_(list), rows_(rows), screen_pointer_([] { return QCursor::pos(); }) {
   QObject::connect(&scroll_timer_, &QTimer::timeout, &scroll_timer_, [this] { ScrollStep(); });
 }
 
 RowDrag::~RowDrag() { EndStep(); }
 
+int RowDrag::RowAt(const QPoint& point) const {
+  const QModelIndex index = list_.indexAt(point);
+  return index.isValid() ? index.row() + 1 : 0;
+}
+
 void RowDrag::RowPressed() {
-  const int selected = list_.SelectedRow();
-  dragged_ = selected == 0 ? QPersistentModelIndex()
-                           : QPersistentModelIndex(list_.rows().index(selected - 1));
+  const QModelIndexList selected = list_.selectionModel()->selectedRows();
+  dragged_ = selected.isEmpty() ? QPersistentModelIndex() : QPersistentModelIndex(selected.first());
 }
 
 void RowDrag::ButtonReleased() {
@@ -28,24 +35,29 @@ void RowDrag::ButtonReleased() {
 void RowDrag::EndStep() {
   if (!in_step_) return;
   in_step_ = false;
-  list_.rows().history().EndStep();
+  rows_.history().EndStep();
 }
 
 void RowDrag::MoveDraggedRowTo(int to) {
   const int dragged = DraggedRow();
   if (dragged == 0 || to == dragged) return;
   if (!in_step_) {
-    list_.rows().history().BeginStep(QStringLiteral("Drag"));
+    rows_.history().BeginStep(QStringLiteral("Drag"));
     in_step_ = true;
   }
-  list_.rows().MoveRow(dragged, to);
+  rows_.MoveRow(dragged, to);
   // The persistent index has followed the row to its new place.
-  list_.SelectRow(to);
+  list_.selectionModel()->setCurrentIndex(
+      rows_.index(to - 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void RowDrag::ShowRow(int row) {
+  list_.scrollTo(rows_.index(row - 1), QAbstractItemView::EnsureVisible);
 }
 
 void RowDrag::PointerMoved(const QPoint& point) {
   if (!active_) return;
-  const int under = list_.HitTest(point);
+  const int under = RowAt(point);
   if (under != 0) MoveDraggedRowTo(under);
   UpdateScrolling();
 }
@@ -84,7 +96,7 @@ void RowDrag::ScrollStep() {
   int depth = 0;
   const int edge = EdgeOfPointer(depth);
   const int dragged = DraggedRow();
-  const int rows = list_.rows().RowCount();
+  const int rows = rows_.RowCount();
   if (!active_ || dragged == 0 || edge == 0 || rows == 0) {
     scroll_timer_.stop();
     return;
@@ -92,15 +104,15 @@ void RowDrag::ScrollStep() {
   // The dragged row first goes to the last row wholly shown at that edge, then one row beyond
   // it a step, the list scrolling it into view.
   const int height = list_.viewport()->height();
-  const auto rect_of = [&](int row) { return list_.visualRect(list_.rows().index(row - 1)); };
+  const auto rect_of = [&](int row) { return list_.visualRect(rows_.index(row - 1)); };
   int target = 0;
   if (edge < 0) {
-    int first_shown = list_.HitTest(QPoint(1, 0));
+    int first_shown = RowAt(QPoint(1, 0));
     if (first_shown == 0) first_shown = 1;
     if (rect_of(first_shown).top() < 0 && first_shown < rows) ++first_shown;
     target = dragged > first_shown ? first_shown : std::max(1, dragged - 1);
   } else {
-    int last_shown = list_.HitTest(QPoint(1, height - 1));
+    int last_shown = RowAt(QPoint(1, height - 1));
     if (last_shown == 0) last_shown = rows;
     if (rect_of(last_shown).bottom() > height - 1 && last_shown > 1) --last_shown;
     target = dragged < last_shown ? last_shown : std::min(rows, dragged + 1);
@@ -108,11 +120,11 @@ void RowDrag::ScrollStep() {
   if (target == dragged) {
     // At the list's end: nothing more to scroll until the pointer moves.
     scroll_timer_.stop();
-    list_.EnsureVisible(target);
+    ShowRow(target);
     return;
   }
   MoveDraggedRowTo(target);
-  list_.EnsureVisible(target);
+  ShowRow(target);
   UpdateScrolling();
 }
 

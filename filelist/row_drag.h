@@ -5,9 +5,11 @@
 #include <QTimer>
 #include <functional>
 
+class QAbstractItemView;
+
 namespace weftline {
 
-class FileListView;
+class FileListModel;
 
 // Dragging a row inside the list. While a button is held over the list, the dragged row moves
 // to each row the pointer reaches and every row it passes shifts one place, so the order the
@@ -25,7 +27,8 @@ class RowDrag {
   static constexpr int kScrollMsPerPixel = 2;
   static constexpr int kFastestScrollMs = 20;
 
-  explicit RowDrag(FileListView& list);
+  // Drags the rows of `rows` shown in `list`.
+  RowDrag(QAbstractItemView& list, FileListModel& rows);
   ~RowDrag();
   RowDrag(const RowDrag&) = delete;
   RowDrag& operator=(const RowDrag&) = delete;
@@ -61,13 +64,18 @@ class RowDrag {
  private:
   // Moves the dragged row to row `to`, as part of the gesture's step, and selects it.
   void MoveDraggedRowTo(int to);
+  // The row at `point` of the list's viewport, counted from 1; 0 over empty space.
+  int RowAt(const QPoint& point) const;
+  // Scrolls the list so that row `row` is shown.
+  void ShowRow(int row);
   // -1 when the pointer is on or above the top edge, 1 on or below the bottom edge, else 0;
   // `depth` is then how many pixels into the edge zone or beyond it.
   int EdgeOfPointer(int& depth) const;
   void UpdateScrolling();
   void EndStep();
 
-  FileListView& list_;
+  QAbstractItemView& list_;
+  FileListModel& rows_;
   bool active_ = false;
   // Follows its row as rows come, go and move, and lapses when the row itself is removed.
   QPersistentModelIndex dragged_;

@@ -92,8 +92,6 @@ class ErrorTrap {
   // reported as concerning `path` (when given).
   void ReportCurrentFailure(std::string_view path = {});
 
-  // The number of the last statement begun; 0 before any.
-  int line() const { return line_; }
   // How many reports this trap has shown.
   int reports() const { return reports_; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/join_options.h"
+#include "host/user_text.h"
 
 // The small interfaces through which the engine and the folder services reach whoever drives
 // them: the main window, the command-line front, or a test.
@@ -17,6 +18,9 @@ namespace weftline {
 inline constexpr char kProgressRestingText[] = "Progress Bar";
 // The message that ends a join whose whole result was written.
 inline constexpr char kDoneMessage[] = "Done.";
+// The message that refuses a join into an output folder that does not exist.
+inline constexpr char kFolderMissingMessage[] =
+    "Folder does not exist. Please select another folder.";
 
 // Hands control to the event loop for a moment, so the window repaints and handles input.
 class EventPump {
@@ -51,18 +55,15 @@ class RunningWork {
   EventPump& pump_;
 };
 
-// Shows a composed error report ("Application Error", warning icon, OK) and returns when the
-// user has closed it.
+// Shows the failures that error traps report.
 class ErrorReportSink {
  public:
   virtual ~ErrorReportSink() = default;
-  virtual void ShowErrorReport(std::string_view text) = 0;
-  // Shows one failure: `report` is its composed report, `path` (empty when none) and `reason`
-  // its parts, for a front that words failures its own way. By default the report is shown.
-  virtual void ShowFailure(std::string_view report, std::string_view /*path*/,
-                           std::string_view /*reason*/) {
-    ShowErrorReport(report);
-  }
+  // Shows one failure: `report` is its composed report ("Application Error", warning icon,
+  // OK, in a window), `path` (empty when none) and `reason` its parts, for a front that words
+  // failures its own way. Returns when the user has seen it.
+  virtual void ShowFailure(std::string_view report, std::string_view path,
+                           std::string_view reason) = 0;
 };
 
 // Receives rows appended to the file list.
@@ -109,10 +110,11 @@ struct JoinTally {
   std::uint64_t rows = 0;
 };
 
-// What the Start Joining command reads from and shows on the main window. Every read happens
-// at the moment the command needs it, so changes made while the command yields take effect.
-class JoinWindow : public EventPump, public ErrorReportSink {
+// What a join reads from the window. Every read happens at the moment the join needs it, so
+// changes made while the join yields take effect.
+class JoinRequest {
  public:
+  virtual ~JoinRequest() = default;
   // Number of rows of the file list.
   virtual int RowCount() = 0;
   // Text of row `row`, counted from 1.
@@ -128,24 +130,47 @@ class JoinWindow : public EventPump, public ErrorReportSink {
   virtual bool IsRemoveBlankOn() = 0;
   // The separator of the first selected option of Option3..Option7, or nothing when none is.
   virtual std::optional<std::string> SelectedSeparator() = 0;
+  // The join's further options, read once when a run starts; by default none is in use.
+  virtual JoinOptions Options() { return {}; }
+};
+
+// Where a join shows how far it has come.
+class JoinProgress {
+ public:
+  virtual ~JoinProgress() = default;
   // The progress bar's value in percent and its text.
   virtual void SetProgressValue(double percent) = 0;
-  virtual void SetProgressText(std::string_view text) = 0;
+  virtual void SetProgressText(const UserText& text) = 0;
   // The hourglass pointer (busy) or the default pointer.
   virtual void SetBusyPointer(bool busy) = 0;
+};
+
+// What a join needs of whoever drives it while it joins: the request, a place for its
+// progress, the yields, and someone to show its failures.
+class JoinControls : public JoinRequest,
+                     public JoinProgress,
+                     public EventPump,
+                     public ErrorReportSink {};
+
+// The Start Joining command's word to the user.
+class JoinMessages {
+ public:
+  virtual ~JoinMessages() = default;
   // A modal message with an OK button, no icon and the application title.
-  virtual void ShowMessage(std::string_view text) = 0;
+  virtual void ShowMessage(const UserText& text) = 0;
   // Tells that the output folder `folder_text` (as typed, maybe empty) does not exist.
   virtual void ShowFolderMissing(std::string_view /*folder_text*/) {
-    ShowMessage("Folder does not exist. Please select another folder.");
+    ShowMessage(kFolderMissingMessage);
   }
   // Tells that the join wrote its whole result: by default kDoneMessage as a message.
   virtual void ShowDone() { ShowMessage(kDoneMessage); }
   // Told once when a run that went on to join ends: after the report that ended it, before its
   // closing message ("Done.", "Stopped."). By default nothing is shown.
   virtual void JoinEnded(const JoinTally& /*tally*/) {}
-  // The join's further options, read once when a run starts; by default none is in use.
-  virtual JoinOptions Options() { return {}; }
 };
+
+// The main window as the Start Joining command sees it: everything a join needs, and the
+// command's messages.
+class JoinWindow : public JoinControls, public JoinMessages {};
 
 }  // namespace weftline

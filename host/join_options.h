@@ -53,8 +53,6 @@ struct JoinOptions {
   bool AlignsColumns() const { return align_columns || quote_fields; }
 
   bool operator==(const JoinOptions&) const = default;
-  // True when every member has its default value.
-  bool IsDefault() const { return *this == JoinOptions{}; }
 };
 
 // Why `name` cannot be the output file's name, as a message for the user; nothing when it

@@ -9,11 +9,12 @@
 
 namespace weftline {
 
-// A window for a join whose result goes somewhere else than the window's output, such as a
-// preview: it asks `window` for the rows, the choices and the yields, and shows nothing.
-class QuietJoinWindow : public JoinWindow {
+// The controls of a join whose result goes somewhere else than the window's output, such as a
+// preview: it asks `window` for the rows, the choices and the yields, and shows neither
+// progress nor failures.
+class QuietJoinWindow : public JoinControls {
  public:
-  explicit QuietJoinWindow(JoinWindow& window) : window_(window) {}
+  explicit QuietJoinWindow(JoinControls& window) : window_(window) {}
 
   void DoEvents() override { window_.DoEvents(); }
   void Repaint() override { window_.Repaint(); }
@@ -29,17 +30,15 @@ class QuietJoinWindow : public JoinWindow {
   std::optional<std::string> SelectedSeparator() override { return window_.SelectedSeparator(); }
   JoinOptions Options() override { return window_.Options(); }
   void SetProgressValue(double) override {}
-  void SetProgressText(std::string_view) override {}
+  void SetProgressText(const UserText&) override {}
   void SetBusyPointer(bool) override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowDone() override {}
-  void ShowErrorReport(std::string_view) override {}
+  void ShowFailure(std::string_view, std::string_view, std::string_view) override {}
 
  protected:
-  JoinWindow& window() { return window_; }
+  JoinControls& window() { return window_; }
 
  private:
-  JoinWindow& window_;
+  JoinControls& window_;
 };
 
 }  // namespace weftline

@@ -38,35 +38,29 @@ qsizetype CharacterCount(const QString& text) {
 
 }  // namespace
 
-QString SelectionText(const QStringList& paths) {
-  QString text;
-  if (paths.size() == 1) {
-    text = paths.front();
-  } else if (paths.size() > 1) {
-    // Files from several folders (the dialog's recent files, typed paths) are named from the
-    // folder they all lie in, so that each row comes out as its full path again.
-    QString folder = FolderOf(paths.front());
-    for (const QString& path : paths) {
-      while (!IsInFolder(path, folder)) {
-        if (folder == QStringLiteral("/")) throw Failure("a chosen file has no full path");
-        folder = FolderOf(folder);
-      }
-    }
-    const qsizetype skip = folder == QStringLiteral("/") ? 1 : folder.size() + 1;
-    text = folder;
-    for (const QString& path : paths) {
-      text += QChar(u'\0');
-      text += path.mid(skip);
+qsizetype SelectionLength(const QStringList& paths) {
+  if (paths.size() == 1) return CharacterCount(paths.front());
+  if (paths.empty()) return 0;
+  // Files from several folders (the dialog's recent files, typed paths) are named from the
+  // folder they all lie in.
+  QString folder = FolderOf(paths.front());
+  for (const QString& path : paths) {
+    while (!IsInFolder(path, folder)) {
+      if (folder == QStringLiteral("/")) throw Failure("a chosen file has no full path");
+      folder = FolderOf(folder);
     }
   }
-  if (CharacterCount(text) > kMaxSelectionLength) throw SelectionTooLong();
-  return text;
+  const qsizetype skip = folder == QStringLiteral("/") ? 1 : folder.size() + 1;
+  qsizetype length = CharacterCount(folder);
+  // A NUL before each name.
+  for (const QString& path : paths) length += 1 + CharacterCount(path.mid(skip));
+  return length;
 }
 
 void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_title,
                   SettingsStore& store, RowSink& rows, ErrorReportSink& report) {
   ErrorTrap trap(report, procedure::kPushButton2Click);
-  QString chosen;
+  QStringList chosen;
   trap.At(100);
   try {
     // Where the last files came from, so that adding more from there is one step; a program
@@ -84,7 +78,8 @@ void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_t
       } catch (...) {
       }
     }
-    chosen = SelectionText(paths);
+    if (SelectionLength(paths) > kMaxSelectionLength) throw SelectionTooLong();
+    chosen = paths;
   } catch (const SelectionTooLong&) {
     // Not an error report: the user is pointed to the command made for many files.
     dialogs.Message(owner, QString::fromLatin1(kTooManyFilesMessage), application_title,
@@ -94,17 +89,14 @@ void AddTextFiles(Dialogs& dialogs, QWidget* owner, const QString& application_t
     trap.Report(DescribeCurrentFailure());
   }
   if (trap.Test(102, [&] { return chosen.isEmpty(); })) return;
-  QStringList parts;
-  trap.Run(104, [&] { parts = chosen.split(QChar(u'\0')); });
-  if (trap.Test(106, [&] { return parts.size() == 1; })) {
-    trap.Run(108, [&] { rows.AppendRow(parts.value(0).toStdString()); });
+  if (trap.Test(106, [&] { return chosen.size() == 1; })) {
+    trap.Run(108, [&] { rows.AppendRow(chosen.front().toStdString()); });
     return;
   }
-  for (qsizetype i = 1; i < parts.size(); ++i) {
-    // A folder in the root ends with "/" already; the collapsing removes the doubled one.
-    trap.Run(110, [&] {
-      rows.AppendRow(CollapseSeparators((parts[0] + QLatin1Char('/') + parts[i]).toStdString()));
-    });
+  for (const QString& path : chosen) {
+    // One of several files is named as the folder and the name below it were: a doubled
+    // separator in it is collapsed.
+    trap.Run(110, [&] { rows.AppendRow(CollapseSeparators(path.toStdString())); });
   }
 }
 

@@ -26,18 +26,17 @@ inline constexpr qsizetype kMaxSelectionLength = 30000;
 inline constexpr char kTooManyFilesMessage[] =
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
 
-// The open dialog's answer is longer than kMaxSelectionLength characters.
+// The chosen files' names are longer than kMaxSelectionLength characters.
 class SelectionTooLong : public std::runtime_error {
  public:
   SelectionTooLong() : std::runtime_error("the chosen names do not fit") {}
 };
 
-// The open dialog's answer as one text, from the chosen files' full paths: the empty text for
-// none, the path itself for one file, and for several the deepest folder they all lie in
-// (without its final "/", the root excepted), a NUL and each file's path below that folder,
-// separated by NULs, in the order given. Throws SelectionTooLong past kMaxSelectionLength
-// characters, and Failure when one of several paths does not start with "/".
-QString SelectionText(const QStringList& paths);
+// The length in characters of the open dialog's answer for the chosen files' full paths: the
+// path itself for one file, and for several the deepest folder they all lie in (without its
+// final "/", the root excepted), then a NUL and each file's path below that folder. Throws
+// Failure when one of several paths does not start with "/".
+qsizetype SelectionLength(const QStringList& paths);
 
 // "Add Text Files": appends the files chosen in the open dialog, in the dialog's order. The
 // dialog opens in the folder the last choice came from ("AddFilesFolder"), or in the home

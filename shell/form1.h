@@ -52,7 +52,8 @@ class Form1 : public QWidget, public BusyState {
   // "..." ChooseOutputFolder, Add Text Files AddTextFiles, Add All Text Files In Folder
   // AddAllTextFilesInFolder, Move Up MoveSelectedRowUp, Move Down MoveSelectedRowDown, Clear
   // List ClearList, Load Sample/Example Files LoadSampleFiles, Start Joining
-  // StartJoiningCommand::Run. The menus run them too.
+  // StartJoiningCommand::Run. The menus (menus.cpp) run the same commands, through these
+  // handlers where a handler does more than call its command.
   void PushButton1_Click();
   void PushButton2_Click();
   void PushButton3_Click();

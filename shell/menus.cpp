@@ -9,6 +9,7 @@
 
 #include "filelist/list_commands.h"
 #include "filelist/list_history.h"
+#include "filelist/reorder.h"
 #include "shell/form1.h"
 
 namespace weftline {
@@ -78,17 +79,17 @@ void AddListMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
                       if (!form.IsWorkRunning()) RedoListChange(list);
                     });
   m->addSeparator();
-  a.move_up =
-      AddEntry(*m, form, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
-               {QKeySequence(Qt::CTRL | Qt::Key_Up)}, [&form] { form.PushButton4_Click(); });
-  a.move_down =
-      AddEntry(*m, form, "actionMoveDown", QStringLiteral("Move &Down"), "go-down",
-               {QKeySequence(Qt::CTRL | Qt::Key_Down)}, [&form] { form.PushButton5_Click(); });
+  a.move_up = AddEntry(*m, form, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Up)},
+                       [&form, &list] { MoveSelectedRowUp(list, form, form.window_host()); });
+  a.move_down = AddEntry(*m, form, "actionMoveDown", QStringLiteral("Move &Down"), "go-down",
+                         {QKeySequence(Qt::CTRL | Qt::Key_Down)},
+                         [&form, &list] { MoveSelectedRowDown(list, form, form.window_host()); });
   a.remove =
       AddEntry(*m, form, "actionRemove", QStringLiteral("&Remove"), "list-remove",
                {QKeySequence(Qt::Key_Delete)}, [&form, &list] { RemoveSelectedRow(list, form); });
   a.clear_list = AddEntry(*m, form, "actionClearList", QStringLiteral("&Clear List"), "edit-clear",
-                          {}, [&form] { form.PushButton6_Click(); });
+                          {}, [&form, &list] { ClearList(list, form, form.window_host()); });
   m->addSeparator();
   a.sort_by_name =
       AddEntry(*m, form, "actionSortByName", QStringLiteral("&Sort by Name"), "view-sort-ascending",

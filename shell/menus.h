@@ -39,8 +39,10 @@ struct WindowActions {
   QAction* about = nullptr;
 };
 
-// Builds the menu bar of `form`, every command wired to the handler its button (if any) runs,
-// and gives the list its right-click menu. Returns the bar, a child of `form` not yet placed.
+// Builds the menu bar of `form`, every entry wired to the command it names (through the
+// handler of its button where that handler does more, such as naming the step of the list's
+// history), and gives the list its right-click menu. Returns the bar, a child of `form` not yet
+// placed.
 QMenuBar* BuildMenus(Form1& form, WindowActions& actions);
 
 // Names the steps that Undo and Redo would take ("Undo Clear List") and enables them when there

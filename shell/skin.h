@@ -28,9 +28,6 @@ class SkinFramework {
   // boxes and menus keep the desktop's look.
   void ApplyWindow(QWidget& window);
 
-  // The style sheet loaded.
-  const QString& style_sheet() const { return style_sheet_; }
-
  private:
   QString style_sheet_;
   int apply_options_ = 0;

@@ -110,18 +110,22 @@ class StatusLine : public QLabel {
   static constexpr std::int64_t kUnknown = -3;
   static std::int64_t LookUp(const std::string& path);
 
+  // Follow the list: rows `first` to `last` (from 0) inserted, removed or changed, or moved
+  // to `destination`; every row anew.
   void Insert(int first, int last);
   void Remove(int first, int last);
   void Move(int first, int destination);
   void Update(int first, int last);
   void Reload();
+  // Counts a row's `size` into the totals (`sign` 1) or out of them (-1).
   void Add(std::int64_t size, int sign);
   // Looks up rows of unknown size for a few milliseconds; true when none is left.
   bool LookUpSome();
-  // Shows the texts once the event loop comes round, so that a run of changes costs one.
   // The list's text, the note and the options notice, in full or in its short form.
   QString ListAndNoticeText(bool short_notice = false) const;
+  // Shows the texts once the event loop comes round, so that a run of changes costs one.
   void ScheduleShow();
+  // Shows the texts now, shortened to the line's width, and goes on with the lookups.
   void Show();
 
   FileListModel& rows_;

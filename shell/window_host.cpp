@@ -171,16 +171,16 @@ void WindowHost::SetProgressValue(double percent) {
   c_.progress->setValue(static_cast<int>(std::lround(clamped)));
 }
 
-void WindowHost::SetProgressText(std::string_view text) {
-  SetProgressBarText(*c_.progress, FromUtf8(text));
+void WindowHost::SetProgressText(const UserText& text) {
+  SetProgressBarText(*c_.progress, FromUtf8(text.text()));
 }
 
 void WindowHost::SetBusyPointer(bool busy) {
   c_.pointer->Set(busy ? WindowPointer::kBusy : WindowPointer::kDefault);
 }
 
-void WindowHost::ShowMessage(std::string_view text) {
-  Box(FromUtf8(text), c_.application_title(), MessageIcon::kNone);
+void WindowHost::ShowMessage(const UserText& text) {
+  Box(FromUtf8(text.text()), c_.application_title(), MessageIcon::kNone);
 }
 
 }  // namespace weftline

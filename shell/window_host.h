@@ -77,11 +77,11 @@ class WindowHost : public JoinWindow {
   void BeginJoin(const std::string& output_path, int files);
   void EndJoin();
 
-  // ErrorReportSink: "Application Error", warning icon, OK.
-  void ShowErrorReport(std::string_view text) override;
+  // ErrorReportSink: the report in a box ("Application Error", warning icon, OK), or
+  // gathered as said above.
   void ShowFailure(std::string_view report, std::string_view path,
                    std::string_view reason) override;
-  // JoinWindow
+  // JoinRequest
   int RowCount() override;
   std::string RowText(int row) override;
   std::string OutputFolderText() override;
@@ -90,15 +90,17 @@ class WindowHost : public JoinWindow {
   bool IsAddEnterOn() override;
   bool IsRemoveBlankOn() override;
   std::optional<std::string> SelectedSeparator() override;
-  void SetProgressValue(double percent) override;
-  void SetProgressText(std::string_view text) override;
-  void SetBusyPointer(bool busy) override;
-  void ShowMessage(std::string_view text) override;
-  // Tells the status line what the output holds, then lists the gathered failures.
-  void JoinEnded(const JoinTally& tally) override;
   // The options chosen in More Options (restored at start-up), as the next join reads them.
   JoinOptions Options() override { return join_options_; }
   void SetJoinOptions(const JoinOptions& options) { join_options_ = options; }
+  // JoinProgress
+  void SetProgressValue(double percent) override;
+  void SetProgressText(const UserText& text) override;
+  void SetBusyPointer(bool busy) override;
+  // JoinMessages
+  void ShowMessage(const UserText& text) override;
+  // Tells the status line what the output holds, then lists the gathered failures.
+  void JoinEnded(const JoinTally& tally) override;
 
  private:
   // What is known of a join begun with BeginJoin.
@@ -123,6 +125,8 @@ class WindowHost : public JoinWindow {
     QStringList later;
   };
   static JoinRun::FileState StateOf(const std::string& path);
+  // An error report in a box: "Application Error", warning icon, OK.
+  void ShowErrorReport(std::string_view text);
   // A modal message box, timed when a join runs.
   void Box(const QString& text, const QString& title, MessageIcon icon);
   // Shows the gathered failures, if any, in one list.

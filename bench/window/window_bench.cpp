@@ -77,7 +77,10 @@ class TimedWindow : public weftline::JoinWindow {
     Time([&] { w_.Repaint(); });
   }
   std::chrono::nanoseconds YieldInterval() const override { return w_.YieldInterval(); }
-  void ShowErrorReport(std::string_view text) override { w_.ShowErrorReport(text); }
+  void ShowFailure(std::string_view report, std::string_view path,
+                   std::string_view reason) override {
+    w_.ShowFailure(report, path, reason);
+  }
   int RowCount() override {
     return Time([&] { return w_.RowCount(); });
   }
@@ -105,13 +108,13 @@ class TimedWindow : public weftline::JoinWindow {
   void SetProgressValue(double percent) override {
     Time([&] { w_.SetProgressValue(percent); });
   }
-  void SetProgressText(std::string_view text) override {
+  void SetProgressText(const weftline::UserText& text) override {
     Time([&] { w_.SetProgressText(text); });
   }
   void SetBusyPointer(bool busy) override {
     Time([&] { w_.SetBusyPointer(busy); });
   }
-  void ShowMessage(std::string_view text) override { w_.ShowMessage(text); }
+  void ShowMessage(const weftline::UserText& text) override { w_.ShowMessage(text); }
 
  private:
   weftline::JoinWindow& w_;

@@ -158,19 +158,26 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
 
 TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
   testing::TempDir dir;
-  dir.Write("joined.txt", "old");
-  const std::vector<std::string> args = {"-o", dir.path(), dir.Write("a", "a")};
-  // Another run holds the folder's lock, as a window joining there does.
-  const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  const RunResult refused = RunJoin(args);
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + dir.path() +
-                             ". Try again when it has finished.\n");
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old");
-  ::close(held);
-  EXPECT_EQ(RunJoin(args).status, 0);
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
+  // The folder's name alone is quoted when it needs it; the sentence around it stays readable.
+  const struct {
+    std::string folder, shown;
+  } cases[] = {{"plain", dir / "plain"}, {"box\033", "$'" + dir / "box\\033'"}};
+  for (const auto& c : cases) {
+    const std::string folder = dir / c.folder;
+    dir.Write(c.folder + "/joined.txt", "old");
+    const std::vector<std::string> args = {"-o", folder, dir.Write("a", "a")};
+    // Another run holds the folder's lock, as a window joining there does.
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const RunResult refused = RunJoin(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + c.shown +
+                               ". Try again when it has finished.\n");
+    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "old");
+    ::close(held);
+    EXPECT_EQ(RunJoin(args).status, 0);
+    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "a\r\n");
+  }
 }
 
 TEST(WeftlineJoin, BadUsageExitsTwoWithOneLine) {

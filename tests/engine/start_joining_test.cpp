@@ -15,7 +15,9 @@
 #include <optional>
 #include <thread>
 
+#include "common/failure.h"
 #include "engine/join_preview.h"
+#include "host/error_report.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -830,6 +832,212 @@ TEST(StartJoining, ReportsNameTheFileTheyConcern) {
                   (horizontal ? "in Braidmill2021/08/31.Form1.PushButton8_Click at line 146\r\r"
                               : "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r"));
   }
+}
+
+// A window whose reads of the request can be made to fail, one at a time.
+class FailingWindow : public testing::TestWindow {
+ public:
+  enum class Read { kNone, kRowCount, kFolder, kDirection, kOptions, kRowText };
+  Read failing = Read::kNone;
+
+  int RowCount() override {
+    Fail(Read::kRowCount);
+    return TestWindow::RowCount();
+  }
+  std::string RowText(int row) override {
+    Fail(Read::kRowText);
+    return TestWindow::RowText(row);
+  }
+  std::string OutputFolderText() override {
+    Fail(Read::kFolder);
+    return TestWindow::OutputFolderText();
+  }
+  bool IsVerticalSelected() override {
+    Fail(Read::kDirection);
+    return TestWindow::IsVerticalSelected();
+  }
+  JoinOptions Options() override {
+    Fail(Read::kOptions);
+    return TestWindow::Options();
+  }
+
+ private:
+  void Fail(Read read) const {
+    if (read == failing) throw Failure("Read failed");
+  }
+};
+
+TEST(CheckJoinRequest, MakesTheRefusalsOfARunInItsOrderForEachTarget) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a.txt", "a");
+  const std::string b = dir.Write("b.txt", "b");
+  const std::string output = dir.Write("joined.txt", "old");
+  using Reason = JoinRefusal::Reason;
+  constexpr auto kNone = std::nullopt;
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string folder;
+    bool vertical;
+    std::string output_name;
+    // The refusal for a folder, a stream and memory.
+    std::optional<Reason> folder_refusal, stream_refusal, memory_refusal;
+  } cases[] = {
+      {"nothing right",
+       {},
+       dir / "nope",
+       false,
+       "x/y",
+       Reason::kNoFiles,
+       Reason::kNoFiles,
+       Reason::kNoFiles},
+      {"no folder, no direction",
+       {a},
+       dir / "nope",
+       false,
+       "x/y",
+       Reason::kNoFolder,
+       Reason::kNoDirection,
+       Reason::kNoDirection},
+      {"no direction, a bad name",
+       {a},
+       dir.path(),
+       false,
+       "x/y",
+       Reason::kNoDirection,
+       Reason::kNoDirection,
+       Reason::kNoDirection},
+      {"a bad name, a row that is the output",
+       {a, output},
+       dir.path(),
+       true,
+       "..",
+       Reason::kOutputName,
+       Reason::kOutputName,
+       Reason::kOutputName},
+      {"a row that is the output",
+       {a, dir / "./joined.txt"},
+       dir.path(),
+       true,
+       "joined.txt",
+       Reason::kRowIsOutput,
+       kNone,
+       Reason::kRowIsOutput},
+      {"a row that is the output of a missing folder",
+       {a},
+       dir / "nope",
+       true,
+       "a.txt",
+       Reason::kNoFolder,
+       kNone,
+       kNone},
+      {"a row that is the output under another name",
+       {b, a},
+       dir.path(),
+       true,
+       "a.txt",
+       Reason::kRowIsOutput,
+       kNone,
+       Reason::kRowIsOutput},
+      {"nothing wrong", {a, a}, dir.path(), true, "joined.txt", kNone, kNone, kNone},
+  };
+  for (const Case& c : cases) {
+    for (const JoinTarget target :
+         {JoinTarget::kFolder, JoinTarget::kStream, JoinTarget::kMemory}) {
+      const std::optional<Reason> expected = target == JoinTarget::kFolder   ? c.folder_refusal
+                                             : target == JoinTarget::kStream ? c.stream_refusal
+                                                                             : c.memory_refusal;
+      const std::string context =
+          std::string(c.name) + ", target " + std::to_string(static_cast<int>(target));
+      testing::TestWindow window;
+      window.rows = c.rows;
+      window.output_folder = c.folder;
+      window.vertical = c.vertical;
+      window.options.output_name = c.output_name;
+      ErrorTrap trap(window, procedure::kPushButton8Click);
+      CheckedRequest checked;
+      int asked = 0;
+      const std::optional<JoinRefusal> refusal =
+          CheckJoinRequest(window, window, trap, target, checked, [&](const CheckedRequest& r) {
+            ++asked;
+            return RequestedOutputPath(window.output_folder, r.options);
+          });
+      EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, expected) << context;
+      // The output is prepared only for a request that passed its own checks.
+      const bool passed = !refusal || refusal->reason == Reason::kRowIsOutput;
+      EXPECT_EQ(asked, passed ? 1 : 0) << context;
+      if (passed) {
+        EXPECT_EQ(checked.direction, JoinDirection::kVertical) << context;
+        EXPECT_EQ(checked.options.output_name, c.output_name) << context;
+      }
+      if (refusal && refusal->reason == Reason::kRowIsOutput) {
+        EXPECT_EQ(refusal->message.text(), "Row 2 is the output file itself: " + window.rows[1])
+            << context;
+        // The file is named apart from the text, for a front that quotes it.
+        EXPECT_EQ(refusal->message.path(), window.rows[1]) << context;
+      }
+      EXPECT_TRUE(window.reports.empty()) << context;
+      EXPECT_TRUE(window.messages.empty()) << context;
+    }
+  }
+  EXPECT_EQ(testing::ReadBytes(output), "old");
+}
+
+TEST(CheckJoinRequest, AFailedReadIsReportedUnderItsStatementAndRefusesAsItsTestWould) {
+  testing::TempDir dir;
+  using Read = FailingWindow::Read;
+  using Reason = JoinRefusal::Reason;
+  const std::string output = dir.Write("joined.txt", "old");
+  struct Case {
+    Read read;
+    int line;
+    std::optional<Reason> refusal;
+  } cases[] = {
+      {Read::kRowCount, 104, Reason::kNoFiles},
+      {Read::kFolder, 110, Reason::kNoFolder},
+      {Read::kDirection, 160, Reason::kNoDirection},
+      {Read::kOptions, 176, Reason::kOutputName},
+      // The rows compared with the output: the comparison is left, and nothing is refused.
+      {Read::kRowText, 164, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FailingWindow window;
+    window.rows = {dir.Write("a.txt", "a"), output};
+    window.output_folder = dir.path();
+    window.failing = c.read;
+    ErrorTrap trap(window, procedure::kPushButton8Click);
+    CheckedRequest checked;
+    const std::optional<JoinRefusal> refusal =
+        CheckJoinRequest(window, window, trap, JoinTarget::kFolder, checked,
+                         [&](const CheckedRequest&) { return std::optional(output); });
+    EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, c.refusal) << c.line;
+    ASSERT_EQ(window.reports.size(), 1u) << c.line;
+    EXPECT_NE(window.reports[0].find(
+                  "Read failed\r\nin Braidmill2021/08/31.Form1.PushButton8_Click at line " +
+                  std::to_string(c.line) + "\r\r"),
+              std::string::npos)
+        << window.reports[0];
+  }
+}
+
+TEST(StartJoining, NamesTheFileOfEachMessageAndProgressTextApart) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("in/a.txt", "a");
+  testing::TestWindow window;
+  window.rows = {a};
+  window.output_folder = dir.path();
+  EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+  EXPECT_EQ(window.progress_texts, (std::vector<std::string>{"Processing: a.txt", "Progress Bar"}));
+  EXPECT_EQ(window.progress_files, (std::vector<std::string>{"a.txt", ""}));
+
+  // A row that is the output: the row's text is the file the refusal names.
+  window.rows = {a, dir / "in/../joined.txt"};
+  window.messages.clear();
+  window.message_files.clear();
+  EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused);
+  EXPECT_EQ(window.messages, std::vector<std::string>{"Row 2 is the output file itself: " +
+                                                      dir / "in/../joined.txt"});
+  EXPECT_EQ(window.message_files, std::vector<std::string>{dir / "in/../joined.txt"});
 }
 
 }  // namespace

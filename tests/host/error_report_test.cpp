@@ -69,10 +69,9 @@ TEST(ErrorTrap, ReportsLineZeroBeforeAnyStatement) {
 TEST(ErrorTrap, NamesTheFileAFailureConcerns) {
   // A sink that keeps the parts as well as the composed report.
   struct PartsSink : ErrorReportSink {
-    void ShowErrorReport(std::string_view text) override { reports.emplace_back(text); }
     void ShowFailure(std::string_view report, std::string_view path,
                      std::string_view reason) override {
-      ShowErrorReport(report);
+      reports.emplace_back(report);
       parts.push_back(std::string(path) + "|" + std::string(reason));
     }
     std::vector<std::string> reports, parts;

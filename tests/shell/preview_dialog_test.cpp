@@ -184,8 +184,7 @@ TEST(PreviewWindowTest, TheJoinSeesTheWindowsRequestAndShowsNothing) {
   EXPECT_EQ(preview.RowCount(), 2);
   EXPECT_EQ(preview.RowText(2), "/b");
   EXPECT_TRUE(preview.IsHorizontalSelected());
-  preview.ShowMessage("Done.");
-  preview.ShowErrorReport("report");
+  preview.ShowFailure("report", "/a", "Permission denied");
   preview.SetProgressText("50%");
   preview.SetBusyPointer(true);
   EXPECT_TRUE(window.messages.empty());

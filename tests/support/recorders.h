@@ -31,7 +31,9 @@ class TestPump : public EventPump {
 // Keeps every error report.
 class TestReports : public ErrorReportSink {
  public:
-  void ShowErrorReport(std::string_view text) override { reports.emplace_back(text); }
+  void ShowFailure(std::string_view report, std::string_view, std::string_view) override {
+    reports.emplace_back(report);
+  }
   std::vector<std::string> reports;
 };
 

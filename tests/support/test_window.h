@@ -26,6 +26,9 @@ class TestWindow : public JoinWindow {
   std::vector<std::string> messages;
   std::vector<std::string> reports;
   std::vector<std::string> progress_texts;
+  // The file each message and progress text names ("" for none), beside the text.
+  std::vector<std::string> message_files;
+  std::vector<std::string> progress_files;
   std::vector<double> progress_values;
   std::vector<bool> busy_changes;
   int yields = 0;
@@ -51,10 +54,18 @@ class TestWindow : public JoinWindow {
     return options;
   }
   void SetProgressValue(double percent) override { progress_values.push_back(percent); }
-  void SetProgressText(std::string_view text) override { progress_texts.emplace_back(text); }
+  void SetProgressText(const UserText& text) override {
+    progress_texts.push_back(text.text());
+    progress_files.emplace_back(text.path());
+  }
   void SetBusyPointer(bool busy) override { busy_changes.push_back(busy); }
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowErrorReport(std::string_view text) override { reports.emplace_back(text); }
+  void ShowMessage(const UserText& text) override {
+    messages.push_back(text.text());
+    message_files.emplace_back(text.path());
+  }
+  void ShowFailure(std::string_view report, std::string_view, std::string_view) override {
+    reports.emplace_back(report);
+  }
   void DoEvents() override {
     ++yields;
     if (on_yield) on_yield();
