@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "filelist/file_list_model.h"
 #include "folders/folder_import.h"
+#include "folders/path_list.h"
 
 namespace weftline {
 
@@ -65,7 +66,23 @@ void ListDrop::AddPaths(const std::vector<std::string>& paths) {
   // A folder that cannot be walked or a file that cannot be opened is skipped silently; a
   // link out of a dropped folder, or a name that is no text, is counted for the status line.
   ImportNoteCounter notes;
-  DropPaths(paths, "*.*", rows_, pump_, reports_, {}, &notes);
+  // The paths between two saved lists go to the walk together.
+  std::vector<std::string> pending;
+  const auto walk_pending = [&] {
+    if (!pending.empty()) DropPaths(pending, "*.*", rows_, pump_, reports_, {}, &notes);
+    pending.clear();
+  };
+  for (const std::string& path : paths) {
+    if (!read_list_ || !HasPathListExtension(path) || FolderExists(path)) {
+      pending.push_back(path);
+      continue;
+    }
+    walk_pending();
+    if (pump_.StopRequested()) break;
+    // A list's rows are the paths it holds, missing files included, as Open List takes them.
+    if (const auto rows = read_list_(path)) rows_.AppendRows(*rows);
+  }
+  walk_pending();
   emit importNote(QString::fromStdString(notes.Text()));
 }
 

@@ -28,6 +28,7 @@
 #include "shell/desktop_commands.h"
 #include "shell/dialogs.h"
 #include "shell/join_options_dialog.h"
+#include "shell/list_file_commands.h"
 #include "shell/output_folder.h"
 #include "shell/preview_dialog.h"
 #include "shell/sample_files_command.h"
@@ -100,6 +101,13 @@ void Form1::ConnectEvents() {
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
   list_drop_->SetNoteHandler([this](const QString& note) { StatusLine1->ShowNote(note); });
+  list_files_ =
+      new ListFileCommands({dialogs_, this, [this] { return application_title_; }, settings_,
+                            ListView1->rows(), [this] { return IsWorkRunning(); },
+                            [this](const QString& note) { StatusLine1->ShowNote(note); }},
+                           this);
+  list_drop_->SetListReader(
+      [this](const std::string& path) { return list_files_->RowsOfListFile(path); });
   connect(&ListView1->rows().history(), &ListHistory::changed, this,
           [this] { UpdateRunningActions(); });
   connect(list_drop_, &ListDrop::importNote, this,
