@@ -196,6 +196,7 @@ int main(int argc, char* argv[]) {
     // The rows kept in a saved list and brought back, through File → Save List… and Open
     // List…, each until the window has taken it in.
     const QString list = out + "/rows.weftlist";
+    const std::size_t messages_before = dialogs.messages.size();
     dialogs.save_file_answers = {list};
     start = Clock::now();
     form.findChild<QAction*>("actionSaveList")->trigger();
@@ -206,7 +207,7 @@ int main(int argc, char* argv[]) {
     form.findChild<QAction*>("actionOpenList")->trigger();
     QCoreApplication::processEvents();
     std::printf("window_rows_open_list_seconds %.3f\n", SecondsSince(start));
-    if (form.ListView1->rows().RowCount() != count || !dialogs.messages.empty()) {
+    if (form.ListView1->rows().RowCount() != count || dialogs.messages.size() != messages_before) {
       std::fprintf(stderr, "the saved list did not come back whole\n");
       return 1;
     }
