@@ -159,8 +159,13 @@ std::vector<std::string> ReadPathList(const std::string& list, char end) {
   // The list may be a pipe, such as <(find ...): it is read as it comes.
   if (list != "-")
     return weftline::ReadPathListFile(list, weftline::ListSource::kAnyButFolder, format);
-  return weftline::AboutPath("standard input",
-                             [&] { return weftline::ReadPathListFrom(STDIN_FILENO, format); });
+  try {
+    return weftline::ReadPathListFrom(STDIN_FILENO, format);
+  } catch (const weftline::PathListNotText& failure) {
+    throw weftline::PathListNotText(failure.reason(), "standard input");
+  } catch (const weftline::Failure& failure) {
+    throw weftline::Failure(failure.reason(), "standard input");
+  }
 }
 
 // What a FILE argument names, as far as the arguments are concerned.
@@ -311,6 +316,12 @@ static int Run(int argc, char** argv) {
   for (const std::string& list : files_from) {
     try {
       for (std::string& path : ReadPathList(list, list_end)) paths.push_back(std::move(path));
+    } catch (const weftline::PathListNotText& failure) {
+      weftline::CliWindow(weftline::CliRequest{})
+          .ShowNameAndReason(
+              failure.path(),
+              failure.reason() + " (names in another encoding can be given NUL-ended, with -0)");
+      return 2;
     } catch (const weftline::Failure& failure) {
       weftline::CliWindow(weftline::CliRequest{})
           .ShowNameAndReason(failure.path(), failure.reason());

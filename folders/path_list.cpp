@@ -96,7 +96,7 @@ std::vector<std::string> ParsePathList(std::string_view bytes, const std::string
         from = to + 1;
         ++line;
       }
-      throw Failure(kNotAList + std::to_string(line) + " is not UTF-8 text");
+      throw PathListNotText(kNotAList + std::to_string(line) + " is not UTF-8 text");
     }
   }
   std::vector<std::string> paths;
@@ -138,7 +138,12 @@ std::vector<std::string> ReadPathListFile(const std::string& path, ListSource so
       if (!here) throw SystemFailure(errno);
       folder = folder.empty() ? std::string(here.get()) : AbsolutePathFrom(here.get(), folder);
     }
-    return ParsePathList(bytes, folder, format);
+    try {
+      return ParsePathList(bytes, folder, format);
+    } catch (const PathListNotText& failure) {
+      // Named here, as AboutPath would name a plain Failure, keeping what kind it is.
+      throw PathListNotText(failure.reason(), path);
+    }
   });
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
+
 namespace weftline {
 
 // A saved file list: a text file of paths, one a line, UTF-8, each line ended by LF. The window
@@ -28,11 +30,18 @@ struct PathListFormat {
   char end = '\n';
 };
 
+// Thrown for a list whose bytes are not UTF-8 text: names in another encoding can only be
+// given NUL-ended (PathListFormat::end), which the command line offers.
+class PathListNotText : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // The paths of a list whose bytes are `bytes`. Empty lines are skipped, a CR before the LF (a
 // list edited on another system) is no part of the path, a UTF-8 mark at the start is skipped,
 // and a relative path is taken relative to `base_folder` (unchanged when that is empty). Throws
 // a Failure without a path for bytes that are no list: a NUL byte, or bytes that are not
-// UTF-8 (the reason names the line).
+// UTF-8 (PathListNotText); the reason names the line.
 std::vector<std::string> ParsePathList(std::string_view bytes, const std::string& base_folder,
                                        const PathListFormat& format = {});
 

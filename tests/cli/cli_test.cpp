@@ -788,7 +788,9 @@ TEST(WeftlineJoin, ASavedListRunsFromAnyFolderAndAListThatIsNoTextIsRefused) {
     std::string bytes;
     std::string reason;
   } bad[] = {
-      {a + "\n/caf\xE9.log\n", "Not a list of paths: line 2 is not UTF-8 text"},
+      {a + "\n/caf\xE9.log\n",
+       "Not a list of paths: line 2 is not UTF-8 text (names in another encoding can be given "
+       "NUL-ended, with -0)"},
       {a + std::string("\n\0", 2), "Not a list of paths: line 2 holds a NUL byte"},
   };
   for (const auto& c : bad) {

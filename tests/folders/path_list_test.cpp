@@ -119,6 +119,9 @@ TEST(PathList, FilesThatAreNoListAreRefusedNamingTheFileAndTheLine) {
     // The command line reads the same file with the same answer.
     EXPECT_EQ(FailureOf([&] { ReadPathListFile(list, ListSource::kAnyButFolder); }), c.reason);
   }
+  // Text in another encoding is told apart: the command line points to its NUL-ended form.
+  EXPECT_THROW(ReadPathListFile(dir / "latin1.weftlist", ListSource::kAnyButFolder),
+               PathListNotText);
 }
 
 TEST(PathList, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingForEver) {
