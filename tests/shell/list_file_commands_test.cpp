@@ -171,6 +171,16 @@ TEST_F(ListFileTest, WhatCannotBeSavedOrOpenedIsRefusedWithAMessageNamingItAndTh
                                                  "UTF-8, as Save List writes it.")});
   }
   EXPECT_TRUE(form_->list_files().RecentLists().isEmpty());
+
+  // While a join or an import runs, the list is not replaced, and nothing is asked.
+  const std::string good = root_.File("good.weftlist", "/new\n");
+  dialogs_ = ScriptedDialogs();
+  form_->SetMousePointer(11);
+  OpenThroughMenu(good);
+  EXPECT_FALSE(form_->list_files().OpenListFile(QString::fromStdString(good)));
+  form_->SetMousePointer(0);
+  EXPECT_EQ(ListRows(), Texts{"/kept"});
+  EXPECT_TRUE(dialogs_.open_files.empty());
 }
 
 TEST_F(ListFileTest, TheRecentListsKeepTheLastEightNewestFirstAndGreyOutMissingOnes) {
