@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "common/paths.h"
 #include "filelist/file_list_model.h"
@@ -56,8 +57,10 @@ void ListDrop::AddDroppedPaths(const QMimeData* data) {
     stopped = pump_.StopRequested();
   }
   // Rows may also have gone meanwhile (the walk lets other events run): only a drop that
-  // found nothing at all gets the note.
-  if (!stopped && rows_.RowCount() == before && note_) {
+  // found nothing at all gets the note. A saved list says for itself why it added nothing.
+  const bool lists = std::any_of(paths.begin(), paths.end(),
+                                 [this](const std::string& path) { return IsListFile(path); });
+  if (!stopped && !lists && rows_.RowCount() == before && note_) {
     note_(QString::fromLatin1(kEmptyDropNote));
   }
 }
@@ -73,7 +76,7 @@ void ListDrop::AddPaths(const std::vector<std::string>& paths) {
     pending.clear();
   };
   for (const std::string& path : paths) {
-    if (!read_list_ || !HasPathListExtension(path) || FolderExists(path)) {
+    if (!IsListFile(path)) {
       pending.push_back(path);
       continue;
     }
@@ -84,6 +87,10 @@ void ListDrop::AddPaths(const std::vector<std::string>& paths) {
   }
   walk_pending();
   emit importNote(QString::fromStdString(notes.Text()));
+}
+
+bool ListDrop::IsListFile(const std::string& path) const {
+  return read_list_ && HasPathListExtension(path) && !FolderExists(path);
 }
 
 bool ListDrop::eventFilter(QObject* watched, QEvent* event) {

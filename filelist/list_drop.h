@@ -62,6 +62,9 @@ class ListDrop : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // True when `path` is a saved list that the list reader takes.
+  bool IsListFile(const std::string& path) const;
+
   FileListModel& rows_;
   std::function<void(const QString&)> note_;
   ListReader read_list_;

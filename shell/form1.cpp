@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -21,6 +22,7 @@
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
 #include "filelist/reorder.h"
+#include "folders/path_list.h"
 #include "folders/sample_files.h"
 #include "shell/add_all_command.h"
 #include "shell/add_text_files.h"
@@ -261,7 +263,10 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                                  QStringLiteral("Add Files Named at Start-Up"));
     const int before = ListView1->rows().RowCount();
     list_drop_->AddPaths(found);
-    if (!found.empty() && ListView1->rows().RowCount() == before) {
+    // A saved list that adds nothing has said why.
+    if (!found.empty() && ListView1->rows().RowCount() == before &&
+        std::none_of(found.begin(), found.end(),
+                     [](const std::string& path) { return HasPathListExtension(path); })) {
       StatusLine1->ShowNote(QStringLiteral("No files to add in the folders named at start-up"));
     }
   }

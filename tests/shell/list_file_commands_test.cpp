@@ -281,6 +281,19 @@ TEST_F(ListFileTest, ADroppedOrNamedListBringsItsRowsWhereItStandsAmongTheOtherP
                 "holds one path a line, in UTF-8, as Save List writes it.")});
   Trigger("actionUndo");
   EXPECT_EQ(ListRows(), Texts{"/before"});
+
+  // A list that adds nothing says why itself: no note of empty folders.
+  QMimeData only_bad;
+  only_bad.setUrls({QUrl::fromLocalFile(QString::fromStdString(bad))});
+  QDragEnterEvent enter_bad(QPoint(20, 20), Qt::CopyAction, &only_bad, Qt::LeftButton,
+                            Qt::NoModifier);
+  QCoreApplication::sendEvent(form_->ListView1->viewport(), &enter_bad);
+  QDropEvent drop_bad(QPointF(20, 20), Qt::CopyAction, &only_bad, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form_->ListView1->viewport(), &drop_bad);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ListRows(), Texts{"/before"});
+  EXPECT_NE(form_->StatusLine1->Note(), kEmptyDropNote);
+  EXPECT_EQ(dialogs_.messages.size(), 2u);
 }
 
 }  // namespace
