@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "common/file_identity.h"
+
 namespace weftline {
 
 std::string FileNameFromPath(std::string_view path) {
@@ -43,17 +45,8 @@ bool FolderExists(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool SameFile(int fd_a, int fd_b) {
-  struct stat sa {
-  }, sb{};
-  if (::fstat(fd_a, &sa) != 0 || ::fstat(fd_b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::optional<FileIdentity> file = FileIdentity::OfPath(a);
+  return file && file == FileIdentity::OfPath(b);
 }
 
 }  // namespace weftline

@@ -24,7 +24,5 @@ bool FolderExists(const std::string& path);
 
 // True when both paths name the same file (device and inode), whatever their texts.
 bool SameFile(const std::string& a, const std::string& b);
-// True when both open descriptors are the same file.
-bool SameFile(int fd_a, int fd_b);
 
 }  // namespace weftline

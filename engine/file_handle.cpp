@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -288,26 +290,24 @@ FileHandle OutputFolder::OpenToWriteOver() const {
   if (::fstat(fd, &opened) != 0) throw SystemFailure(errno, output_path_);
   if (!S_ISREG(opened.st_mode)) throw Failure("Not a regular file", output_path_);
   if (opened.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
-  if (IdOf(opened) != IdOf(named))
+  if (FileIdentity::Of(opened) != FileIdentity::Of(named))
     throw Failure("The output file was replaced while it was being opened", output_path_);
   if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0)
     throw SystemFailure(errno, output_path_);
   return file;
 }
 
-bool OutputFolder::OutputNameLeadsTo(const FileId& id) const {
+bool OutputFolder::OutputNameLeadsTo(const FileIdentity& id) const {
   struct stat st {};
-  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == id;
+  return ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         FileIdentity::Of(st) == id;
 }
 
 bool OutputFolder::IsOutputName(const std::string& path) const {
-  struct stat own {
-  }, st{};
-  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
-    // A link at the name is the output's place, not the file it leads to.
-    return (::stat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own)) ||
-           (::lstat(path.c_str(), &st) == 0 && IdOf(st) == IdOf(own));
-  }
+  struct stat own {};
+  // A link at the name is the output's place, not the file it leads to.
+  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+    return FileIdentity::Of(own).IsReachedBy(path);
   if (errno != ENOENT) return false;
   // Nothing there yet: the output that will be made there is named by its folder and name.
   const std::string entry = WithoutTrailingSeparators(path);
@@ -316,9 +316,8 @@ bool OutputFolder::IsOutputName(const std::string& path) const {
   const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
   const std::string folder =
       slash == std::string::npos ? "." : entry.substr(0, std::max<std::size_t>(slash, 1));
-  struct stat ours {};
-  return name == name_ && ::stat(folder.c_str(), &st) == 0 && ::fstat(folder_.get(), &ours) == 0 &&
-         IdOf(st) == IdOf(ours);
+  const std::optional<FileIdentity> ours = FileIdentity::OfOpen(folder_.get());
+  return name == name_ && ours && FileIdentity::OfPath(folder) == ours;
 }
 
 }  // namespace weftline

@@ -19,15 +19,14 @@
 namespace weftline {
 namespace {
 
-// Each file's share of the budget lies between these. Past 256 KiB a larger buffer reads no
-// faster; below 16 KiB the reads cost more than the copying.
+// Each file's share of the budget lies between these: below 16 KiB the reads cost more than
+// the copying, and a share past 64 KiB would spend the budget that lets later files be read in
+// step rather than held whole.
 constexpr std::size_t kMinShare = 16 * 1024;
 constexpr std::size_t kMaxShare = 64 * 1024;
-// A file decoded by its mark reads through a text stream, whose read and decoding buffers and
+// A file decoded by its mark reads through a line reader whose read and decoding buffers and
 // decoded text take about this much.
 constexpr std::size_t kDecodedShare = 1024 * 1024;
-// The counting pass reads every file through one buffer of this size.
-constexpr std::size_t kCountBuffer = 256 * 1024;
 // Descriptors left for everything else: the output, the one file being counted, and what the
 // window opens while the join yields.
 constexpr std::size_t kSpareDescriptors = 32;
@@ -35,13 +34,13 @@ constexpr std::size_t kSpareDescriptors = 32;
 // What a file was when its lines were counted. A file read again to write its rows must still
 // be that file, unchanged, or its lines are no longer the ones counted.
 struct FileVersion {
-  FileId id;
+  FileIdentity id;
   off_t size = 0;
   timespec modified{};
   timespec changed{};
 
   static FileVersion Of(const struct stat& st) {
-    return {IdOf(st), st.st_size, st.st_mtim, st.st_ctim};
+    return {FileIdentity::Of(st), st.st_size, st.st_mtim, st.st_ctim};
   }
   friend bool operator==(const FileVersion& a, const FileVersion& b) {
     auto same = [](const timespec& x, const timespec& y) {
@@ -66,7 +65,7 @@ struct Column {
   std::size_t share = 0;
   FileVersion counted;  // for a file read again to write its rows
   std::optional<LineArray> held;
-  std::optional<LineStream> stream;
+  std::optional<LineReader> stream;
 };
 
 // How many descriptors the process has open now; a guess when the system does not say.
@@ -119,9 +118,9 @@ class RowOutput {
   void CutBackTo(std::uint64_t position) { output_.CutBackTo(position); }
 
  private:
-  TextStream& Stream() {
+  LineWriter& Stream() {
     if (!output_.is_open()) output_.Open(unicode_);
-    return output_.stream();
+    return output_.writer();
   }
 
   JoinOutput& output_;
@@ -165,6 +164,20 @@ class RowBytes {
       std::memcpy(to, from, n);
     }
   }
+  // Appends a separator; a preview's rows keep where it stands.
+  __attribute__((always_inline)) void AppendSeparator(std::string_view separator) {
+    const std::size_t start = size_;
+    Append(separator);
+    if (output_ == nullptr) MarkSeparator(start);
+  }
+  // Keeps that the bytes from `start` to the end are a separator, in a preview's rows.
+  void MarkSeparator(std::size_t start) {
+    if (size_ > start) separators_.emplace_back(start, size_ - start);
+  }
+  // Where the separators of a preview's row stand.
+  std::vector<std::pair<std::size_t, std::size_t>> TakeSeparators() {
+    return std::exchange(separators_, {});
+  }
   // Appends the line end `end`, of one or two bytes.
   __attribute__((always_inline)) void AppendLineEnd(std::string_view end) {
     const std::size_t n = end.size();
@@ -181,6 +194,7 @@ class RowBytes {
   }
   // Takes the row begun back out, also what of it went to the output already.
   void DropRow() {
+    separators_.clear();
     if (!row_handed_over_) {
       size_ = row_start_;
       return;
@@ -191,7 +205,10 @@ class RowBytes {
   }
   std::string_view view() const { return {data_.get(), size_}; }
   std::size_t size() const { return size_; }
-  void clear() { size_ = row_start_ = 0; }
+  void clear() {
+    size_ = row_start_ = 0;
+    separators_.clear();
+  }
 
  private:
   // Copies the `n` bytes at `from`, kPart <= n <= 2 * kPart, as the first and the last kPart.
@@ -236,6 +253,7 @@ class RowBytes {
   std::size_t row_start_ = 0;
   bool row_handed_over_ = false;  // part of the row begun is in the output
   std::uint64_t row_at_ = 0;      // where it starts there
+  std::vector<std::pair<std::size_t, std::size_t>> separators_;  // a preview's
 };
 
 // Rows for UTF-16 output: each piece, a field, a separator or a line end, is converted on its
@@ -264,6 +282,14 @@ class Utf16RowBytes {
     }
     Convert(piece);
   }
+  void AppendSeparator(std::string_view separator) {
+    const std::size_t start = bytes_.size();
+    Append(separator);
+    if (as_text_) bytes_.MarkSeparator(start);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> TakeSeparators() {
+    return bytes_.TakeSeparators();
+  }
   void AppendLineEnd(std::string_view end) { Append(end); }
   void StartRow() { bytes_.StartRow(); }
   void DropRow() { bytes_.DropRow(); }
@@ -288,7 +314,7 @@ class Utf16RowBytes {
 
 // Rows are handed to the output once they fill this much: a piece this large goes to the file
 // in one write, not copied through the output's own buffer, which has the same size.
-constexpr std::size_t kRowBytes = 256 * 1024;
+constexpr std::size_t kRowBytes = kFileBufferSize;
 
 // Throws the failure being handled again, naming the file at `path` when it names none.
 [[noreturn]] __attribute__((noinline)) void RethrowAbout(const std::string& path) {
@@ -349,7 +375,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
     std::size_t a = 0;
     for (std::size_t k = 0; k < columns.size(); ++k) {
       Column& column = columns[k];
-      if (k > 0) row.Append(column.separator);
+      if (k > 0) row.AppendSeparator(column.separator);
       if (a == active.size() || active[a] != k) continue;
       ++a;
       const std::optional<std::string_view> line = NextLine(column, j);
@@ -364,7 +390,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
       Column& column = columns[k];
       const std::optional<std::string_view> line = NextLine(column, j);
       if (line) {
-        if (any) row.Append(column.separator);
+        if (any) row.AppendSeparator(column.separator);
         row.Append(*line);
         any = true;
       }
@@ -376,13 +402,6 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 }
 
 }  // namespace
-
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
-                         Pacer& pacer, const SideBySideLimits& limits) {
-  const OutputFolder folder(output_path);
-  JoinOutput output(folder);
-  return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
-}
 
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
                          bool align_columns, const SideBySideLimits& limits,
@@ -405,7 +424,6 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       std::clamp(limits.buffer_budget / std::max<std::size_t>(files, 1), kMinShare, kMaxShare);
   std::size_t budget_left = limits.buffer_budget;
   std::size_t open_left = limits.open_files ? *limits.open_files : RoomForOpenFiles(files);
-  MappedVector<char> scratch;
   for (int i = 1; i <= count; ++i) {
     try {
       Column column;
@@ -428,10 +446,9 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         column.cut = reader.DetectLineCut(path);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         if (open_left > 0 && column.share <= budget_left) {
-          if (scratch.size() == 0) scratch.resize(kCountBuffer);
           if (counting) {
             struct stat status {};
-            column.lines = reader.CountFileLines(path, column.cut, scratch, &status);
+            column.lines = reader.CountFileLines(path, column.cut, &status);
             column.counted = FileVersion::Of(status);
           } else {
             column.lines = kUncounted;
@@ -453,7 +470,6 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       trap.ReportCurrentFailure();
     }
   }
-  scratch = MappedVector<char>();
 
   // Writing: row j holds line j of every file that still has one. The files read in step are
   // opened again first; one that is no longer what was counted ends the join before anything
@@ -468,7 +484,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         AboutPath(column.path, [&] {
           // A file cut short fails where it ends, before the line cut there is written.
           const auto least_size = counting ? static_cast<std::uint64_t>(column.counted.size) : 0;
-          column.stream = LineStream::Open(column.path, column.cut, column.share, least_size);
+          column.stream = LineReader::Open(column.path, column.cut, column.share, least_size);
           if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
             throw Failure(kChangedWhileJoined, column.path);
         });
@@ -535,7 +551,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
           ++rows_held;
           if (row.size() >= kRowBytes) hand_over();
         } else {
-          output.stream().WriteLine(row.view());
+          output.KeepRow(row.view(), row.TakeSeparators());
           row.clear();
           ++told.rows;
         }

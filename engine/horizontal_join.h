@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/join_output.h"
 #include "engine/text_file_reader.h"
-#include "engine/text_stream.h"
-#include "engine/vertical_join.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
@@ -53,10 +52,5 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
                          bool align_columns, const SideBySideLimits& limits = {},
                          const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);
-
-// The same into the file at `output_path`, its folder held for the call, rows ending in CR LF
-// and later files moving left.
-bool JoinFilesHorizontal(const std::string& output_path, JoinWindow& window, ErrorTrap& trap,
-                         Pacer& pacer, const SideBySideLimits& limits = {});
 
 }  // namespace weftline

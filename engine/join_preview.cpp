@@ -71,7 +71,7 @@ JoinPreview PreviewJoin(JoinWindow& window, int max_rows) {
     JoinFilesHorizontal(output, quiet, trap, pacer, options.align_columns);
     if (output.unicode()) preview.encoding = "UTF-16 LE";
   }
-  if (output.is_open()) preview.rows = output.stream().captured();
+  preview.rows = output.rows();
   preview.more = output.Full();
   return preview;
 }

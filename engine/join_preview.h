@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/join_output.h"
 #include "host/host.h"
 
 namespace weftline {
 
 // The start of what Start Joining would write, made without writing anything.
 struct JoinPreview {
-  // The first rows of the output, decoded to UTF-8, each without its line end.
-  std::vector<std::string> rows;
+  // The first rows of the output, decoded to UTF-8, each without its line end, with where
+  // the separators stand in it.
+  std::vector<KeptRow> rows;
   // True when the join would write more rows than `rows` holds.
   bool more = false;
   // How the output would be encoded: "UTF-16 LE" or "the files' own bytes".

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "engine/mapped_vector.h"
 
 namespace weftline {
@@ -11,32 +13,30 @@ namespace weftline {
 // file's text is kept whole and each line costs 8 bytes of bookkeeping.
 class LineArray {
  public:
-  // The lines of `text` from byte `skip` on, as a text stream reads them: a line ends at CR
-  // LF, LF or CR; a final terminator adds no line; an empty text gives one empty line.
-  static LineArray FromStream(MappedVector<char> text, std::size_t skip = 0);
-  // The lines of `text` from byte `skip` on, cut at every CR LF pair only; a text ending
-  // with CR LF gives a last, empty line; an empty text gives one empty line.
-  static LineArray FromCrLf(MappedVector<char> text, std::size_t skip = 0);
-  // A copy of `text`, cut as FromStream or FromCrLf does.
-  static LineArray CopyFrom(std::string_view text, bool crlf_only);
+  // The lines of `text` from byte `skip` on, cut by a LineReader with `cut` (kStream or
+  // kCrLf): an empty text gives one empty line.
+  static LineArray Cut(MappedVector<char> text, LineCut cut, std::size_t skip = 0);
+  // A copy of `text`, cut the same way.
+  static LineArray CopyFrom(std::string_view text, LineCut cut);
 
   std::size_t size() const { return ends_.size(); }
   std::string_view operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? skip_ : NextStart(ends_[i - 1]);
-    return {text_.data() + begin, ends_[i] - begin};
+    return {text_.data() + begin, (ends_[i] & kEndMask) - begin};
   }
 
  private:
-  // Where the line after the one ending at `end` starts.
-  std::size_t NextStart(std::size_t end) const {
-    if (crlf_only_) return end + 2;
-    return end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+  // Each line's end holds the length of its terminator in its top two bits.
+  static constexpr int kTerminatorShift = 62;
+  static constexpr std::size_t kEndMask = (std::size_t{1} << kTerminatorShift) - 1;
+  // Where the line after the one with `end` starts.
+  static std::size_t NextStart(std::size_t end) {
+    return (end & kEndMask) + (end >> kTerminatorShift);
   }
 
   MappedVector<char> text_;
-  MappedVector<std::size_t> ends_;  // where each line's content ends
+  MappedVector<std::size_t> ends_;  // where each line's content ends, with its terminator
   std::size_t skip_ = 0;
-  bool crlf_only_ = false;
 };
 
 }  // namespace weftline

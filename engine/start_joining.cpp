@@ -8,7 +8,6 @@
 #include "common/paths.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
-#include "engine/text_stream.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
 
@@ -47,23 +46,13 @@ std::string OutputPathFor(std::string_view folder_text, std::string_view name) {
   return CollapseSeparators(path);
 }
 
-OutputFileIdentity::OutputFileIdentity(const std::string& output_path) {
-  // A link at the output's name is removed and replaced by the join, never followed: the file
-  // it leads to is an input like any other.
-  struct stat st {};
-  if (::lstat(output_path.c_str(), &st) != 0) return;
-  exists_ = true;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-}
+// A link at the output's name is removed and replaced by the join, never followed: the file it
+// leads to is an input like any other.
+OutputFileIdentity::OutputFileIdentity(const std::string& output_path)
+    : at_name_(FileIdentity::OfPath(output_path, false)) {}
 
 bool OutputFileIdentity::IsOutput(const std::string& path) const {
-  if (!exists_) return false;
-  struct stat st {};
-  const auto is_output = [&] { return st.st_dev == device_ && st.st_ino == inode_; };
-  // The file the path leads to, or the path's own last name: the link at the output's name.
-  return (::stat(path.c_str(), &st) == 0 && is_output()) ||
-         (::lstat(path.c_str(), &st) == 0 && is_output());
+  return at_name_ && at_name_->IsReachedBy(path);
 }
 
 int FindRowThatIsOutput(JoinWindow& window, const std::string& output_path, Pacer& pacer) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,15 +78,13 @@ class OutputFileIdentity {
   explicit OutputFileIdentity(const std::string& output_path);
 
   // True when something was at the output's name when this was made.
-  bool exists() const { return exists_; }
+  bool exists() const { return at_name_.has_value(); }
   // True when `path` (links followed), or `path`'s own last name, is what was at the output's
   // name. Never fails.
   bool IsOutput(const std::string& path) const;
 
  private:
-  bool exists_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  std::optional<FileIdentity> at_name_;
 };
 
 // The first row, counted from 1, that names the existing output file; 0 when none does. Rows

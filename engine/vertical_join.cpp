@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/system_calls.h"
 #include "engine/join_progress.h"
-#include "engine/text_stream.h"
+#include "engine/line_reader.h"
 #include "host/error_report.h"
 
 namespace weftline {
@@ -25,79 +26,6 @@ bool IsAllSpaces(std::string_view line) {
 }
 
 }  // namespace
-
-JoinOutput JoinOutput::ToStream(int fd, std::string name, LineEnd line_end) {
-  return JoinOutput(std::move(name), fd, line_end, 0);
-}
-
-JoinOutput JoinOutput::InMemory(std::size_t max_lines, LineEnd line_end) {
-  return JoinOutput("", -1, line_end, max_lines);
-}
-
-void JoinOutput::Open(bool unicode) {
-  unicode_ = unicode;
-  if (in_memory()) {
-    stream_.emplace(TextStream::Capture(max_lines_));
-    return;
-  }
-  FileHandle file;
-  if (folder_) {
-    file = folder_->CreateOutput();
-  } else {
-    // A descriptor of its own, so that closing the output leaves the stream to the program.
-    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw SystemFailure(errno, path());
-    file = FileHandle(fd);
-  }
-  struct stat st {};
-  if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno, path());
-  id_ = IdOf(st);
-  stream_.emplace(TextStream::WriteTo(std::move(file), line_end_, unicode));
-}
-
-bool JoinOutput::IsFile(const std::string& path) const {
-  if (in_memory()) return false;
-  // Not made yet: what is at its name now, never followed, or its place when nothing is.
-  if (folder_ && !stream_) return folder_->IsOutputName(path);
-  struct stat file {};
-  if (::stat(path.c_str(), &file) != 0) return false;
-  if (stream_) return IdOf(file) == id_;
-  struct stat output {};
-  return ::fstat(fd_, &output) == 0 && IdOf(output) == IdOf(file);
-}
-
-void JoinOutput::Flush() {
-  if (stream_) AboutPath(path(), [&] { stream_->Flush(); });
-}
-
-void JoinOutput::CheckName() const {
-  if (stream_ && folder_ && !folder_->OutputNameLeadsTo(id_))
-    throw Failure("The output file was moved, removed or replaced during the join", path());
-}
-
-std::uint64_t JoinOutput::Position() const {
-  if (!stream_ || !folder_) return 0;
-  const off_t flushed = ::lseek(stream_->fd(), 0, SEEK_CUR);
-  if (flushed < 0) throw SystemFailure(errno, path());
-  return static_cast<std::uint64_t>(flushed) + stream_->UnflushedBytes();
-}
-
-void JoinOutput::CutBackTo(std::uint64_t position) {
-  // What went down a stream has gone; a preview keeps what it has.
-  if (!stream_ || !folder_) return;
-  Flush();
-  const auto size = static_cast<off_t>(position);
-  const int result = RetryOnInterrupt([&] { return ::ftruncate(stream_->fd(), size); });
-  if (result != 0 || ::lseek(stream_->fd(), size, SEEK_SET) < 0) throw SystemFailure(errno, path());
-}
-
-void JoinOutput::Close() {
-  if (!stream_ || in_memory()) return;
-  Flush();
-  CheckName();
-  AboutPath(path(), [&] { stream_->Close(); });
-  stream_.reset();
-}
 
 std::string BannerText(std::string_view pattern, std::string_view path, int row) {
   std::string text;
@@ -132,184 +60,236 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
   return line;
 }
 
+namespace {
+
+// Which file a failure in the step under way concerns: the input, the output (whose failure
+// ends the whole run), or neither while the window is updated.
+enum class Concern { kInput, kOutput, kNone };
+
+// One call of AppendFileToOutput. Every step concerns the input unless it says otherwise.
+class FileAppend {
+ public:
+  FileAppend(const std::string& input, JoinOutput& output, bool remove_blank, JoinWindow& window,
+             Pacer& pacer, const AppendOptions& options)
+      : input_(input),
+        output_(output),
+        remove_blank_(remove_blank),
+        window_(window),
+        pacer_(pacer),
+        options_(options),
+        trap_(window, procedure::kJoinFilesFSO) {}
+
+  // Appends the file; returns as AppendFileToOutput does.
+  bool Run(bool add_enter, bool& in_output);
+
+ private:
+  // Runs `step` as one that concerns `concern`; the steps after it concern the input again.
+  template <class Step>
+  void With(Concern concern, Step&& step) {
+    concern_ = concern;
+    step();
+    concern_ = Concern::kInput;
+  }
+  // Opens the input and decides how its lines are written.
+  void OpenInput();
+  // Shows the status text for line `counter` and, when due, lets others run, with the output
+  // complete and still the output when they look. False when a stop asked for meanwhile has
+  // taken this file back out of the output.
+  bool ShowProgress(long counter);
+  // Writes one line, or a run of lines that end in LF alone; returns how many.
+  long WriteLines(long counter);
+  // Writes the lines passed over: from memory while they are at hand, else copied by the
+  // kernel or read again.
+  void WritePassed();
+  // Reports the failure being handled; returns as Run does.
+  bool Fail(bool& in_output);
+
+  const std::string& input_;
+  JoinOutput& output_;
+  const bool remove_blank_;
+  JoinWindow& window_;
+  Pacer& pacer_;
+  const AppendOptions& options_;
+  ErrorTrap trap_;
+  Concern concern_ = Concern::kOutput;
+  std::optional<LineReader> in_;
+  // Where this file begins in the output, once it is open.
+  std::optional<std::uint64_t> file_start_;
+  // Lines that end in CR LF are written as they are: they are passed over and written a read
+  // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
+  // file is read line by line. That needs an output that ends its lines with CR LF into a
+  // file, an input whose bytes lie in a file that can be read again, and every line written.
+  bool can_pass_ = false;
+  bool passing_ = false;
+  // Writes the lines passed over while they are still in the buffer, and in the caches.
+  const std::function<void()> before_read_ = [this] { WritePassed(); };
+};
+
+bool FileAppend::Run(bool add_enter, bool& in_output) {
+  in_output = false;
+  try {
+    trap_.At(100);
+    With(Concern::kOutput, [&] {
+      // The output stays open from the first file to the end of the run.
+      if (!output_.is_open()) output_.Open();
+      // Where this file begins in the output: a stop in the middle of it takes the output back
+      // to here, so that what stays holds whole files only.
+      file_start_ = output_.Position();
+    });
+    trap_.At(102);
+    OpenInput();
+    const long skip = std::max(options_.skip_lines, 0);
+    passing_ = can_pass_ && skip == 0;
+    if (options_.banner) {
+      trap_.At(124);
+      With(Concern::kOutput, [&] { output_.WriteLine(*options_.banner); });
+    }
+    long counter = 0;
+    long skipped = 0;
+    while (trap_.At(104), !output_.Full() && !in_->AtEnd()) {
+      if (options_.gave_line) *options_.gave_line = true;
+      if (++counter % 1000 == 0 && !ShowProgress(counter)) return true;
+      if (skipped < skip) {
+        trap_.At(126);
+        in_->ReadLine();
+        // The lines after those left out are written as any others.
+        if (++skipped == skip) passing_ = can_pass_;
+        continue;
+      }
+      counter += WriteLines(counter) - 1;
+    }
+    if (passing_) {
+      trap_.At(128);
+      WritePassed();
+    }
+    trap_.At(116);
+    if (add_enter) With(Concern::kOutput, [&] { output_.WriteLine({}); });
+    trap_.At(118);
+    in_.reset();
+    // The output stays open for the next file; the run closes it.
+    trap_.At(120);
+    in_output = true;
+  } catch (...) {
+    return Fail(in_output);
+  }
+  return true;
+}
+
+void FileAppend::OpenInput() {
+  // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
+  in_.emplace(LineReader::Open(input_, LineCut::kDecoded));
+  // Reading the file being written would grow it without end.
+  if (in_->id() == output_.id()) throw Failure("The file to join is the output file");
+  can_pass_ = !remove_blank_ && !output_.in_memory() && output_.line_end() == LineEnd::kCrLf &&
+              in_->offset_file() >= 0;
+}
+
+bool FileAppend::ShowProgress(long counter) {
+  trap_.At(108);
+  With(Concern::kNone, [&] {
+    window_.SetProgressText("Processing string " + std::to_string(counter) + " in file " +
+                            FileNameFromPath(input_));
+  });
+  if (!pacer_.Due()) return true;
+  if (passing_) WritePassed();
+  With(Concern::kOutput, [&] { output_.Flush(); });
+  With(Concern::kNone, [&] { pacer_.Yield(); });
+  bool stopped = false;
+  With(Concern::kOutput, [&] {
+    output_.CheckName();
+    if (!pacer_.Stopped()) return;
+    trap_.At(122);
+    output_.CutBackTo(*file_start_);
+    stopped = true;
+  });
+  return !stopped;
+}
+
+long FileAppend::WriteLines(long counter) {
+  // At most this line and those before the next status text.
+  const long most = 1000 - counter % 1000;
+  if (passing_) {
+    trap_.At(106);
+    if (const long passed = in_->PassCrLfLines(most, before_read_); passed > 0) return passed;
+    passing_ = false;
+    WritePassed();
+  }
+  if (remove_blank_) {
+    trap_.At(110);
+    const std::string_view line = in_->ReadLine();
+    trap_.At(112);
+    if (!IsAllSpaces(line)) With(Concern::kOutput, [&] { output_.WriteLine(line); });
+    return 1;
+  }
+  trap_.At(114);
+  if (!output_.in_memory()) {
+    if (const long copied = in_->CopyLfLines(most, output_.writer()); copied > 0) return copied;
+  }
+  const std::string_view line = in_->ReadLine();
+  With(Concern::kOutput, [&] { output_.WriteLine(line); });
+  return 1;
+}
+
+void FileAppend::WritePassed() {
+  const LineReader::PassedBytes passed = in_->TakePassed();
+  if (passed.size == 0) return;
+  LineWriter& out = output_.writer();
+  // Bytes in memory are written from there, unless the file system copies them on its own
+  // side; a few lines always, as they cost less than a flush and a copy.
+  if (passed.at_hand && (passed.size < kLeastKernelCopy || !out.PrefersKernelCopy())) {
+    With(Concern::kOutput, [&] { out.Write({passed.at_hand, passed.size}); });
+    return;
+  }
+  std::size_t done = 0;
+  With(Concern::kOutput,
+       [&] { done = out.CopyFromFile(in_->offset_file(), passed.offset, passed.size); });
+  // What the kernel did not copy goes through memory.
+  std::string bytes;
+  while (done < passed.size) {
+    bytes.resize(std::min(passed.size - done, kFileBufferSize));
+    bytes.resize(ReadSomeAt(in_->offset_file(), bytes.data(), bytes.size(), passed.offset + done));
+    if (bytes.empty()) break;  // the file was cut short meanwhile
+    With(Concern::kOutput, [&] { out.Write(bytes); });
+    done += bytes.size();
+  }
+}
+
+bool FileAppend::Fail(bool& in_output) {
+  const Concern failed = concern_;
+  // A report lets other things run: the output first gets what this file gave it.
+  if (failed != Concern::kOutput && output_.is_open()) {
+    try {
+      if (passing_ && in_) WritePassed();
+      With(Concern::kOutput, [&] { output_.Flush(); });
+    } catch (...) {
+      if (concern_ == Concern::kOutput) {
+        trap_.ReportCurrentFailure(output_.path());
+        return false;
+      }
+      // The input failed again: what it still held is lost with it.
+    }
+  }
+  // What went in before the failure stays: the file is in the output in part.
+  try {
+    in_output = file_start_ && output_.is_open() && output_.Position() > *file_start_;
+  } catch (...) {
+    // An output that cannot tell where it stands is reported as failed already.
+  }
+  const std::string none;
+  trap_.ReportCurrentFailure(failed == Concern::kInput    ? input_
+                             : failed == Concern::kOutput ? output_.path()
+                                                          : none);
+  return failed != Concern::kOutput;
+}
+
+}  // namespace
+
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
                         bool remove_blank, JoinWindow& window, Pacer& pacer,
                         const AppendOptions& options, bool* in_output) {
-  ErrorTrap trap(window, procedure::kJoinFilesFSO);
   bool in_output_ignored = false;
-  bool& file_in = in_output ? *in_output : in_output_ignored;
-  file_in = false;
-  // Where this file begins in the output, once it is open.
-  std::optional<std::uint64_t> file_start;
-  const std::string& output_path = output.path();
-  // The file that the step under way works on (none while the window is updated): a failure
-  // names it, and one of the output ends the whole run.
-  const std::string* concerned = &output_path;
-  std::optional<TextStream> in;
-  // Lines that end in CR LF are written as they are: they are passed over and written a read
-  // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
-  // file is read line by line. That needs an output that ends its lines with CR LF into a file,
-  // an input whose bytes may be read again, and every line written.
-  bool can_pass = false;
-  bool passing = false;
-  auto write_passed = [&] {
-    const TextStream::PassedBytes passed = in->TakePassed();
-    if (passed.size == 0) return;
-    concerned = &output_path;
-    // Bytes in memory are written from there, unless the file system copies them on its own
-    // side; a few lines always, as they cost less than a flush and a copy.
-    if (passed.at_hand &&
-        (passed.size < kLeastKernelCopy || !output.stream().PrefersKernelCopy())) {
-      output.stream().Write({passed.at_hand, passed.size});
-      return;
-    }
-    std::size_t done = output.stream().CopyFromFile(in->fd(), passed.offset, passed.size);
-    // What the kernel did not copy goes through memory.
-    std::string bytes;
-    while (done < passed.size) {
-      concerned = &input;
-      bytes.resize(std::min<std::size_t>(passed.size - done, 256 * 1024));
-      bytes.resize(ReadSomeAt(in->fd(), bytes.data(), bytes.size(), passed.offset + done));
-      if (bytes.empty()) break;  // the file was cut short meanwhile
-      concerned = &output_path;
-      output.stream().Write(bytes);
-      done += bytes.size();
-    }
-  };
-  // Writes the lines passed over while they are still in the buffer, and in the caches.
-  const std::function<void()> before_read = [&] {
-    write_passed();
-    concerned = &input;
-  };
-  try {
-    trap.At(100);
-    // The output stays open from the first file to the end of the run.
-    if (!output.is_open()) output.Open();
-    TextStream& out = output.stream();
-    // Where this file begins in the output: a stop in the middle of it takes the output back
-    // to here, so that what stays holds whole files only.
-    file_start = output.Position();
-    trap.At(102);
-    concerned = &input;
-    // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
-    in.emplace(TextStream::OpenTextFileByMark(input));
-    // Reading the file being written would grow it without end.
-    if (in->id() == output.id()) throw Failure("The file to join is the output file");
-    can_pass =
-        !remove_blank && out.line_end() == LineEnd::kCrLf && !out.capturing() && !in->is_stream();
-    const long skip = options.skip_lines > 0 ? options.skip_lines : 0;
-    passing = can_pass && skip == 0;
-    if (options.banner) {
-      trap.At(124);
-      concerned = &output_path;
-      out.WriteLine(*options.banner);
-      concerned = &input;
-    }
-    const std::string name = FileNameFromPath(input);
-    long counter = 0;
-    long skipped = 0;
-    while (trap.At(104), !out.Full() && !in->AtEndOfStream()) {
-      if (options.gave_line) *options.gave_line = true;
-      if (++counter % 1000 == 0) {
-        trap.At(108);
-        concerned = nullptr;
-        window.SetProgressText("Processing string " + std::to_string(counter) + " in file " + name);
-        if (pacer.Due()) {
-          // What is on disk is complete whenever others get to look, and is still the output
-          // when they have.
-          if (passing) write_passed();
-          concerned = &output_path;
-          output.Flush();
-          concerned = nullptr;
-          pacer.Yield();
-          concerned = &output_path;
-          output.CheckName();
-          if (pacer.Stopped()) {
-            trap.At(122);
-            output.CutBackTo(*file_start);
-            return true;
-          }
-        }
-        concerned = &input;
-      }
-      if (skipped < skip) {
-        trap.At(126);
-        in->ReadLine();
-        // The lines after those left out are written as any others.
-        if (++skipped == skip) passing = can_pass;
-        continue;
-      }
-      if (passing) {
-        trap.At(114);
-        // This line and those before the next status text.
-        const long passed = in->PassCrLfLines(1000 - counter % 1000, before_read);
-        if (passed > 0) {
-          counter += passed - 1;
-          continue;
-        }
-        passing = false;
-        write_passed();
-        concerned = &input;
-      }
-      if (remove_blank) {
-        trap.At(110);
-        const std::string_view line = in->ReadLine();
-        trap.At(112);
-        concerned = &output_path;
-        if (!IsAllSpaces(line)) out.WriteLine(line);
-        concerned = &input;
-      } else {
-        trap.At(114);
-        // This line and those before the next status text, while they end in LF alone.
-        if (const long copied = in->CopyLfLines(1000 - counter % 1000, out); copied > 0) {
-          counter += copied - 1;
-          continue;
-        }
-        const std::string_view line = in->ReadLine();
-        concerned = &output_path;
-        out.WriteLine(line);
-        concerned = &input;
-      }
-    }
-    if (passing) {
-      trap.At(114);
-      write_passed();
-    }
-    trap.At(116);
-    concerned = &output_path;
-    if (add_enter) out.WriteBlankLines(1);
-    trap.At(118);
-    concerned = &input;
-    in->Close();
-    // The output stays open for the next file; the run closes it.
-    trap.At(120);
-    file_in = true;
-  } catch (...) {
-    const std::string* const failed = concerned;
-    // A report lets other things run: the output first gets what this file gave it.
-    if (failed != &output_path && output.is_open()) {
-      try {
-        if (passing && in) write_passed();
-        concerned = &output_path;
-        output.Flush();
-      } catch (...) {
-        if (concerned == &output_path) {
-          trap.ReportCurrentFailure(output_path);
-          return false;
-        }
-        // The input failed again: what it still held is lost with it.
-      }
-    }
-    // What went in before the failure stays: the file is in the output in part.
-    try {
-      file_in = file_start && output.is_open() && output.Position() > *file_start;
-    } catch (...) {
-      // An output that cannot tell where it stands is reported as failed already.
-    }
-    trap.ReportCurrentFailure(failed ? *failed : std::string());
-    return failed != &output_path;
-  }
-  return true;
+  FileAppend append(input, output, remove_blank, window, pacer, options);
+  return append.Run(add_enter, in_output ? *in_output : in_output_ignored);
 }
 
 bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,

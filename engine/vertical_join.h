@@ -5,76 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/file_handle.h"
-#include "engine/text_stream.h"
+#include "engine/join_output.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
 
 namespace weftline {
-
-// The output of a join: a file in the held output folder, standard output, or lines kept in
-// memory for a preview. It is opened by the first write and kept open to the end of the run:
-// every later file is written through the same descriptor, so nothing done to its name
-// meanwhile sends the rest elsewhere. Failures throw a Failure naming it.
-class JoinOutput {
- public:
-  // The output file in `folder`, each line ending with `line_end`.
-  explicit JoinOutput(const OutputFolder& folder, LineEnd line_end = LineEnd::kCrLf)
-      : folder_(&folder), name_(folder.output_path()), line_end_(line_end) {}
-  // The stream already open at `fd` (standard output), named `name` in reports. It is
-  // written as it goes: it cannot be cut back, and it has no name to check.
-  static JoinOutput ToStream(int fd, std::string name, LineEnd line_end);
-  // The first `max_lines` lines, kept in memory (TextStream::Capture).
-  static JoinOutput InMemory(std::size_t max_lines, LineEnd line_end);
-
-  const std::string& path() const { return name_; }
-  bool is_open() const { return stream_.has_value(); }
-  // Creates the file, or empties the one there; never through a link at its name. With
-  // `unicode` the lines are written in UTF-16 little-endian after its mark.
-  void Open(bool unicode = false);
-  // The open file's stream and identity.
-  TextStream& stream() { return *stream_; }
-  const FileId& id() const { return id_; }
-  // True when the file at `path` (links followed) is the output: the open file, or before it
-  // is made, what is at its name (a link there not followed) or, when nothing is, its place.
-  // Never fails.
-  bool IsFile(const std::string& path) const;
-  // True when lines are kept in memory rather than written.
-  bool in_memory() const { return fd_ < 0 && !folder_; }
-  // True when an output kept in memory had to drop a line: the join has shown all it may.
-  bool Full() const { return stream_ && stream_->Full(); }
-  LineEnd line_end() const { return line_end_; }
-  // True when the output was opened to be written in UTF-16.
-  bool unicode() const { return unicode_; }
-
-  // Hands what was written to the file, so whatever runs next finds it complete up to here.
-  void Flush();
-  // Where the next byte written will lie in the file.
-  std::uint64_t Position() const;
-  // Takes everything from `position` on back out of the file; the next write lands there.
-  void CutBackTo(std::uint64_t position);
-  // Checks that the output's name still leads to the open file: a name moved, removed or
-  // replaced by another file or a link ends the run.
-  void CheckName() const;
-  // Flushes, checks the name and closes the file.
-  void Close();
-  // The above do nothing before the file is opened, and the last four nothing for a stream or
-  // memory but flush.
-
- private:
-  JoinOutput(std::string name, int fd, LineEnd line_end, std::size_t max_lines)
-      : name_(std::move(name)), line_end_(line_end), fd_(fd), max_lines_(max_lines) {}
-
-  const OutputFolder* folder_ = nullptr;
-  std::string name_;
-  LineEnd line_end_ = LineEnd::kCrLf;
-  int fd_ = -1;  // the stream written, when not a folder's file
-  std::size_t max_lines_ = 0;
-  bool unicode_ = false;
-  std::optional<TextStream> stream_;
-  FileId id_;
-};
 
 // What a vertical join does to each file beyond the two check boxes.
 struct AppendOptions {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <unordered_set>
 
+#include "common/file_identity.h"
 #include "common/paths.h"
 #include "common/system_calls.h"
-#include "folders/attributes.h"
 #include "folders/natural_order.h"
 #include "host/error_report.h"
 #include "host/pacer.h"
@@ -21,30 +21,15 @@
 namespace weftline {
 namespace {
 
-// Hidden + system + directory, with and without the alias bit: protected folders.
-constexpr int kProtectedFolder = 22;
-constexpr int kProtectedFolderLink = 1046;
-
-// A folder by its real identity, whatever path or link reaches it.
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FolderId&) const = default;
-};
-struct FolderIdHash {
-  std::size_t operator()(const FolderId& id) const {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15u ^
-                                      static_cast<std::uint64_t>(id.device));
-  }
-};
-// The folders reached so far in one walk. Links can reach one folder by many paths: two links
+// The folders reached so far in one walk, by their identity, whatever path or link reaches
+// them. Links can reach one folder by many paths: two links
 // from each folder to the next make the number of paths double at every level, so a folder is
 // walked only where the walk first reaches it.
-using Reached = std::unordered_set<FolderId, FolderIdHash>;
+using Reached = std::unordered_set<FileIdentity, FileIdentityHash>;
 
 struct Entry {
   std::string path;
-  FolderId id;       // none for a starting folder, which is taken as the path leads
+  FileIdentity id;   // none ({}) for a starting folder, which is taken as the path leads
   std::size_t root;  // the starting folder whose walk found it
 };
 
@@ -55,18 +40,6 @@ struct Walker {
   WalkNotes* notes;
   Reached reached;
 };
-
-bool IsRootFolder(const std::string& path) {
-  struct stat st {
-  }, root{};
-  return ::stat(path.c_str(), &st) == 0 && ::stat("/", &root) == 0 && st.st_dev == root.st_dev &&
-         st.st_ino == root.st_ino;
-}
-
-bool IsProtected(const std::string& path) {
-  const int word = FileAttributeWord(path);
-  return (word == kProtectedFolder || word == kProtectedFolderLink) && !IsRootFolder(path);
-}
 
 bool IsRefusedOrGone(int error) {
   return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR;
@@ -83,10 +56,10 @@ int ListSubFolders(const Entry& folder, std::vector<Entry>& subs, std::vector<st
   DirHandle dir(::opendir(folder.path.c_str()));
   if (!dir) return errno;
   const int fd = ::dirfd(dir.get());
-  if (folder.id != FolderId{}) {
+  if (folder.id != FileIdentity{}) {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) return errno;
-    if (FolderId{opened.st_dev, opened.st_ino} != folder.id) return ENOENT;
+    if (FileIdentity::Of(opened) != folder.id) return ENOENT;
   }
   const WalkRoot& root = walker.roots[folder.root];
   for (;;) {
@@ -115,7 +88,7 @@ int ListSubFolders(const Entry& folder, std::vector<Entry>& subs, std::vector<st
       continue;
     }
     path += '/';
-    subs.push_back(Entry{std::move(path), FolderId{st.st_dev, st.st_ino}, folder.root});
+    subs.push_back(Entry{std::move(path), FileIdentity::Of(st), folder.root});
   }
 }
 
@@ -168,7 +141,6 @@ void Walk(std::vector<Entry>& folders, bool recurse, Walker& walker, Pacer& pace
     if (trap.Test(104, [&] { return !FolderExists(folder.path); })) continue;
     trap.Run(106, [&] { pacer.MaybeYield(); });
     if (pacer.Stopped()) return;
-    if (trap.Test(108, [&] { return IsProtected(folder.path); })) continue;
     trap.Run(110, [&] {
       const std::size_t first = subs.size();
       const int error = CollectSubFolders(folder, subs, walker, pacer);
@@ -195,9 +167,7 @@ void Walk(std::vector<Entry>& folders, bool recurse, Walker& walker, Pacer& pace
     if (trap.Test(118, [&] { return FolderExists(sub.path); })) {
       trap.Run(120, [&] { pacer.MaybeYield(); });
       if (pacer.Stopped()) return;
-      if (trap.Test(122, [&] { return !IsProtected(sub.path); })) {
-        trap.Run(124, [&] { folders.push_back(sub); });
-      }
+      trap.Run(124, [&] { folders.push_back(sub); });
     }
   }
 }
@@ -215,9 +185,9 @@ void AddSubFolders(FolderList& folders, bool recurse, EventPump& pump, ErrorRepo
     // The starting folders count as reached before anything below them: a link to one of them
     // is not walked again.
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      walker.reached.insert(FolderId{st.st_dev, st.st_ino});
+      walker.reached.insert(FileIdentity::Of(st));
     }
-    entries.push_back(Entry{path, FolderId{}, walker.roots.size()});
+    entries.push_back(Entry{path, FileIdentity{}, walker.roots.size()});
     walker.roots.emplace_back(path);
   }
   Pacer pacer(pump);

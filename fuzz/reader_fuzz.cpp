@@ -1,5 +1,5 @@
-// The text file reader, the line splitter, the line counter, the line stream and the text
-// stream's ReadLine against plain references: the input is written to a real file and read back
+// The text file reader, the line array, the line reader's counting and both of its ways of
+// handing out lines against plain references: the input is written to a real file and read back
 // every way the joins read it.
 // Input: the file's bytes; when the first byte is odd, the file starts with filler that puts
 // the end of the stream's first buffer inside the input, so lines and CR LF pairs are cut
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "engine/line_reader.h"
 #include "engine/text_file_reader.h"
-#include "engine/text_stream.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -23,9 +23,9 @@ using Lines = std::vector<std::string>;
 
 // The size of the stream's read buffer. Were it to change, the inputs would still be checked,
 // only the cut would fall elsewhere.
-constexpr std::size_t kStreamBuffer = 256 * 1024;
+constexpr std::size_t kStreamBuffer = weftline::kFileBufferSize;
 
-// Lines as a text stream reads them: a line ends at CR LF, at LF and at CR, and a final
+// Lines as the kStream cut gives them: a line ends at CR LF, at LF and at CR, and a final
 // terminator adds no line.
 Lines StreamLines(std::string_view text) {
   Lines lines;
@@ -63,12 +63,11 @@ Lines Collect(const weftline::LineArray& array) {
   return lines;
 }
 
-Lines ReadStream(const std::string& path, bool unicode) {
-  auto stream =
-      weftline::TextStream::OpenTextFile(path, weftline::IoMode::kForReading, false, unicode);
+// Lines as the vertical join reads them: decoded by a UTF-16 or UTF-32 mark, else as they are.
+Lines ReadStream(const std::string& path) {
+  auto reader = weftline::LineReader::Open(path, weftline::LineCut::kDecoded);
   Lines lines;
-  while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
-  stream.Close();
+  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
 }
 
@@ -113,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace weftline;
   const std::string_view input = fuzz::AsText(data, size);
 
-  FUZZ_CHECK(Collect(SplitToLines(input)) == CrLfLines(input));
+  FUZZ_CHECK(Collect(weftline::LineArray::CopyFrom(input, weftline::LineCut::kCrLf)) ==
+             CrLfLines(input));
 
   std::string file(input);
   const bool filled = size >= 2 && (data[0] & 1) != 0;
@@ -146,15 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // agree with the whole-file reader, through buffers small enough to cut lines and pairs.
   TextFileReader counting;
   const LineCut cut = counting.DetectLineCut(path);
-  MappedVector<char> scratch;
-  scratch.resize(1 + (size > 0 ? data[size - 1] % 64 : 0));
-  FUZZ_CHECK(counting.CountFileLines(path, cut, scratch) == read.size());
-  LineStream stream = LineStream::Open(path, cut, 16);
+  FUZZ_CHECK(counting.CountFileLines(path, cut) == read.size());
+  const std::size_t counted_through = 16 + (size > 0 ? data[size - 1] % 64 : 0);
+  FUZZ_CHECK(LineReader::Open(path, cut, counted_through).CountLines() == read.size());
+  LineReader stream = LineReader::Open(path, cut, 16);
   Lines streamed;
   while (const std::optional<std::string_view> line = stream.Next()) streamed.emplace_back(*line);
   FUZZ_CHECK(streamed == read);
 
-  FUZZ_CHECK(ReadStream(path, false) == StreamLines(f));
-  if (!filled) FUZZ_CHECK(ReadStream(path, true) == StreamLines(DecodeMarkedUnicode(f)));
+  FUZZ_CHECK(ReadStream(path) ==
+             (utf32 || utf16 ? StreamLines(DecodeMarkedUnicode(f)) : StreamLines(f)));
   return 0;
 }

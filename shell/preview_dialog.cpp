@@ -36,7 +36,14 @@ QString WithTabsShown(QString text) {
 
 }  // namespace
 
-PreviewText FormatPreview(const JoinPreview& preview, const std::string& separator) {
+// How a separator is drawn.
+QString SeparatorMark(std::string_view separator) {
+  if (separator == " ") return QString(QChar(kSpaceMark));
+  return WithTabsShown(
+      QString::fromUtf8(separator.data(), static_cast<qsizetype>(separator.size())));
+}
+
+PreviewText FormatPreview(const JoinPreview& preview) {
   PreviewText text;
   text.header = QStringLiteral("Encoding: ") + QString::fromStdString(preview.encoding) +
                 QStringLiteral(" · line ends: ") + QString::fromStdString(preview.line_end) +
@@ -44,25 +51,24 @@ PreviewText FormatPreview(const JoinPreview& preview, const std::string& separat
   for (const std::string& problem : preview.problems) {
     text.problems << QString::fromStdString(problem);
   }
-  const QString mark = separator == " " ? QString(QChar(kSpaceMark))
-                                        : WithTabsShown(QString::fromStdString(separator));
-  const QChar stand_in = QLatin1Char(kSeparatorStandIn);
+  auto text_of = [](std::string_view bytes) {
+    return WithTabsShown(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  };
   for (std::size_t i = 0; i < preview.rows.size(); ++i) {
     if (i > 0) text.body += QLatin1Char('\n');
-    const QString row = WithTabsShown(QString::fromStdString(preview.rows[i]));
-    if (separator.empty()) {
-      text.body += row;
-      continue;
+    const std::string_view row = preview.rows[i].text;
+    // The fields' text and the separators between them, each converted on its own: a join
+    // converts them so too.
+    std::size_t at = 0;
+    for (const auto& [start, length] : preview.rows[i].separators) {
+      text.body += text_of(row.substr(at, start - at));
+      const QString mark = SeparatorMark(row.substr(start, length));
+      text.separators.emplace_back(static_cast<int>(text.body.size()),
+                                   static_cast<int>(mark.size()));
+      text.body += mark;
+      at = start + length;
     }
-    for (const QChar c : row) {
-      if (c == stand_in) {
-        text.separators.emplace_back(static_cast<int>(text.body.size()),
-                                     static_cast<int>(mark.size()));
-        text.body += mark;
-      } else {
-        text.body += c;
-      }
-    }
+    text.body += text_of(row.substr(at));
   }
   return text;
 }
@@ -118,22 +124,14 @@ void PreviewWindow::DoEvents() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::optional<std::string> PreviewWindow::SelectedSeparator() {
-  std::optional<std::string> separator = window().SelectedSeparator();
-  if (separator && !separator->empty()) return std::string(1, kSeparatorStandIn);
-  return separator;
-}
-
 void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window) {
-  const std::string separator =
-      window.IsHorizontalSelected() ? window.SelectedSeparator().value_or("") : std::string();
   PreviewWindow preview_window(window);
   const JoinPreview preview = PreviewJoin(preview_window, kPreviewRows);
   if (!preview.refusal.empty()) {
     window.ShowMessage(preview.refusal);
     return;
   }
-  dialogs.ShowPreview(owner, FormatPreview(preview, separator));
+  dialogs.ShowPreview(owner, FormatPreview(preview));
 }
 
 }  // namespace weftline

@@ -19,10 +19,6 @@ class Dialogs;
 // How many rows of the output the preview shows.
 inline constexpr int kPreviewRows = 200;
 
-// The preview runs the join with this character in place of a separator that is not empty, so
-// that the separators can be told from the files' own text and drawn visibly.
-inline constexpr char kSeparatorStandIn = '\x1F';
-
 // A preview as the dialog shows it.
 struct PreviewText {
   // The encoding, the line end and how many rows: "UTF-16 LE, LF line ends: first 200 rows".
@@ -37,10 +33,10 @@ struct PreviewText {
   bool operator==(const PreviewText&) const = default;
 };
 
-// The text of `preview` for the dialog. Every kSeparatorStandIn in a row is `separator`
-// (unless that is empty): a tab separator is drawn as "→", a space as "·", any other as its own
-// text, and each is listed in `separators`. A tab in the files' text is drawn as "→" too.
-PreviewText FormatPreview(const JoinPreview& preview, const std::string& separator);
+// The text of `preview` for the dialog. Each separator the join marked in a row is drawn
+// visibly: a tab as "→", one space as "·", any other as its own text, and each is listed in
+// `separators`. A tab in the files' text is drawn as "→" too.
+PreviewText FormatPreview(const JoinPreview& preview);
 
 // The read-only preview: the header, the files left out, and the rows in the fixed-width font
 // with the separators highlighted. Named previewHeader, previewProblems and previewText.
@@ -51,15 +47,13 @@ class PreviewDialog : public QDialog {
   explicit PreviewDialog(const PreviewText& preview, QWidget* parent = nullptr);
 };
 
-// The join as the preview runs it: `window` in everything, except that a separator that is not
-// empty is kSeparatorStandIn, its yields let no input of the user in, and nothing is shown
-// or reported on the window.
+// The join as the preview runs it: `window` in everything, except that its yields let no input
+// of the user in, and nothing is shown or reported on the window.
 class PreviewWindow : public QuietJoinWindow {
  public:
   explicit PreviewWindow(JoinWindow& window) : QuietJoinWindow(window) {}
 
   void DoEvents() override;
-  std::optional<std::string> SelectedSeparator() override;
 };
 
 // The Preview command: runs the join that `window` asks for into memory, up to kPreviewRows

@@ -20,6 +20,15 @@ namespace {
 
 using namespace std::string_literals;
 
+// The horizontal join into the file at `output_path`, its folder held for the call, rows ending
+// in CR LF and later files moving left.
+bool JoinInto(const std::string& output_path, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
+              const SideBySideLimits& limits = {}) {
+  const OutputFolder folder(output_path);
+  JoinOutput output(folder);
+  return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
+}
+
 // Runs the horizontal join over `inputs` (written to files in order) and returns the output.
 std::string JoinSideBySide(const std::vector<std::string>& inputs,
                            std::optional<std::string> separator,
@@ -34,7 +43,7 @@ std::string JoinSideBySide(const std::vector<std::string>& inputs,
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, limits);
+  JoinInto(dir / "joined.txt", window, trap, pacer, limits);
   return testing::ReadBytes(dir / "joined.txt");
 }
 
@@ -219,7 +228,7 @@ TEST(JoinFilesHorizontal, SkipsAFileThatCannotBeRead) {
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  EXPECT_TRUE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer));
+  EXPECT_TRUE(JoinInto(dir / "joined.txt", window, trap, pacer));
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a,c\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
@@ -491,8 +500,7 @@ TEST(JoinFilesHorizontal, AFileThatChangesBetweenThePassesEndsTheJoinBeforeItWri
       trap.At(146);
       Pacer pacer(window);
       const bool read_again = way.limits.open_files != 0;
-      EXPECT_EQ(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer, way.limits),
-                !read_again)
+      EXPECT_EQ(JoinInto(dir / "joined.txt", window, trap, pacer, way.limits), !read_again)
           << c.name << ", " << way.name;
       if (!read_again) {
         // Held whole since it was counted, a file gives the lines counted, whatever happens to
@@ -545,9 +553,8 @@ TEST(JoinFilesHorizontal, AFileThatChangesWhileTheRowsAreWrittenEndsThemWhole) {
     trap.At(146);
     Pacer pacer(window);
     // Room to read both files in step, the marked one through its decoder's larger buffers.
-    EXPECT_FALSE(
-        JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer,
-                            {.buffer_budget = 2 * 1024 * 1024, .open_files = std::nullopt}))
+    EXPECT_FALSE(JoinInto(dir / "joined.txt", window, trap, pacer,
+                          {.buffer_budget = 2 * 1024 * 1024, .open_files = std::nullopt}))
         << c.name;
     ASSERT_EQ(window.reports.size(), 1u) << c.name;
     EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[c.changed])
@@ -581,7 +588,7 @@ TEST(JoinFilesHorizontal, ARowCutShortIsTakenBackAlsoWhenPartOfItIsInTheFile) {
   ErrorTrap trap(window, procedure::kPushButton8Click);
   trap.At(146);
   Pacer pacer(window);
-  EXPECT_FALSE(JoinFilesHorizontal(dir / "joined.txt", window, trap, pacer));
+  EXPECT_FALSE(JoinInto(dir / "joined.txt", window, trap, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[1]);
   EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt") == line + ",b1\r\n");

@@ -169,7 +169,7 @@ TEST(JoinOptions, HeaderOnceComesFromTheFirstFileThatGivesALineInTheJoinAndThePr
     window.options = Skip(1);
     const JoinPreview preview = PreviewJoin(window, 100);
     std::string previewed;
-    for (const std::string& row : preview.rows) previewed += row + "\r\n";
+    for (const KeptRow& row : preview.rows) previewed += row.text + "\r\n";
     EXPECT_EQ(previewed, c.expected) << c.name;
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << c.name;
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), c.expected) << c.name;

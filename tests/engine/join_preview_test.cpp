@@ -14,6 +14,13 @@
 namespace weftline {
 namespace {
 
+// The rows' texts without their separators' places.
+std::vector<std::string> Texts(const std::vector<KeptRow>& rows) {
+  std::vector<std::string> texts;
+  for (const KeptRow& row : rows) texts.push_back(row.text);
+  return texts;
+}
+
 using namespace std::string_literals;
 
 using OptionsWindow = testing::TestWindow;
@@ -101,10 +108,41 @@ TEST(PreviewJoin, ShowsTheStartOfWhatTheJoinWritesWithEveryOption) {
       EXPECT_EQ(preview.line_end, lf ? "LF" : "CR LF") << context;
       const std::vector<std::string> lines = LinesOf(written, lf ? "\n" : "\r\n");
       const std::size_t shown = std::min<std::size_t>(lines.size(), max_rows);
-      EXPECT_EQ(preview.rows, std::vector<std::string>(lines.begin(), lines.begin() + shown))
+      EXPECT_EQ(Texts(preview.rows), std::vector<std::string>(lines.begin(), lines.begin() + shown))
           << context;
       EXPECT_EQ(preview.more, lines.size() > static_cast<std::size_t>(max_rows)) << context;
     }
+  }
+}
+
+TEST(PreviewJoin, MarksWhereEachSeparatorStandsAndNothingElse) {
+  // A file's own unit separator byte, and text that looks like the separator, are text.
+  struct Case {
+    const char* name;
+    std::string separator;
+    bool align;
+    std::vector<KeptRow> rows;
+  } cases[] = {
+      {"bar", "|", false, {{"a\x1F|b|c", {{2, 1}, {4, 1}}}, {"d|e", {{1, 1}}}}},
+      {"aligned", "|", true, {{"a\x1F|b|c", {{2, 1}, {4, 1}}}, {"d||e", {{1, 1}, {2, 1}}}}},
+      {"longer", " - ", false, {{"a\x1F - b - c", {{2, 3}, {6, 3}}}, {"d - e", {{1, 3}}}}},
+      {"none",
+       "",
+       false,
+       {{"a\x1F"
+         "bc",
+         {}},
+        {"de", {}}}},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    OptionsWindow window;
+    window.vertical = false;
+    window.horizontal = true;
+    window.rows = {dir.Write("a", "a\x1F\nd\n"), dir.Write("b", "b\n"), dir.Write("c", "c\ne\n")};
+    window.separator = c.separator;
+    window.options.align_columns = c.align;
+    EXPECT_EQ(PreviewJoin(window, 200).rows, c.rows) << c.name;
   }
 }
 
@@ -118,7 +156,7 @@ TEST(PreviewJoin, MoreIsSetOnlyWhenARowIsLeftOut) {
     window.output_folder = dir / "not made yet";
     // Exactly as many rows as there are: nothing more.
     JoinPreview preview = PreviewJoin(window, 3);
-    EXPECT_EQ(preview.rows, (std::vector<std::string>{horizontal ? "1x" : "1", "2", "3"}));
+    EXPECT_EQ(Texts(preview.rows), (std::vector<std::string>{horizontal ? "1x" : "1", "2", "3"}));
     EXPECT_FALSE(preview.more) << horizontal;
     preview = PreviewJoin(window, 2);
     EXPECT_EQ(preview.rows.size(), 2u);
@@ -140,13 +178,13 @@ TEST(PreviewJoin, NamesTheEncodingOfAUtf16Output) {
   std::string utf16 = "\xFF\xFE";
   AppendUtf16Le(utf16, "\xC3\xA9\r\nz");
   window.rows = {dir.Write("a", "a\nb\n"), dir.Write("u", utf16)};
-  window.separator = "\x1F";
+  window.separator = ";";
   window.options.line_end = LineEnd::kLf;
   const JoinPreview preview = PreviewJoin(window, 200);
   EXPECT_EQ(preview.encoding, "UTF-16 LE");
   EXPECT_EQ(preview.line_end, "LF");
-  // Rows are UTF-8, as the window shows them.
-  EXPECT_EQ(preview.rows, (std::vector<std::string>{"a\x1F\xC3\xA9", "b\x1Fz"}));
+  // Rows are UTF-8, as the window shows them, their separators marked.
+  EXPECT_EQ(preview.rows, (std::vector<KeptRow>{{"a;\xC3\xA9", {{1, 1}}}, {"b;z", {{1, 1}}}}));
 }
 
 TEST(PreviewJoin, ShowsEachFieldOfAUtf16OutputAsTheJoinConvertsIt) {
@@ -161,12 +199,13 @@ TEST(PreviewJoin, ShowsEachFieldOfAUtf16OutputAsTheJoinConvertsIt) {
                  dir.Write("u", "\xFF\xFEz\0"s)};
   window.separator = "\x82";
   const JoinPreview preview = PreviewJoin(window, 200);
-  EXPECT_EQ(preview.rows, (std::vector<std::string>{"\xC3\x83\xE2\x80\x9A\xC2\xA9\xE2\x80\x9Az",
-                                                    "x\xE2\x80\x9Ay"}));
+  EXPECT_EQ(
+      Texts(preview.rows),
+      (std::vector<std::string>{"\xC3\x83\xE2\x80\x9A\xC2\xA9\xE2\x80\x9Az", "x\xE2\x80\x9Ay"}));
   ASSERT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
   const std::string written = testing::ReadBytes(dir / "joined.txt");
   ASSERT_TRUE(written.starts_with("\xFF\xFE"));
-  EXPECT_EQ(LinesOf(Utf16ToUtf8(written.substr(2), false), "\r\n"), preview.rows);
+  EXPECT_EQ(LinesOf(Utf16ToUtf8(written.substr(2), false), "\r\n"), Texts(preview.rows));
 }
 
 TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
@@ -179,7 +218,7 @@ TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
     const JoinPreview preview = PreviewJoin(window, 200);
     const std::vector<std::string> expected =
         horizontal ? std::vector<std::string>{"ac"} : std::vector<std::string>{"a", "c"};
-    EXPECT_EQ(preview.rows, expected);
+    EXPECT_EQ(Texts(preview.rows), expected);
     ASSERT_EQ(preview.problems.size(), 2u) << horizontal;
     EXPECT_EQ(preview.problems[0], dir / "gone" + ": No such file or directory");
     EXPECT_EQ(preview.problems[1].substr(0, (dir / "folder").size() + 2), dir / "folder" + ": ");

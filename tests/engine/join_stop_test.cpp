@@ -9,7 +9,7 @@
 
 #include "engine/file_handle.h"
 #include "engine/start_joining.h"
-#include "engine/text_stream.h"
+#include "engine/line_writer.h"
 #include "engine/vertical_join.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
@@ -159,26 +159,26 @@ TEST(JoinOutputCutBack, TakesTheOutputBackToAPositionWrittenOrStillInMemory) {
   JoinOutput output(folder);
   output.Open();
   EXPECT_EQ(output.Position(), 0u);
-  output.stream().Write("first\r\n");  // still in memory
+  output.writer().Write("first\r\n");  // still in memory
   const std::uint64_t after_first = output.Position();
   EXPECT_EQ(after_first, 7u);
   const FileHandle in = OpenInput(source);
   // Flushes "first" and copies the rest by the kernel, or writes it where it cannot.
-  std::size_t copied = output.stream().CopyFromFile(in.get(), 0, 100000);
-  if (copied < 100000) output.stream().Write(std::string(100000 - copied, 'k'));
+  std::size_t copied = output.writer().CopyFromFile(in.get(), 0, 100000);
+  if (copied < 100000) output.writer().Write(std::string(100000 - copied, 'k'));
   const std::uint64_t after_copy = output.Position();
   EXPECT_EQ(after_copy, 100007u);
-  output.stream().Write("partial");
+  output.writer().Write("partial");
   output.CutBackTo(after_copy);
   EXPECT_EQ(output.Position(), after_copy);
-  output.stream().Write("next\r\n");  // the next write lands at the cut
+  output.writer().Write("next\r\n");  // the next write lands at the cut
   output.Close();
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"),
             "first\r\n" + std::string(100000, 'k') + "next\r\n");
 
   JoinOutput again(folder);
   again.Open();
-  again.stream().Write("gone");
+  again.writer().Write("gone");
   again.CutBackTo(0);
   again.Close();
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "");

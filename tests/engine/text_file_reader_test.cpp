@@ -117,16 +117,18 @@ TEST(ReadFileLines, FailsForAMissingFile) {
   EXPECT_THROW(reader.ReadFileLines(dir / "missing"), std::exception);
 }
 
-TEST(SplitToLines, CutsOnlyAtCrLf) {
-  EXPECT_EQ(Lines(SplitToLines("")), (std::vector<std::string>{""}));
-  EXPECT_EQ(Lines(SplitToLines("a\r\n")), (std::vector<std::string>{"a", ""}));
-  EXPECT_EQ(Lines(SplitToLines("a\rb\nc\r\r\nd")), (std::vector<std::string>{"a\rb\nc\r", "d"}));
+TEST(LineArrayCopy, CutsOnlyAtCrLf) {
+  EXPECT_EQ(Lines(LineArray::CopyFrom("", LineCut::kCrLf)), (std::vector<std::string>{""}));
+  EXPECT_EQ(Lines(LineArray::CopyFrom("a\r\n", LineCut::kCrLf)),
+            (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(Lines(LineArray::CopyFrom("a\rb\nc\r\r\nd", LineCut::kCrLf)),
+            (std::vector<std::string>{"a\rb\nc\r", "d"}));
 }
 
-// Every line that a LineStream over `path` gives, read through `buffer_size` bytes.
+// Every line that a LineReader over `path` gives, read through `buffer_size` bytes.
 std::vector<std::string> StreamedLines(const std::string& path, LineCut cut,
                                        std::size_t buffer_size) {
-  LineStream stream = LineStream::Open(path, cut, buffer_size);
+  LineReader stream = LineReader::Open(path, cut, buffer_size);
   std::vector<std::string> out;
   while (std::optional<std::string_view> line = stream.Next()) out.emplace_back(*line);
   return out;
@@ -141,16 +143,15 @@ void ExpectStreamAgrees(const std::string& path, std::size_t buffer_size, const 
   const LineCut cut = counting.DetectLineCut(path);
   EXPECT_EQ(counting.UnicodeFlag(), whole.UnicodeFlag()) << name;
   EXPECT_EQ(counting.UTF8Flag(), whole.UTF8Flag()) << name;
-  for (const std::size_t scratch_size : {std::size_t{5}, std::size_t{40}, std::size_t{65536}}) {
-    MappedVector<char> scratch;
-    scratch.resize(scratch_size);
-    EXPECT_EQ(counting.CountFileLines(path, cut, scratch), expected.size())
-        << name << ", counted " << scratch_size << " bytes at a time";
+  EXPECT_EQ(counting.CountFileLines(path, cut), expected.size()) << name;
+  for (const std::size_t read_size : {std::size_t{16}, std::size_t{40}, std::size_t{65536}}) {
+    EXPECT_EQ(LineReader::Open(path, cut, read_size).CountLines(), expected.size())
+        << name << ", counted " << read_size << " bytes at a time";
   }
   EXPECT_EQ(StreamedLines(path, cut, buffer_size), expected) << name;
 }
 
-TEST(LineStream, CountsAndCutsLikeReadFileLines) {
+TEST(LineReader, CountsAndCutsLikeReadFileLines) {
   // Random texts over the bytes that matter to cutting and decoding, after each mark or none,
   // read through buffers of 16 bytes: line ends, CR LF pairs, surrogates and cut units fall on
   // every buffer edge, and on every edge of the counting's 16-byte steps.
@@ -171,7 +172,7 @@ TEST(LineStream, CountsAndCutsLikeReadFileLines) {
   }
 }
 
-TEST(LineStream, KeepsTheFixedCases) {
+TEST(LineReader, KeepsTheFixedCases) {
   // The edge cases of the whole-file reader, a line longer than the buffer among them.
   const std::string cases[] = {"",
                                "a\r\nb\r\n",
@@ -213,7 +214,7 @@ std::string EncodeMarked(const std::u32string& text, bool utf32, bool big_endian
   return out;
 }
 
-TEST(LineStream, DecodesAMarkedFileAcrossItsBufferEdges) {
+TEST(LineReader, DecodesAMarkedFileAcrossItsBufferEdges) {
   // Over 256 KiB of units a read: three quarters of a megabyte of lines with characters of
   // every width, pairs of surrogates and a lone one, and every kind of line end, so that units,
   // pairs and CR LF fall across the decoder's buffer edges.
@@ -236,7 +237,7 @@ TEST(LineStream, DecodesAMarkedFileAcrossItsBufferEdges) {
   }
 }
 
-TEST(LineStream, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThere) {
+TEST(LineReader, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThere) {
   const struct {
     const char* name;
     LineCut cut;
@@ -259,12 +260,12 @@ TEST(LineStream, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThe
   for (const auto& c : cases) {
     const std::string path = dir.Write("in", c.bytes);
     // At its size, the file gives every line.
-    LineStream whole = LineStream::Open(path, c.cut, 4, c.bytes.size());
+    LineReader whole = LineReader::Open(path, c.cut, 4, c.bytes.size());
     std::size_t lines = 0;
     while (whole.Next()) ++lines;
     EXPECT_EQ(lines, c.before_the_end.size() + 1) << c.name;
     // One byte short of what it should hold, it fails where its end is read.
-    LineStream stream = LineStream::Open(path, c.cut, 4, c.bytes.size() + 1);
+    LineReader stream = LineReader::Open(path, c.cut, 4, c.bytes.size() + 1);
     std::vector<std::string> given;
     try {
       while (std::optional<std::string_view> line = stream.Next()) given.emplace_back(*line);
@@ -276,10 +277,10 @@ TEST(LineStream, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThe
   }
 }
 
-TEST(LineStream, FailsForAMissingFile) {
+TEST(LineReader, FailsForAMissingFile) {
   testing::TempDir dir;
-  EXPECT_THROW(LineStream::Open(dir / "missing", LineCut::kStream, 4096), std::exception);
-  EXPECT_THROW(LineStream::Open(dir / "missing", LineCut::kDecoded, 4096), std::exception);
+  EXPECT_THROW(LineReader::Open(dir / "missing", LineCut::kStream, 4096), std::exception);
+  EXPECT_THROW(LineReader::Open(dir / "missing", LineCut::kDecoded, 4096), std::exception);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/failure.h"
 #include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 
@@ -404,17 +405,17 @@ TEST(FoldersWalk, OtherFailuresAreReportedAndTheWalkGoesOn) {
   tree.Dir("R/A/A1");
   const std::string root = tree.Path("R");
   TestPump pump;
-  // Yields: R entered, the name A read, then A has passed the existence test: removed there,
-  // its attribute word can no longer be read.
+  // The first yield, as R is entered, fails: reported under its statement, and R is still
+  // listed and walked.
   pump.on_events = [&] {
-    if (pump.calls == 3) std::filesystem::remove_all(tree.Path("R/A"));
+    if (pump.calls == 1) throw Failure("Out of luck");
   };
   const WalkResult walk = WalkFrom(root + "/", pump);
-  EXPECT_EQ(walk.folders, FolderList{root + "/"});
+  EXPECT_EQ(walk.folders, (FolderList{root + "/", root + "/A/", root + "/A/A1/"}));
   ASSERT_EQ(walk.reports.size(), 1u);
   EXPECT_TRUE(walk.reports[0].starts_with(
-      "No such file or directory\r\n"
-      "in Corvelle2021/08/31.AddFolder.GetSubDirectories2016 at line 108\r\r"))
+      "Out of luck\r\n"
+      "in Corvelle2021/08/31.AddFolder.GetSubDirectories2016 at line 106\r\r"))
       << walk.reports[0];
 }
 

@@ -17,9 +17,22 @@ namespace {
 
 using Marks = std::vector<std::pair<int, int>>;
 
-JoinPreview Preview(std::vector<std::string> rows, bool more = false) {
+// The preview of `rows`, where each '^' stands for `separator`, as the join marks it.
+JoinPreview Preview(const std::vector<std::string>& rows, bool more = false,
+                    const std::string& separator = ",") {
   JoinPreview p;
-  p.rows = std::move(rows);
+  for (const std::string& marked : rows) {
+    KeptRow row;
+    for (const char c : marked) {
+      if (c != '^') {
+        row.text += c;
+      } else if (!separator.empty()) {
+        row.separators.emplace_back(row.text.size(), separator.size());
+        row.text += separator;
+      }
+    }
+    p.rows.push_back(std::move(row));
+  }
   p.more = more;
   p.encoding = "the files' own bytes";
   p.line_end = "CR LF";
@@ -36,46 +49,48 @@ TEST(PreviewTextTest, ASmallHorizontalJoinShowsItsSeparatorsVisiblyAndMarked) {
   } cases[] = {
       {"tab",
        "\t",
-       {"a\x1F"
+       {"a^"
         "b",
-        "cc\x1F"},
+        "cc^"},
        "a→b\ncc→",
        {{1, 1}, {6, 1}}},
       {"space",
        " ",
-       {"a\x1F"
+       {"a^"
         "b"},
        "a·b",
        {{1, 1}}},
       {"comma",
        ",",
-       {"1\x1F"
-        "2\x1F"
+       {"1^"
+        "2^"
         "3"},
        "1,2,3",
        {{1, 1}, {3, 1}}},
-      {"custom of three", " | ", {"x\x1Fy", "\x1F"}, "x | y\n | ", {{1, 3}, {6, 3}}},
-      {"custom with a tab", ";\t", {"x\x1Fy"}, "x;→y", {{1, 2}}},
+      {"custom of three", " | ", {"x^y", "^"}, "x | y\n | ", {{1, 3}, {6, 3}}},
+      {"custom with a tab", ";\t", {"x^y"}, "x;→y", {{1, 2}}},
       // A tab in the files' own text is drawn the same way but is no separator.
       {"tab in the text",
        ",",
-       {"a\tb\x1F"
+       {"a\tb^"
         "c"},
        "a→b,c",
        {{3, 1}}},
       // Without a separator the rows are as they are.
       {"none", "", {"ab", "", "c"}, "ab\n\nc", {}},
+      // A file's own unit separator byte is its text, not a separator.
+      {"unit separator in the text", ",", {"a\x1f^b"}, "a\x1f,b", {{2, 1}}},
       // Positions count in the text shown, where "ü" is one character.
       {"wide characters",
        ",",
-       {"ü\x1F"
+       {"ü^"
         "€"},
        "ü,€",
        {{1, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PreviewText text = FormatPreview(Preview(c.rows), c.separator);
+    const PreviewText text = FormatPreview(Preview(c.rows, false, c.separator));
     EXPECT_EQ(text.body, QString::fromUtf8(c.body));
     EXPECT_EQ(text.separators, c.marks);
     for (const auto& [start, length] : text.separators) {
@@ -104,24 +119,20 @@ TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
     JoinPreview p = Preview(std::vector<std::string>(c.rows, "r"), c.more);
     p.encoding = c.encoding;
     p.line_end = c.line_end;
-    EXPECT_EQ(FormatPreview(p, ",").header, c.header);
+    EXPECT_EQ(FormatPreview(p).header, c.header);
   }
 }
 
 TEST(PreviewTextTest, TheFilesLeftOutAreListed) {
   JoinPreview p = Preview({"a"});
   p.problems = {"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"};
-  EXPECT_EQ(FormatPreview(p, "").problems,
+  EXPECT_EQ(FormatPreview(p).problems,
             (QStringList{"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"}));
 }
 
 TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighlighted) {
-  JoinPreview p =
-      Preview({"ab\x1F"
-               "c",
-               "d\x1F"
-               "ef"});
-  const PreviewText text = FormatPreview(p, ",");
+  JoinPreview p = Preview({"ab^c", "d^ef"});
+  const PreviewText text = FormatPreview(p);
   PreviewDialog dialog(text);
   dialog.show();
   auto* rows = dialog.findChild<QPlainTextEdit*>("previewText");
@@ -151,7 +162,7 @@ TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighl
 TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
   JoinPreview p = Preview({"a"});
   p.problems = {"/in/b.txt: Permission denied"};
-  PreviewDialog dialog(FormatPreview(p, ""));
+  PreviewDialog dialog(FormatPreview(p));
   dialog.show();
   auto* problems = dialog.findChild<QLabel*>("previewProblems");
   EXPECT_TRUE(problems->isVisible());
@@ -159,17 +170,16 @@ TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
       << problems->text().toStdString();
 }
 
-TEST(PreviewWindowTest, TheJoinSeesAStandInForEverySeparatorAndShowsNothing) {
+TEST(PreviewWindowTest, TheJoinSeesTheWindowsRequestAndShowsNothing) {
   TestWindow window;
   window.rows = {"/a", "/b"};
   window.horizontal = true;
   window.vertical = false;
-  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
-      {",", "\x1F"}, {"\t", "\x1F"}, {" :: ", "\x1F"}, {"", ""}, {std::nullopt, std::nullopt}};
+  const std::optional<std::string> cases[] = {",", "\t", " :: ", "", std::nullopt};
   PreviewWindow preview(window);
-  for (const auto& [separator, seen] : cases) {
+  for (const auto& separator : cases) {
     window.separator = separator;
-    EXPECT_EQ(preview.SelectedSeparator(), seen) << separator.value_or("(none)");
+    EXPECT_EQ(preview.SelectedSeparator(), separator) << separator.value_or("(none)");
   }
   EXPECT_EQ(preview.RowCount(), 2);
   EXPECT_EQ(preview.RowText(2), "/b");

@@ -1,8 +1,9 @@
-#include "engine/text_stream.h"
+#include "engine/line_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "engine/line_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -10,15 +11,15 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> ReadAllLines(const std::string& path, bool unicode = false) {
-  TextStream stream = TextStream::OpenTextFile(path, IoMode::kForReading, false, unicode);
+// The lines as the vertical join reads them.
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  LineReader reader = LineReader::Open(path, LineCut::kDecoded);
   std::vector<std::string> lines;
-  while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
-  stream.Close();
+  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
 }
 
-TEST(TextStreamReadLine, EndsLinesAtCrLfLfAndCr) {
+TEST(LineReaderReadLine, EndsLinesAtCrLfLfAndCr) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -38,7 +39,7 @@ TEST(TextStreamReadLine, EndsLinesAtCrLfLfAndCr) {
   for (const auto& c : cases) EXPECT_EQ(ReadAllLines(dir.Write("in", c.bytes)), c.lines);
 }
 
-TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
+TEST(LineReaderReadLine, JoinsCrLfSplitAcrossBufferRefills) {
   // Lines of every length around the 256 KiB buffer edge put a CR LF across it somewhere.
   testing::TempDir dir;
   std::string bytes;
@@ -51,7 +52,7 @@ TEST(TextStreamReadLine, JoinsCrLfSplitAcrossBufferRefills) {
   EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), expected);
 }
 
-TEST(TextStreamReadLine, ReadsACrAtTheBufferEdgeWithWhatFollowsIt) {
+TEST(LineReaderReadLine, ReadsACrAtTheBufferEdgeWithWhatFollowsIt) {
   // The stream reads 256 KiB at a time; the first line fills the buffer up to a CR that is its
   // last byte, and what comes after the CR decides what it ends.
   constexpr std::size_t kBuffer = 256 * 1024;
@@ -71,7 +72,7 @@ TEST(TextStreamReadLine, ReadsACrAtTheBufferEdgeWithWhatFollowsIt) {
     EXPECT_EQ(ReadAllLines(dir.Write("in", first + "\r" + c.after_cr)), c.lines) << c.name;
 }
 
-TEST(TextStreamReadLine, ReadsCrOnlyAndMixedLinesAcrossManyRefills) {
+TEST(LineReaderReadLine, ReadsCrOnlyAndMixedLinesAcrossManyRefills) {
   // Lines of every length from 0 to 299, ending in CR alone, or in CR LF, LF and CR in turn:
   // their ends fall on every position of the 256 KiB reads.
   testing::TempDir dir;
@@ -88,22 +89,21 @@ TEST(TextStreamReadLine, ReadsCrOnlyAndMixedLinesAcrossManyRefills) {
   }
 }
 
-TEST(TextStreamReadLine, ReadsALineLongerThanTheBuffer) {
+TEST(LineReaderReadLine, ReadsALineLongerThanTheBuffer) {
   testing::TempDir dir;
   const std::string longer(700 * 1024, 'q');
   EXPECT_EQ(ReadAllLines(dir.Write("in", longer + "\r\nend")),
             (std::vector<std::string>{longer, "end"}));
 }
 
-TEST(TextStreamReadLine, DecodesUnicodeModeByMark) {
+TEST(LineReaderReadLine, DecodesUtf16ByItsMarkInEitherOrder) {
   testing::TempDir dir;
-  EXPECT_EQ(ReadAllLines(dir.Write("le", "\xFF\xFEx\0\r\0\n\0y\0"s), true),
+  EXPECT_EQ(ReadAllLines(dir.Write("le", "\xFF\xFEx\0\r\0\n\0y\0"s)),
             (std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(ReadAllLines(dir.Write("be", "\xFE\xFF\0x\0\n"s), true),
-            (std::vector<std::string>{"x"}));
+  EXPECT_EQ(ReadAllLines(dir.Write("be", "\xFE\xFF\0x\0\n"s)), (std::vector<std::string>{"x"}));
 }
 
-TEST(TextStreamReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
+TEST(LineReaderReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -146,14 +146,11 @@ TEST(TextStreamReadLine, ByMarkDecodesOnlyUtf16AndUtf32) {
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
-    TextStream stream = TextStream::OpenTextFileByMark(dir.Write("in", c.bytes));
-    std::vector<std::string> lines;
-    while (!stream.AtEndOfStream()) lines.emplace_back(stream.ReadLine());
-    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(ReadAllLines(dir.Write("in", c.bytes)), c.lines) << c.name;
   }
 }
 
-TEST(TextStreamReadLine, DecodesASurrogatePairCutByARead) {
+TEST(LineReaderReadLine, DecodesASurrogatePairCutByARead) {
   // Files of a little over one 256 KiB read, with a pair of UTF-16 surrogates at every even
   // position around the read's end: the two halves meet wherever the read cuts them.
   testing::TempDir dir;
@@ -171,68 +168,45 @@ TEST(TextStreamReadLine, DecodesASurrogatePairCutByARead) {
     expected +=
         "\xF0\x9F\x98\x80"
         "b";
-    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes), true), std::vector<std::string>{expected})
+    EXPECT_EQ(ReadAllLines(dir.Write("in", bytes)), std::vector<std::string>{expected})
         << "pair at byte " << at;
   }
 }
 
-TEST(TextStreamWrite, EndsLinesWithCrLf) {
+TEST(LineWriter, EndsLinesWithTheChosenEnd) {
   testing::TempDir dir;
-  const std::string path = dir / "out";
-  TextStream out = TextStream::OpenTextFile(path, IoMode::kForWriting, true);
-  out.WriteLine("a");
-  out.WriteBlankLines(1);
-  out.Write("b");
-  out.Close();
-  EXPECT_EQ(testing::ReadBytes(path), "a\r\n\r\nb");
-}
-
-TEST(TextStreamWrite, WritingEmptiesAndAppendingAdds) {
-  testing::TempDir dir;
-  const std::string path = dir.Write("out", "old content");
-  TextStream::OpenTextFile(path, IoMode::kForWriting, true).Close();
-  EXPECT_EQ(testing::ReadBytes(path), "");
-  for (const char* text : {"1", "2"}) {
-    TextStream out = TextStream::OpenTextFile(path, IoMode::kForAppending, true);
-    out.WriteLine(text);
+  for (const auto& [end, expected] :
+       {std::pair{LineEnd::kCrLf, "a\r\n\r\nb"}, std::pair{LineEnd::kLf, "a\n\nb"}}) {
+    const std::string path = dir / "out";
+    LineWriter out(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC), end);
+    out.WriteLine("a");
+    out.WriteLine({});
+    out.Write("b");
     out.Close();
+    EXPECT_EQ(testing::ReadBytes(path), expected);
   }
-  EXPECT_EQ(testing::ReadBytes(path), "1\r\n2\r\n");
 }
 
-TEST(TextStreamWrite, UnicodeModeWritesAMarkOnlyAtTheStart) {
+TEST(LineWriter, UnicodeWritesTheMarkFirstAndEveryLineInUtf16) {
   testing::TempDir dir;
   const std::string path = dir / "out";
-  TextStream first = TextStream::OpenTextFile(path, IoMode::kForWriting, true, true);
-  first.Write("a\xC3\xA9");
-  first.Close();
-  TextStream more = TextStream::OpenTextFile(path, IoMode::kForAppending, true, true);
-  more.Write("b");
-  more.Close();
+  LineWriter out(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC), LineEnd::kCrLf, true);
+  out.Write("a\xC3\xA9");
+  out.WriteLine("b");
+  out.Close();
   EXPECT_EQ(testing::ReadBytes(path),
             "\xFF\xFE"
-            "a\0\xE9\0b\0"s);
+            "a\0\xE9\0b\0\r\0\n\0"s);
 }
 
-TEST(TextStreamOpen, FailsWithTheSystemsText) {
+TEST(LineReaderOpen, FailsWithTheSystemsText) {
   testing::TempDir dir;
   try {
-    TextStream::OpenTextFile(dir / "missing", IoMode::kForReading);
+    LineReader::Open(dir / "missing", LineCut::kDecoded);
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "No such file or directory");
   }
-  EXPECT_THROW(TextStream::OpenTextFile(dir / "no/such/out", IoMode::kForWriting, true),
-               std::exception);
-}
-
-TEST(DeleteFile, ForcedDeletionRemovesReadOnlyFiles) {
-  testing::TempDir dir;
-  const std::string path = dir.Write("ro", "x");
-  ::chmod(path.c_str(), 0444);
-  DeleteFile(path, true);
-  EXPECT_EQ(testing::ReadBytes(path), "<missing>");
-  EXPECT_THROW(DeleteFile(path, true), std::exception);
 }
 
 }  // namespace

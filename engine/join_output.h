@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/file_identity.h"
+#include "engine/file_handle.h"
+#include "engine/line_writer.h"
+#include "host/join_options.h"
+
+namespace weftline {
+
+// A row of output kept in memory: its text without the line end, and where the separators
+// between the files' fields stand in it (the start and length of each, in bytes).
+struct KeptRow {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> separators;
+
+  bool operator==(const KeptRow&) const = default;
+};
+
+// The output of a join: a file in the held output folder, standard output, or rows kept in
+// memory for a preview. It is opened by the first write and kept open to the end of the run:
+// every later file is written through the same descriptor, so nothing done to its name
+// meanwhile sends the rest elsewhere. Failures throw a Failure naming it.
+class JoinOutput {
+ public:
+  // The output file in `folder`, each line ending with `line_end`.
+  explicit JoinOutput(const OutputFolder& folder, LineEnd line_end = LineEnd::kCrLf)
+      : folder_(&folder), name_(folder.output_path()), line_end_(line_end) {}
+  // The stream already open at `fd` (standard output), named `name` in reports. It is
+  // written as it goes: it cannot be cut back, and it has no name to check.
+  static JoinOutput ToStream(int fd, std::string name, LineEnd line_end);
+  // The first `max_rows` rows, kept in memory.
+  static JoinOutput InMemory(std::size_t max_rows, LineEnd line_end);
+
+  const std::string& path() const { return name_; }
+  bool is_open() const { return writer_.has_value() || open_in_memory_; }
+  // Creates the file, or empties the one there; never through a link at its name. With
+  // `unicode` the lines are written in UTF-16 little-endian after its mark.
+  void Open(bool unicode = false);
+  // The open file's writer, for an output that is not kept in memory.
+  LineWriter& writer() { return *writer_; }
+  // The open file's identity.
+  const FileIdentity& id() const { return id_; }
+  // True when the file at `path` (links followed) is the output: the open file, or before it
+  // is made, what is at its name (a link there not followed) or, when nothing is, its place.
+  // Never fails.
+  bool IsFile(const std::string& path) const;
+  // True when rows are kept in memory rather than written.
+  bool in_memory() const { return fd_ < 0 && !folder_; }
+  LineEnd line_end() const { return line_end_; }
+  // True when the output was opened to be written in UTF-16.
+  bool unicode() const { return unicode_; }
+
+  // Writes `text` and the line end; an output kept in memory keeps it as a row.
+  void WriteLine(std::string_view text) {
+    if (writer_) return writer_->WriteLine(text);
+    KeepRow(text, {});
+  }
+  // Keeps a row in memory with its separators; a row past the room marks the output full
+  // and is dropped.
+  void KeepRow(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>> separators);
+  // The rows kept, and whether one was dropped for want of room: the join has shown all it
+  // may.
+  const std::vector<KeptRow>& rows() const { return rows_; }
+  bool Full() const { return full_; }
+
+  // Hands what was written to the file, so whatever runs next finds it complete up to here.
+  void Flush();
+  // Where the next byte written will lie in the file.
+  std::uint64_t Position() const;
+  // Takes everything from `position` on back out of the file; the next write lands there.
+  void CutBackTo(std::uint64_t position);
+  // Checks that the output's name still leads to the open file: a name moved, removed or
+  // replaced by another file or a link ends the run.
+  void CheckName() const;
+  // Flushes, checks the name and closes the file.
+  void Close();
+  // The above do nothing before the file is opened, and the last four nothing for a stream or
+  // memory but flush.
+
+ private:
+  JoinOutput(std::string name, int fd, LineEnd line_end, std::size_t max_rows)
+      : name_(std::move(name)), line_end_(line_end), fd_(fd), max_rows_(max_rows) {}
+
+  const OutputFolder* folder_ = nullptr;
+  std::string name_;
+  LineEnd line_end_ = LineEnd::kCrLf;
+  int fd_ = -1;  // the stream written, when not a folder's file
+  bool unicode_ = false;
+  std::optional<LineWriter> writer_;
+  FileIdentity id_;
+  // Kept in memory.
+  std::size_t max_rows_ = 0;
+  bool open_in_memory_ = false;
+  bool full_ = false;
+  std::vector<KeptRow> rows_;
+};
+
+}  // namespace weftline

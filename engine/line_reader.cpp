@@ -1,0 +1,503 @@
+#include "engine/line_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/failure.h"
+#include "engine/line_writer.h"
+
+namespace weftline {
+namespace {
+
+// Where passing over CR LF lines block by block stopped.
+struct BlockPass {
+  long lines = 0;             // lines passed
+  std::size_t line_end = 0;   // just after the last LF passed, when lines > 0
+  std::size_t resume_at = 0;  // where the line-by-line search goes on
+};
+
+#if defined(__SSE2__)
+// Where the CRs and the LFs are among the 64 bytes at `block`: bit i for byte i.
+struct CrLfMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+inline CrLfMasks MasksOf64(const char* block) {
+  const __m128i cr_bytes = _mm_set1_epi8('\r');
+  const __m128i lf_bytes = _mm_set1_epi8('\n');
+  CrLfMasks masks{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    const auto shift = static_cast<unsigned>(16 * k);
+    masks.cr |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr_bytes)))}
+                << shift;
+    masks.lf |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf_bytes)))}
+                << shift;
+  }
+  return masks;
+}
+
+// The same with 32-byte compares, on processors that have them.
+[[gnu::target("avx2")]] inline CrLfMasks MasksOf64Avx2(const char* block) {
+  const __m256i cr_bytes = _mm256_set1_epi8('\r');
+  const __m256i lf_bytes = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+  const auto cr_low =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr_bytes)));
+  const auto cr_high =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr_bytes)));
+  const auto lf_low =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf_bytes)));
+  const auto lf_high =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf_bytes)));
+  return {cr_low | std::uint64_t{cr_high} << 32, lf_low | std::uint64_t{lf_high} << 32};
+}
+
+// The number of bits set in `bits`, without the library call that a processor without its own
+// instruction for it takes.
+inline int BitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+[[gnu::target("popcnt")]] inline int BitCountPopcnt(std::uint64_t bits) {
+  return __builtin_popcountll(bits);
+}
+
+// Passes the 64-byte blocks from `at` (where no line end is pending) to `end` in which every
+// CR is followed by LF and every LF follows a CR, counting their lines, until a block would
+// reach `wanted` lines or breaks the rule. Most of a file of CR LF lines is passed so, without
+// a search a line; what is left goes line by line.
+template <CrLfMasks (*Masks)(const char*), int (*Count)(std::uint64_t)>
+[[gnu::always_inline]] inline BlockPass PassCrLfBlocksWith(const char* text, std::size_t at,
+                                                           std::size_t end, long wanted) {
+  BlockPass pass;
+  std::uint64_t carry = 0;  // 1 when the block before ended in CR
+  std::size_t i = at;
+  while (end - i >= 64) {
+    const CrLfMasks masks = Masks(text + i);
+    if (masks.lf != ((masks.cr << 1) | carry)) break;
+    if (masks.lf != 0) {
+      const int lines = Count(masks.lf);
+      if (pass.lines + lines >= wanted) break;
+      pass.lines += lines;
+      pass.line_end = i + static_cast<std::size_t>(64 - __builtin_clzll(masks.lf));
+    }
+    carry = masks.cr >> 63;
+    i += 64;
+  }
+  // A CR that ended the last block passed is searched again with what follows it.
+  pass.resume_at = i - carry;
+  return pass;
+}
+
+BlockPass PassCrLfBlocksSse2(const char* text, std::size_t at, std::size_t end, long wanted) {
+  return PassCrLfBlocksWith<MasksOf64, BitCount>(text, at, end, wanted);
+}
+
+[[gnu::target("avx2,popcnt"), gnu::flatten]] BlockPass PassCrLfBlocksAvx2(const char* text,
+                                                                          std::size_t at,
+                                                                          std::size_t end,
+                                                                          long wanted) {
+  return PassCrLfBlocksWith<MasksOf64Avx2, BitCountPopcnt>(text, at, end, wanted);
+}
+
+BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return avx2 ? PassCrLfBlocksAvx2(text, at, end, wanted)
+              : PassCrLfBlocksSse2(text, at, end, wanted);
+}
+#else
+BlockPass PassCrLfBlocks(const char*, std::size_t at, std::size_t, long) {
+  BlockPass pass;
+  pass.resume_at = at;
+  return pass;
+}
+#endif
+
+// The line ends of a file read piece by piece, counted by the rule that cuts them.
+class LineEndCounter {
+ public:
+  // Counts the ends in the next `size` bytes of the file.
+  void Add(const char* data, std::size_t size) {
+    if (size == 0) return;
+    if (last_ == '\r' && data[0] == '\n') ++crlf_;
+    Count(data, size);
+    last_ = data[size - 1];
+    bytes_ += size;
+  }
+  // As many lines as the kStream cut gives: an end of line each, CR LF counted once, and a
+  // last line without one; an empty file has one empty line.
+  std::size_t StreamLines() const {
+    if (bytes_ == 0) return 1;
+    const bool ends_with_break = last_ == '\r' || last_ == '\n';
+    return lf_ + cr_ - crlf_ + (ends_with_break ? 0 : 1);
+  }
+  // As many lines as cutting at every CR LF gives.
+  std::size_t CrLfLines() const { return crlf_ + 1; }
+
+ private:
+  void Count(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 16 bytes a step, counted in byte lanes that are summed before they can overflow. Each step
+    // also looks one byte ahead for the LF of a CR LF, so it stops 17 bytes before the end.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    auto sum = [&](__m128i lanes) {
+      const __m128i halves = _mm_sad_epu8(lanes, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+    };
+    while (n - i >= 17) {
+      std::size_t steps = std::min<std::size_t>((n - i - 1) / 16, 255);
+      __m128i lfs = zero, crs = zero, pairs = zero;
+      for (; steps > 0; --steps, i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
+        lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(bytes, lf));
+        crs = _mm_sub_epi8(crs, is_cr);
+        pairs = _mm_sub_epi8(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(next, lf)));
+      }
+      lf_ += sum(lfs);
+      cr_ += sum(crs);
+      crlf_ += sum(pairs);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (p[i] == '\n') {
+        ++lf_;
+      } else if (p[i] == '\r') {
+        ++cr_;
+        if (i + 1 < n && p[i + 1] == '\n') ++crlf_;
+      }
+    }
+  }
+
+  std::size_t lf_ = 0, cr_ = 0, crlf_ = 0, bytes_ = 0;
+  char last_ = 0;
+};
+
+// Readers come and go once a file. Keeping two buffers aside spares each new one the page faults
+// of fresh memory, which cost the vertical join a tenth of its time.
+std::vector<MappedVector<char>>& SpareBuffers() {
+  static thread_local std::vector<MappedVector<char>> spares;
+  return spares;
+}
+
+// A buffer of kFileBufferSize bytes' room when one is kept, its contents left over.
+MappedVector<char> TakeSpareBuffer() {
+  std::vector<MappedVector<char>>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  MappedVector<char> buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+void KeepSpareBuffer(MappedVector<char>&& buffer) {
+  std::vector<MappedVector<char>>& spares = SpareBuffers();
+  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
+      buffer.capacity() <= 2 * kFileBufferSize)
+    spares.push_back(std::move(buffer));
+}
+
+}  // namespace
+
+struct stat FileSource::Status() const {
+  struct stat st {};
+  if (::fstat(file_.get(), &st) != 0) throw SystemFailure(errno);
+  return st;
+}
+
+LineReader::LineReader() = default;
+LineReader::LineReader(LineReader&&) noexcept = default;
+LineReader& LineReader::operator=(LineReader&&) noexcept = default;
+LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }
+
+LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
+                            std::uint64_t least_size) {
+  LineReader reader;
+  reader.cut_ = cut;
+  reader.least_size_ = least_size;
+  FileHandle file = OpenInput(path, reader.opened_);
+  // A file that one read takes whole gains nothing from read-ahead advice but a system call.
+  if (reader.opened_.st_size > static_cast<off_t>(buffer_size))
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  reader.source_ = std::make_unique<FileSource>(std::move(file), IsStream(reader.opened_));
+  if (buffer_size == kFileBufferSize) reader.storage_ = TakeSpareBuffer();
+  reader.storage_.resize(std::max<std::size_t>(buffer_size, 16));
+  reader.data_ = reader.storage_.data();
+  reader.mark_unread_ = cut == LineCut::kDecoded;
+  if (cut == LineCut::kCrLf) {
+    reader.repair_utf8_ = true;
+    while (reader.end_ < kUtf8Mark.size() && reader.Fill()) {
+    }
+    if (std::string_view(reader.data_, reader.end_).starts_with(kUtf8Mark))
+      reader.begin_ = kUtf8Mark.size();
+  }
+  return reader;
+}
+
+LineReader LineReader::Over(std::string_view text, LineCut cut) {
+  static char nothing = 0;
+  LineReader reader;
+  reader.cut_ = cut;
+  reader.data_ = text.empty() ? &nothing : const_cast<char*>(text.data());
+  reader.end_ = text.size();
+  reader.eof_ = true;
+  reader.buffer_has_cr_ = !text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr;
+  return reader;
+}
+
+std::size_t LineReader::ReadSource(char* data, std::size_t size) {
+  const std::size_t n = source_->Read(data, size);
+  source_read_ += n;
+  return n;
+}
+
+bool LineReader::EndReached() {
+  eof_ = true;
+  if (source_read_ < least_size_) throw Failure(kChangedWhileJoined);
+  return false;
+}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  // The bytes handed out make room when little is left after the others. Kept otherwise, the
+  // lines passed over in a small file are still at hand when the read that finds its end
+  // returns.
+  if (begin_ > 0 && (decoding_ || storage_.size() - end_ < storage_.size() / 2)) {
+    std::memmove(data_, data_ + begin_, end_ - begin_);
+    buffer_offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (decoding_) return FillDecoded();
+  // A line longer than the buffer makes it grow; it never shrinks for the rest of the file.
+  if (end_ == storage_.size()) Reserve(storage_.size());
+  const std::size_t n = ReadSource(data_ + end_, storage_.size() - end_);
+  if (n == 0) return EndReached();
+  end_ += n;
+  if (mark_unread_) {
+    mark_unread_ = false;
+    if (StartDecodingByMark()) return FillDecoded();
+  }
+  buffer_has_cr_ = std::memchr(data_ + begin_, '\r', end_ - begin_) != nullptr;
+  return true;
+}
+
+void LineReader::Reserve(std::size_t more) {
+  if (storage_.size() - end_ >= more) return;
+  storage_.resize(end_ + std::max(more, storage_.size()));
+  data_ = storage_.data();
+}
+
+bool LineReader::StartDecodingByMark() {
+  // A mark takes 4 bytes at most; the first read stops short of them only near the end.
+  while (end_ < 4) {
+    const std::size_t n = ReadSource(data_ + end_, storage_.size() - end_);
+    if (n == 0) break;
+    end_ += n;
+  }
+  decoding_ = UnicodeMarkOf({data_, end_});
+  if (!decoding_) return false;
+  // What was read goes to the undecoded bytes, without the mark.
+  raw_.assign(data_ + decoding_->size, end_ - decoding_->size);
+  raw_kept_ = raw_.size();
+  raw_.resize(std::max(raw_kept_ + 4, kFileBufferSize));
+  end_ = 0;
+  return true;
+}
+
+bool LineReader::FillDecoded() {
+  for (;;) {
+    const std::size_t n = ReadSource(raw_.data() + raw_kept_, raw_.size() - raw_kept_);
+    const std::size_t have = raw_kept_ + n;
+    // At the end, a cut unit is decoded as it is, so that no byte is lost.
+    const std::size_t whole = n == 0 ? have : WholeUnits(raw_.data(), have, *decoding_);
+    if (whole == 0) {
+      raw_kept_ = have;
+      if (n == 0) return EndReached();
+      continue;
+    }
+    const std::string text = DecodeUnits({raw_.data(), whole}, *decoding_);
+    Reserve(text.size());
+    std::memcpy(data_ + end_, text.data(), text.size());
+    end_ += text.size();
+    std::memmove(raw_.data(), raw_.data() + whole, have - whole);
+    raw_kept_ = have - whole;
+    buffer_has_cr_ = std::memchr(data_, '\r', end_) != nullptr;
+    return true;
+  }
+}
+
+std::string_view LineReader::ReadLineAnyEnd() {
+  any_line_ = true;
+  for (;;) {
+    const std::size_t from = begin_ + scanned_;
+    const LineBreak found = FindLineBreak(data_ + from, end_ - from, eof_, buffer_has_cr_);
+    if (found.terminator > 0) {
+      const std::string_view line(data_ + begin_, scanned_ + found.content);
+      begin_ = from + found.content + found.terminator;
+      scanned_ = 0;
+      return line;
+    }
+    if (eof_) {
+      const std::string_view line(data_ + begin_, end_ - begin_);
+      begin_ = end_;
+      scanned_ = 0;
+      return line;
+    }
+    // The line goes on past the bytes read so far: read more, without scanning twice.
+    scanned_ += found.content;
+    Fill();
+  }
+}
+
+std::optional<std::string_view> LineReader::NextAnyEnd() {
+  if (done_) return std::nullopt;
+  if (cut_ == LineCut::kCrLf) return NextCrLfLine();
+  if (AtEnd()) {
+    // An empty text is one empty line.
+    done_ = true;
+    if (any_line_) return std::nullopt;
+    any_line_ = true;
+    return std::string_view();
+  }
+  return ReadLineAnyEnd();
+}
+
+std::optional<std::string_view> LineReader::NextCrLfLine() {
+  for (;;) {
+    const char* const start = data_ + begin_;
+    const char* const end = data_ + end_;
+    const char* cr = start + scanned_;
+    while ((cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))) != nullptr &&
+           cr + 1 < end && cr[1] != '\n')
+      ++cr;
+    std::string_view line;
+    if (cr != nullptr && cr + 1 < end) {
+      line = {start, static_cast<std::size_t>(cr - start)};
+      begin_ += line.size() + 2;
+    } else if (eof_) {
+      // After the last CR LF comes one more line, empty when the text ends with CR LF.
+      line = {start, static_cast<std::size_t>(end - start)};
+      begin_ = end_;
+      done_ = true;
+    } else {
+      // A CR as the last byte read is looked at again with the byte after it.
+      scanned_ = static_cast<std::size_t>((cr != nullptr ? cr : end) - start);
+      Fill();
+      continue;
+    }
+    scanned_ = 0;
+    any_line_ = true;
+    if (!repair_utf8_ || IsValidUtf8(line)) return line;
+    // Invalid parts never reach a CR or LF, so replacing them line by line gives what
+    // replacing them in the whole text gives.
+    replaced_ = ReplaceInvalidUtf8(line);
+    return std::string_view(replaced_);
+  }
+}
+
+std::size_t LineReader::CountLines() {
+  if (cut_ == LineCut::kDecoded) {
+    // The first read tells the mark; a decoded file is counted as its lines are cut.
+    AtEnd();
+    if (decoding_) {
+      std::size_t lines = 0;
+      while (Next()) ++lines;
+      return lines;
+    }
+  }
+  // The other cuts count the ends among the bytes as they are: a mark holds none.
+  LineEndCounter counter;
+  counter.Add(data_ + begin_, end_ - begin_);
+  if (!eof_) {
+    while (const std::size_t n = ReadSource(data_, storage_.size())) counter.Add(data_, n);
+  }
+  begin_ = end_ = 0;
+  eof_ = done_ = true;
+  return cut_ == LineCut::kCrLf ? counter.CrLfLines() : counter.StreamLines();
+}
+
+long LineReader::CopyLfLines(long max_lines, LineWriter& out) {
+  if (buffer_has_cr_ || scanned_ != 0 || !out.plain()) return 0;
+  long copied = 0;
+  while (copied < max_lines) {
+    const char* const from = data_ + begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+    if (lf == nullptr) break;
+    const auto size = static_cast<std::size_t>(lf - from);
+    if (!out.AppendLineIfRoom({from, size})) break;
+    begin_ += size + 1;
+    ++copied;
+  }
+  return copied;
+}
+
+long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& before_read) {
+  if (begin_ >= end_ && !Fill()) return 0;
+  if (decoding_ || offset_file() < 0) return 0;
+  // Bytes passed over since the reader last gave a line start a new run.
+  if (buffer_offset_ + begin_ != passed_to_) passed_from_ = passed_to_ = buffer_offset_ + begin_;
+  long passed = 0;
+  // [begin_, at) is the start of the line being passed, without a terminator.
+  std::size_t at = begin_;
+  while (passed < max_lines) {
+    const char* const text = data_;
+    const BlockPass blocks = PassCrLfBlocks(text, at, end_, max_lines - passed);
+    if (blocks.lines > 0) {
+      passed += blocks.lines;
+      begin_ = blocks.line_end;
+    }
+    at = blocks.resume_at;
+    const char* const found = FindCrOrLf(text + at, end_ - at);
+    if (found && *found == '\n') break;  // LF alone
+    if (found && found + 1 < text + end_) {
+      if (found[1] != '\n') break;  // CR alone
+      begin_ = at = static_cast<std::size_t>(found - text) + 2;
+      ++passed;
+      continue;
+    }
+    // The line goes on past what was read, or ends in a CR that what follows decides. Its
+    // start is passed over, all but the last byte, so that a long line never grows the
+    // buffer and its end is read with what follows.
+    if (end_ - begin_ > 1) begin_ = end_ - 1;
+    passed_to_ = buffer_offset_ + begin_;
+    if (passed_to_ > passed_from_) before_read();
+    if (!Fill()) break;  // the last line has no terminator, or ends in CR alone
+    at = begin_;
+  }
+  passed_to_ = buffer_offset_ + begin_;
+  return passed;
+}
+
+LineReader::PassedBytes LineReader::TakePassed() {
+  PassedBytes passed;
+  passed.offset = passed_from_;
+  passed.size = static_cast<std::size_t>(passed_to_ - passed_from_);
+  if (passed_from_ >= buffer_offset_) passed.at_hand = data_ + (passed_from_ - buffer_offset_);
+  passed_from_ = passed_to_;
+  return passed;
+}
+
+}  // namespace weftline

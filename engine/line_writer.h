@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/file_handle.h"
+#include "host/join_options.h"
+
+namespace weftline {
+
+// Lines written to an open file through one reused buffer, each ending with the chosen line
+// end: as their bytes are, or in UTF-16 little-endian after its mark.
+class LineWriter {
+ public:
+  // Writes into `file`, already open for writing, each line ending with `line_end`; with
+  // `unicode` in UTF-16 little-endian after its mark.
+  explicit LineWriter(FileHandle file, LineEnd line_end = LineEnd::kCrLf, bool unicode = false);
+  LineWriter(LineWriter&&) noexcept = default;
+  LineWriter& operator=(LineWriter&&) noexcept = default;
+  // Flushes what is left; a write failure at this point is lost, so writers call Close().
+  ~LineWriter();
+
+  // Writes `text` and the line end.
+  void WriteLine(std::string_view text) {
+    if (!AppendLineIfRoom(text)) WriteLineAnyWay(text);
+  }
+  // Puts `text` and the line end into the buffer when the writer writes bytes as they are and
+  // they fit; false, writing nothing, otherwise.
+  bool AppendLineIfRoom(std::string_view text) {
+    if (!plain_ || buffer_.size() + text.size() + end_text_.size() > kFileBufferSize) return false;
+    buffer_.append(text);
+    buffer_.append(end_text_);
+    return true;
+  }
+  // True when lines go to the file as their bytes are, not encoded.
+  bool plain() const { return plain_; }
+  // The end of every line written, and its bytes before any encoding.
+  LineEnd line_end() const { return line_end_; }
+  std::string_view LineEndText() const { return end_text_; }
+  // Writes `text` as it is (encoded in UTF-16 when the writer is).
+  void Write(std::string_view text);
+  // Writes `bytes`, already in the file's encoding, as they are: text converted piece by
+  // piece, so that no character forms across two pieces.
+  void WriteEncoded(std::string_view bytes);
+  // Hands everything written so far to the file.
+  void Flush();
+  // How many bytes written are still waiting in memory for the next flush.
+  std::size_t UnflushedBytes() const { return buffer_.size(); }
+  // Hands everything written so far to the file, then has the kernel copy `size` bytes of the
+  // file open at `from_fd`, starting at `offset`, after them, without their passing through
+  // memory. Returns how many it copied: fewer, down to none, where the kernel cannot copy
+  // between these two files (another file system, a file system without the copy) or the
+  // input ended early. The caller writes the rest. Throws only when the flush fails.
+  std::size_t CopyFromFile(int from_fd, std::uint64_t offset, std::size_t size);
+  // True when bytes already in memory are better copied by the kernel than written: on a
+  // network file system, where the server copies them without their crossing the network
+  // again. Elsewhere the kernel's copy reads the page cache a second time, which cost a
+  // vertical join of CR LF files 40% more than writing the bytes read (ext4).
+  bool PrefersKernelCopy() const;
+  // Flushes and closes; throws when the last writes fail.
+  void Close();
+  // The open descriptor.
+  int fd() const { return file_.get(); }
+
+ private:
+  // WriteLine for a writer that encodes, or a line that fills the buffer.
+  void WriteLineAnyWay(std::string_view text);
+
+  FileHandle file_;
+  bool server_copies_ = false;  // written on a network file system that copies on its side
+  bool plain_ = true;           // bytes go to the buffer as they are, not encoded
+  LineEnd line_end_ = LineEnd::kCrLf;
+  std::string_view end_text_;
+  std::string buffer_;
+};
+
+// The kernel's copy between two files (copy_file_range). A test puts another in its place,
+// which writers then prefer on any file system, to see a join copy and fall back; returns the
+// one it replaces.
+using KernelCopy = ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned);
+KernelCopy ReplaceKernelCopy(KernelCopy copy);
+
+}  // namespace weftline
