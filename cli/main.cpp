@@ -45,6 +45,12 @@ constexpr char kHelp[] =
     "  -c, --custom TEXT           use TEXT as the separator (may be empty)\n"
     "      --align                 horizontal: a file that has run out still gives an empty\n"
     "                              field and its separator (default: later files move left)\n"
+    "      --quote                 horizontal: quote fields as CSV: a field that holds the\n"
+    "                              separator, a double quote, CR or LF goes in double quotes,\n"
+    "                              its double quotes doubled (implies --align; needs a\n"
+    "                              separator). Each file's line is one field, so a line of a\n"
+    "                              CSV file with several columns becomes one quoted field\n"
+    "                              when it holds the separator\n"
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
     "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
@@ -54,6 +60,10 @@ constexpr char kHelp[] =
     "                              PATTERN: {name} the file's name, {path} its path as\n"
     "                              given, {n} its number from 1 (default '==> {name} <==')\n"
     "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
+    "  -z, --decompress            read files compressed with gzip, bzip2, xz or zstd as the\n"
+    "                              text they hold (known by their first bytes; other files\n"
+    "                              are read as they are); -x EXT then also takes EXT.gz,\n"
+    "                              EXT.bz2, EXT.xz and EXT.zst\n"
     "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
     "                              (* for every file, the default; '*.EXT' is the same)\n"
     "      --files-from LIST       also join the paths in the file LIST, one a line, after\n"
@@ -146,6 +156,7 @@ enum LongOnly {
   kBanner,
   kLineEnd,
   kAlign,
+  kQuote,
   kOutputName,
   kStdout,
   kFilesFrom,
@@ -200,6 +211,8 @@ static int Run(int argc, char** argv) {
       {"banner", optional_argument, nullptr, kBanner},
       {"line-end", required_argument, nullptr, kLineEnd},
       {"align", no_argument, nullptr, kAlign},
+      {"quote", no_argument, nullptr, kQuote},
+      {"decompress", no_argument, nullptr, 'z'},
       {"output-name", required_argument, nullptr, kOutputName},
       {"stdout", no_argument, nullptr, kStdout},
       {"files-from", required_argument, nullptr, kFilesFrom},
@@ -214,7 +227,7 @@ static int Run(int argc, char** argv) {
   opterr = 0;
   int option;
   // The leading ':' tells a missing value from an unknown option; options and files may mix.
-  while ((option = getopt_long(argc, argv, ":o:Hs:c:erx:0h", kOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, ":o:Hs:c:erx:z0h", kOptions, nullptr)) != -1) {
     switch (option) {
       case 'o':
         request.output_folder = optarg;
@@ -287,6 +300,12 @@ static int Run(int argc, char** argv) {
       case kAlign:
         request.options.align_columns = true;
         break;
+      case kQuote:
+        request.options.quote_fields = true;
+        break;
+      case 'z':
+        request.options.decompress = true;
+        break;
       case kOutputName:
         request.options.output_name = optarg;
         break;
@@ -339,6 +358,7 @@ static int Run(int argc, char** argv) {
     output_path = weftline::OutputPathFor(request.output_folder, request.options.output_name);
   }
   const weftline::OutputFileIdentity output(output_path);
+  const weftline::NamePattern folder_pattern(pattern, request.options.decompress);
   weftline::CliWindow window(std::move(request));
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
   // Standard input and named pipes are rows of their own, read as streams.
@@ -357,7 +377,7 @@ static int Run(int argc, char** argv) {
     }
     rows.Begin(path);
     if (kind == ArgumentKind::kFolder) {
-      weftline::DropPaths({path}, pattern, rows, window, window, {}, &notes);
+      weftline::DropPaths({path}, folder_pattern, rows, window, window, {}, &notes);
     } else {
       rows.AppendRow(path);
     }

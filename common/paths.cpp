@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "common/file_identity.h"
 
 namespace weftline {
@@ -10,6 +12,18 @@ std::string FileNameFromPath(std::string_view path) {
   const auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return std::string(path);
   return std::string(path.substr(slash + 1));
+}
+
+std::string_view CompressionSuffix(std::string_view name) {
+  for (const std::string_view suffix : {".gz", ".bz2", ".xz", ".zst"}) {
+    if (name.size() < suffix.size()) continue;
+    const std::string_view end = name.substr(name.size() - suffix.size());
+    if (std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        }))
+      return end;
+  }
+  return {};
 }
 
 std::string CollapseSeparators(std::string_view path) {

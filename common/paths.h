@@ -8,6 +8,10 @@ namespace weftline {
 // The text after the last "/"; the whole text without one; empty when the path ends with "/".
 std::string FileNameFromPath(std::string_view path);
 
+// The ending that names a compressed file (".gz", ".bz2", ".xz" or ".zst", letter case aside)
+// as `name` has it; empty when it has none.
+std::string_view CompressionSuffix(std::string_view name);
+
 // Reduces doubled separators in one left-to-right pass over non-overlapping pairs ("///" gives
 // "//", "////" gives "//"). A leading run of separators becomes a single "/": POSIX has no
 // network-path prefix to keep.

@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "engine/csv_quoting.h"
 #include "engine/join_progress.h"
 #include "engine/text_file_reader.h"
 
@@ -63,7 +64,8 @@ struct Column {
   std::size_t lines = 0;
   LineCut cut = LineCut::kStream;
   std::size_t share = 0;
-  FileVersion counted;  // for a file read again to write its rows
+  bool decompressed = false;  // read through a decoder: its text's size is not the file's
+  FileVersion counted;        // for a file read again to write its rows
   std::optional<LineArray> held;
   std::optional<LineReader> stream;
 };
@@ -362,13 +364,15 @@ __attribute__((always_inline)) inline bool GoesOn(Column& column, bool gave, std
 
 // Appends row j, without its end, to `row`: the line of every file in `active` (indexes into
 // `columns`) that still has one, separated by the later file's separator; with
-// `kAlignColumns` every column gives a field, empty once its file has run out. Drops from
-// `active` the files that have no more. Returns true when any file gave a line. Throws a
-// Failure naming the file when one cannot be read or has changed, leaving the row unfinished.
+// `kAlignColumns` every column gives a field, empty once its file has run out, and with
+// `quoting` each field is written as it quotes it. Drops from `active` the files that have no
+// more. Returns true when any file gave a line. Throws a Failure naming the file when one
+// cannot be read or has changed, leaving the row unfinished.
 template <bool kAlignColumns, class Row>
 __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& columns,
                                                      std::vector<std::size_t>& active,
-                                                     std::size_t j, Row& row) {
+                                                     std::size_t j, Row& row,
+                                                     CsvQuoting* quoting = nullptr) {
   bool any = false;
   std::size_t keep = 0;
   if constexpr (kAlignColumns) {
@@ -380,7 +384,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
       ++a;
       const std::optional<std::string_view> line = NextLine(column, j);
       if (line) {
-        row.Append(*line);
+        row.Append(quoting ? (*quoting)(*line) : *line);
         any = true;
       }
       if (GoesOn(column, line.has_value(), j)) active[keep++] = k;
@@ -404,14 +408,15 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 }  // namespace
 
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-                         bool align_columns, const SideBySideLimits& limits,
+                         const JoinOptions& options, const SideBySideLimits& limits,
                          const std::function<bool()>& before_writing, JoinTally* tally) {
+  const bool align_columns = options.AlignsColumns();
   JoinTally tally_ignored;
   JoinTally& told = tally ? *tally : tally_ignored;
   const std::string& output_path = output.path();
   // A preview needs no count: it writes rows until it has enough or the files run out.
   const bool counting = !output.in_memory();
-  TextFileReader reader;
+  TextFileReader reader(options.decompress);
   std::vector<Column> columns;
   std::string separator;
 
@@ -445,7 +450,10 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         }
         column.cut = reader.DetectLineCut(path);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
-        if (open_left > 0 && column.share <= budget_left) {
+        // A compressed file's decoder is held beside its buffer for as long as it is read.
+        column.decompressed = reader.DecoderMemory() > 0;
+        const std::size_t memory = column.share + reader.DecoderMemory();
+        if (open_left > 0 && memory <= budget_left) {
           if (counting) {
             struct stat status {};
             column.lines = reader.CountFileLines(path, column.cut, &status);
@@ -454,7 +462,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
             column.lines = kUncounted;
           }
           --open_left;
-          budget_left -= column.share;
+          budget_left -= memory;
         } else {
           column.held = reader.ReadFileLines(path);
           column.lines = column.held->size();
@@ -482,9 +490,13 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       rows = std::max(rows, column.lines);
       if (!column.held) {
         AboutPath(column.path, [&] {
-          // A file cut short fails where it ends, before the line cut there is written.
-          const auto least_size = counting ? static_cast<std::uint64_t>(column.counted.size) : 0;
-          column.stream = LineReader::Open(column.path, column.cut, column.share, least_size);
+          // A file cut short fails where it ends, before the line cut there is written. A
+          // decompressed text's size is not the file's: its decoder tells a file cut short.
+          const auto least_size = counting && !column.decompressed
+                                      ? static_cast<std::uint64_t>(column.counted.size)
+                                      : 0;
+          column.stream = LineReader::Open(column.path, column.cut, column.share, least_size,
+                                           options.decompress);
           if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
             throw Failure(kChangedWhileJoined, column.path);
         });
@@ -501,6 +513,15 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
   if (pacer.Stopped()) return true;
 
   const bool unicode = reader.UnicodeFlag();
+  // Fields are quoted for every separator the rows use; a single file's rows have none, and
+  // take the one chosen now.
+  std::optional<CsvQuoting> quoting;
+  if (options.quote_fields) {
+    std::vector<std::string> separators;
+    for (std::size_t k = 1; k < columns.size(); ++k) separators.push_back(columns[k].separator);
+    if (columns.size() <= 1) separators.push_back(window.SelectedSeparator().value_or(separator));
+    quoting.emplace(separators);
+  }
   const std::string status_suffix = " in file " + FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
   RowOutput row_output(output, unicode);
@@ -534,8 +555,9 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
         row.StartRow();
         bool any = false;
         try {
-          any = align_columns ? AppendRow<true>(columns, active, j, row)
-                              : AppendRow<false>(columns, active, j, row);
+          any = quoting         ? AppendRow<true>(columns, active, j, row, &*quoting)
+                : align_columns ? AppendRow<true>(columns, active, j, row)
+                                : AppendRow<false>(columns, active, j, row);
         } catch (...) {
           trap.ReportCurrentFailure();
           row.DropRow();

@@ -26,10 +26,12 @@ struct SideBySideLimits {
 
 // Puts line r of every listed file side by side on output row r, with the selected separator
 // between each two; a file that has run out adds neither text nor separator, so later files
-// move left on those rows, unless `align_columns` is set: then it adds an empty text and its
-// separator, and every row has a field for every file. The lines of every file are counted
-// first; then the rows are written, each file read again through its own share of `limits`
-// (files beyond it, and streams, are held whole from the count on), holding at most its
+// move left on those rows, unless the options align columns (JoinOptions::AlignsColumns): then
+// it adds an empty text and its separator, and every row has a field for every file. With
+// `quote_fields`, each field that needs it is quoted as CSV (CsvQuoting) for the separators in
+// use; with `decompress`, compressed files are read as the text they hold. The lines of every file
+// are counted first; then the rows are written, each file read again through its own share of
+// `limits` (files beyond it, and streams, are held whole from the count on), holding at most its
 // current line. An output kept in memory skips the counting and ends when it is full or every
 // file has run out.
 // The output is written in UTF-16 when the last file counted carries a UTF-16 or UTF-32 mark,
@@ -49,7 +51,7 @@ struct SideBySideLimits {
 // files set out to join, those that went into the rows and the rows written (its end is left to
 // the caller).
 bool JoinFilesHorizontal(JoinOutput& output, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-                         bool align_columns, const SideBySideLimits& limits = {},
+                         const JoinOptions& options, const SideBySideLimits& limits = {},
                          const std::function<bool()>& before_writing = {},
                          JoinTally* tally = nullptr);
 

@@ -37,6 +37,8 @@ std::string Refusal(JoinWindow& window, const JoinOptions& options) {
   if (window.RowCount() == 0) return kNoFilesMessage;
   if (!window.IsVerticalSelected() && !window.IsHorizontalSelected()) return kNoDirectionMessage;
   if (std::optional<std::string> problem = OutputNameProblem(options.output_name)) return *problem;
+  if (!window.IsVerticalSelected() && QuotingLacksSeparator(window, options))
+    return kQuotingNeedsSeparatorMessage;
   const std::string folder = window.OutputFolderText();
   if (FolderExists(folder)) {
     Pacer pacer(window);
@@ -68,7 +70,7 @@ JoinPreview PreviewJoin(JoinWindow& window, int max_rows) {
     JoinFilesVertically(output, quiet, trap, pacer, options);
   } else {
     trap.At(146);
-    JoinFilesHorizontal(output, quiet, trap, pacer, options.align_columns);
+    JoinFilesHorizontal(output, quiet, trap, pacer, options);
     if (output.unicode()) preview.encoding = "UTF-16 LE";
   }
   preview.rows = output.rows();

@@ -14,6 +14,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "engine/input_decoding.h"
 #include "engine/line_writer.h"
 
 namespace weftline {
@@ -233,7 +234,7 @@ LineReader& LineReader::operator=(LineReader&&) noexcept = default;
 LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }
 
 LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
-                            std::uint64_t least_size) {
+                            std::uint64_t least_size, bool decompress) {
   LineReader reader;
   reader.cut_ = cut;
   reader.least_size_ = least_size;
@@ -241,7 +242,7 @@ LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t bu
   // A file that one read takes whole gains nothing from read-ahead advice but a system call.
   if (reader.opened_.st_size > static_cast<off_t>(buffer_size))
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  reader.source_ = std::make_unique<FileSource>(std::move(file), IsStream(reader.opened_));
+  reader.source_ = OpenInputSource(std::move(file), reader.opened_, decompress);
   if (buffer_size == kFileBufferSize) reader.storage_ = TakeSpareBuffer();
   reader.storage_.resize(std::max<std::size_t>(buffer_size, 16));
   reader.data_ = reader.storage_.data();

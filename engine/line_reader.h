@@ -67,10 +67,12 @@ class LineReader {
  public:
   // Opens `path`, through a buffer of `buffer_size` bytes that grows only for a longer line. A
   // file that ends before `least_size` bytes fails with kChangedWhileJoined when its end is
-  // read, before the line cut short there is given. Throws a Failure with the system's text
-  // when the file cannot be opened.
+  // read, before the line cut short there is given. With `decompress`, a compressed file gives
+  // the text it holds (OpenInputSource). Throws a Failure with the system's text when the file
+  // cannot be opened.
   static LineReader Open(const std::string& path, LineCut cut,
-                         std::size_t buffer_size = kFileBufferSize, std::uint64_t least_size = 0);
+                         std::size_t buffer_size = kFileBufferSize, std::uint64_t least_size = 0,
+                         bool decompress = false);
   // The lines of `text`, which must outlive the reader, cut by kStream or kCrLf (its mark is
   // the caller's, and its UTF-8 is taken as valid).
   static LineReader Over(std::string_view text, LineCut cut);

@@ -26,6 +26,12 @@ Direction ChosenDirection(JoinWindow& window) {
 
 }  // namespace
 
+bool QuotingLacksSeparator(JoinWindow& window, const JoinOptions& options) {
+  if (!options.quote_fields) return false;
+  const std::optional<std::string> separator = window.SelectedSeparator();
+  return !separator || separator->empty();
+}
+
 std::string RowIsOutputMessage(int row, std::string_view text) {
   return "Row " + std::to_string(row) + " is the output file itself: " + std::string(text);
 }
@@ -96,6 +102,10 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
                return name_problem.has_value();
              })) {
     trap.Run(178, [&] { window.ShowMessage(*name_problem); });
+  } else if (trap.Test(182, [&] {
+               return direction == Direction::kHorizontal && QuotingLacksSeparator(window, options);
+             })) {
+    trap.Run(184, [&] { window.ShowMessage(kQuotingNeedsSeparatorMessage); });
   } else {
     std::string folder_text;
     std::string output_path;
@@ -165,7 +175,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
       } else if (trap.Test(144, [&] { return direction == Direction::kHorizontal; })) {
         trap.Run(146, [&] {
           output_written = JoinFilesHorizontal(
-              *output, window, trap, pacer, options.align_columns, {},
+              *output, window, trap, pacer, options, {},
               [&] {
                 const bool go_on = delete_old_output();
                 // The join's own reports are the statement's.

@@ -16,8 +16,14 @@ namespace weftline {
 // The refusals of a join that would join nothing, shown by the join and by its preview.
 inline constexpr char kNoFilesMessage[] = "No files added.";
 inline constexpr char kNoDirectionMessage[] = "No join direction is selected.";
+// Quoted fields are told apart by their separator: None, or an empty custom one, gives none.
+inline constexpr char kQuotingNeedsSeparatorMessage[] = "Quoting needs a separator";
 // The refusal of a join whose row `row`, listed as `text`, is the output file itself.
 std::string RowIsOutputMessage(int row, std::string_view text);
+
+// True when `options` quote fields and the window's separator is None or an empty custom text:
+// a horizontal join is refused then (kQuotingNeedsSeparatorMessage).
+bool QuotingLacksSeparator(JoinWindow& window, const JoinOptions& options);
 
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {

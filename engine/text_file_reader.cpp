@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "engine/file_handle.h"
+#include "engine/input_decoding.h"
 #include "engine/text_marks.h"
 
 namespace weftline {
@@ -21,13 +22,13 @@ LineCut TextFileReader::DetectLineCut(const std::string& path) {
 
 std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
                                            struct stat* status) {
-  LineReader reader = LineReader::Open(path, cut);
+  LineReader reader = LineReader::Open(path, cut, kFileBufferSize, 0, decompress_);
   if (status != nullptr) *status = reader.opened();
   return reader.CountLines();
 }
 
 bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
-  return DetectMark(ReadFileStart(path, 4));
+  return DetectMark(ReadInputStart(path, 4, decompress_, &decoder_memory_));
 }
 
 bool TextFileReader::DetectMark(std::string_view start) {
@@ -38,7 +39,7 @@ bool TextFileReader::DetectMark(std::string_view start) {
 LineArray TextFileReader::ReadTextStreamLines(const std::string& path) {
   // The whole file is needed anyway, so it is read in one go and cut where a reader would cut
   // it line by line.
-  return StreamLinesOf(ReadWholeFile(path));
+  return StreamLinesOf(ReadWholeInput(path, decompress_));
 }
 
 LineArray TextFileReader::StreamLinesOf(MappedVector<char> bytes) const {
@@ -47,7 +48,7 @@ LineArray TextFileReader::StreamLinesOf(MappedVector<char> bytes) const {
 }
 
 LineArray TextFileReader::ReadFileUTF8(const std::string& path) {
-  return Utf8LinesOf(ReadWholeFile(path));
+  return Utf8LinesOf(ReadWholeInput(path, decompress_));
 }
 
 LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
@@ -58,7 +59,7 @@ LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
 }
 
 LineArray TextFileReader::ReadStreamLines(const std::string& path) {
-  MappedVector<char> bytes = ReadWholeFile(path);
+  MappedVector<char> bytes = ReadWholeInput(path, decompress_);
   unicode_flag_ = DetectMark({bytes.data(), std::min<std::size_t>(bytes.size(), 4)});
   return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
 }

@@ -20,6 +20,10 @@ namespace weftline {
 // line. Failures (a file that cannot be opened or read) are thrown to the caller.
 class TextFileReader {
  public:
+  // With `decompress`, every file compressed with a format that InputDecoding reads is read as
+  // the text it holds: its mark, lines and count are those of that text.
+  explicit TextFileReader(bool decompress = false) : decompress_(decompress) {}
+
   // The file's lines: `UnicodeFlag` becomes DetectUnicodeBOM's answer; a UTF-8 mark selects
   // ReadFileUTF8, anything else ReadTextStreamLines.
   LineArray ReadFileLines(const std::string& path);
@@ -50,6 +54,9 @@ class TextFileReader {
 
   bool UnicodeFlag() const { return unicode_flag_; }
   bool UTF8Flag() const { return utf8_flag_; }
+  // The memory that decompressing the file last looked at by DetectUnicodeBOM takes, as its
+  // decoder told once its headers were read; 0 for a file read as it is.
+  std::size_t DecoderMemory() const { return decoder_memory_; }
 
  private:
   // DetectUnicodeBOM for a file's first bytes.
@@ -58,8 +65,10 @@ class TextFileReader {
   LineArray StreamLinesOf(MappedVector<char> bytes) const;
   static LineArray Utf8LinesOf(MappedVector<char> bytes);
 
+  bool decompress_ = false;
   bool unicode_flag_ = false;
   bool utf8_flag_ = false;
+  std::size_t decoder_memory_ = 0;
 };
 
 }  // namespace weftline

@@ -177,7 +177,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
 
 void FileAppend::OpenInput() {
   // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
-  in_.emplace(LineReader::Open(input_, LineCut::kDecoded));
+  in_.emplace(LineReader::Open(input_, LineCut::kDecoded, kFileBufferSize, 0, options_.decompress));
   // Reading the file being written would grow it without end.
   if (in_->id() == output_.id()) throw Failure("The file to join is the output file");
   can_pass_ = !remove_blank_ && !output_.in_memory() && output_.line_end() == LineEnd::kCrLf &&
@@ -332,6 +332,7 @@ bool JoinFilesVertically(JoinOutput& output, JoinWindow& window, ErrorTrap& trap
       if (header_given) append.skip_lines = options.skip_lines;
       if (options.banner) append.banner = BannerText(options.banner_pattern, path, i);
       append.gave_line = &header_given;
+      append.decompress = options.decompress;
       output_written =
           AppendFileToOutput(path, output, window.IsAddEnterOn(), window.IsRemoveBlankOn(), window,
                              pacer, append, &in_output);

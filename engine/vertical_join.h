@@ -20,6 +20,8 @@ struct AppendOptions {
   std::optional<std::string> banner;
   // When set, made true once the file has a line to give.
   bool* gave_line = nullptr;
+  // A compressed file gives the lines of the text it holds (JoinOptions::decompress).
+  bool decompress = false;
 };
 
 // The banner line for the file at `path`, row `row`: `pattern` with {name} replaced by the

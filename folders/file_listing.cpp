@@ -113,7 +113,15 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return pi == p.size();
 }
 
-std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_view pattern,
+bool MatchesNamePattern(std::string_view name, const NamePattern& pattern) {
+  if (MatchesPattern(name, pattern.text)) return true;
+  if (!pattern.compressed_too) return false;
+  const std::string_view suffix = CompressionSuffix(name);
+  return !suffix.empty() &&
+         MatchesPattern(name.substr(0, name.size() - suffix.size()), pattern.text);
+}
+
+std::vector<std::string> ListFilesInFolder(std::string_view folder, const NamePattern& pattern,
                                            Pacer* pacer, const WalkRoot* root, WalkNotes* notes) {
   std::string prefix(folder);
   if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
@@ -142,7 +150,7 @@ std::vector<std::string> ListFilesInFolder(std::string_view folder, std::string_
       if (pacer->Stopped()) return std::vector<std::string>(1);  // the import adds nothing more
     }
     const std::string_view name(entry->d_name);
-    if (entry->d_type == DT_DIR || !MatchesPattern(name, pattern)) continue;
+    if (entry->d_type == DT_DIR || !MatchesNamePattern(name, pattern)) continue;
     // Relative to the open folder: no path to build and look up again for every file. The type
     // is decided first, so the permission check only ever concerns a regular file.
     const EntryKind kind = KindOf(fd, *entry);

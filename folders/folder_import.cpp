@@ -42,7 +42,7 @@ std::string ExtensionPattern(std::string_view extension) {
   return pattern;
 }
 
-void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
+void ImportFolderFiles(const FolderList& folders, const NamePattern& pattern, RowSink& rows,
                        EventPump& pump, const FailureHandler& on_failure, const WalkRoot* root,
                        WalkNotes* notes) {
   const bool text_only = notes && notes->NamesMustBeText();
@@ -99,7 +99,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
   }
 }
 
-void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
+void DropPaths(const std::vector<std::string>& paths, const NamePattern& pattern, RowSink& rows,
                EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure,
                WalkNotes* notes) {
   const RunningWork running(pump);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folders/file_listing.h"
 #include "folders/folder_walk.h"
 #include "host/host.h"
 
@@ -20,16 +21,16 @@ using FailureHandler = std::function<void(std::string_view description)>;
 std::string ExtensionPattern(std::string_view extension);
 
 // Appends to `rows` every file of every folder of `folders` (walk order, then listing order)
-// whose name matches `pattern`, does not start with "~", opens, and is not a writable hidden
-// file (attribute word exactly 34). Each path is the folder, "/" and the name with doubled
-// separators collapsed. A folder or file that fails is passed to `on_failure` and the pass goes
-// on with the next one. With `root`, `folders` come from a walk from it, and a link to a file
+// whose name matches `pattern` (MatchesNamePattern), does not start with "~", opens, and is not a
+// writable hidden file (attribute word exactly 34). Each path is the folder, "/" and the name with
+// doubled separators collapsed. A folder or file that fails is passed to `on_failure` and the pass
+// goes on with the next one. With `root`, `folders` come from a walk from it, and a link to a file
 // outside it is left out (told to `notes`). Where `notes` want names as text, a file whose path
 // is not valid UTF-8 is left out and told to them; otherwise every name is taken as its bytes.
 // Yields to `pump` as it goes, so the rows appear while it runs; a stop asked for meanwhile
 // ends the pass there, keeping the rows added. The caller marks the work as running
 // (RunningWork) together with the walk before it, so that a stop during the walk adds nothing.
-void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowSink& rows,
+void ImportFolderFiles(const FolderList& folders, const NamePattern& pattern, RowSink& rows,
                        EventPump& pump, const FailureHandler& on_failure = {},
                        const WalkRoot* root = nullptr, WalkNotes* notes = nullptr);
 
@@ -39,7 +40,7 @@ void ImportFolderFiles(const FolderList& folders, std::string_view pattern, RowS
 // duplicate check. Each folder's walk stays inside that folder; what it leaves out that the user
 // should hear of is told to `notes`. Runs as one stoppable piece of work: a stop keeps the rows
 // added so far and adds no more.
-void DropPaths(const std::vector<std::string>& paths, std::string_view pattern, RowSink& rows,
+void DropPaths(const std::vector<std::string>& paths, const NamePattern& pattern, RowSink& rows,
                EventPump& pump, ErrorReportSink& reports, const FailureHandler& on_failure = {},
                WalkNotes* notes = nullptr);
 

@@ -40,6 +40,17 @@ struct JoinOptions {
   bool align_columns = false;
   // The output file's name in the output folder: a plain file name (see OutputNameProblem).
   std::string output_name = kDefaultOutputName;
+  // Both directions: a file compressed with gzip, bzip2, xz or zstd, known by its first bytes,
+  // is read as the text it holds; any other file as it is. Folder imports then take a name
+  // with a compression suffix for the extension before it ("log" takes "app.log.gz").
+  bool decompress = false;
+  // Horizontal: a field that holds the separator, a double quote, a CR or an LF is written in
+  // double quotes, each double quote in it doubled, so the rows read as CSV; every row has a
+  // field for every file, as with `align_columns`. Needs a separator.
+  bool quote_fields = false;
+
+  // Horizontal: whether a file that has run out still gives its field.
+  bool AlignsColumns() const { return align_columns || quote_fields; }
 
   bool operator==(const JoinOptions&) const = default;
   // True when every member has its default value.

@@ -88,7 +88,7 @@ std::optional<std::string> AddAllTextFilesInFolder(const AddAllContext& p) {
     // A folder that cannot be listed is reported here and the pass goes on with the next; the
     // pass yields as it goes, with the pointer still busy.
     ImportFolderFiles(
-        folders, pattern, rows, p.pump,
+        folders, NamePattern(pattern, p.compressed_too), rows, p.pump,
         [&](std::string_view description) { trap.Report(description); }, &root, &notes);
     imported = true;
   });

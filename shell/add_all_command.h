@@ -36,6 +36,9 @@ struct AddAllContext {
   ErrorReportSink& report;
   // Told, for the status line, that an import that ran to its end added nothing.
   std::function<void(const QString&)> note = {};
+  // With compressed files read: a name that ends in a compression suffix matches the extension
+  // without it ("log" takes "app.log.gz").
+  bool compressed_too = false;
 };
 
 // The note for an import from `folder` with the listing pattern `pattern` ("*.txt") that found

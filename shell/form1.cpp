@@ -169,7 +169,8 @@ void Form1::PushButton3_Click() {
                                QStringLiteral("Add All Text Files In Folder"));
   const std::optional<std::string> note = AddAllTextFilesInFolder(
       {dialogs_, this, application_title_, settings_, pointer_, ListView1->rows(), *window_host_,
-       *window_host_, [this](const QString& found) { StatusLine1->ShowNote(found); }});
+       *window_host_, [this](const QString& found) { StatusLine1->ShowNote(found); },
+       join_options().decompress});
   if (note) StatusLine1->SetImportNote(QString::fromStdString(*note));
 }
 

@@ -67,6 +67,13 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
       "alignColumns", QStringLiteral("Aligned columns: a file that has run out still gives an "
                                      "empty text and its separator"));
   horizontal_box->addWidget(align_columns_);
+  quote_fields_ = Named<QCheckBox>("quoteFields", QStringLiteral("Quote fields as CSV"));
+  horizontal_box->addWidget(quote_fields_);
+  horizontal_box->addWidget(
+      Hint(QStringLiteral("A field that holds the separator, a double quote or a line break is "
+                          "put in double quotes, its double quotes doubled. Each file's line is "
+                          "one field: a line of a CSV file with several columns becomes one "
+                          "quoted field when it holds the separator. Implies aligned columns.")));
 
   auto* both = Named<QGroupBox>("commonOptions", QStringLiteral("Both directions"));
   auto* both_form = new QFormLayout(both);
@@ -82,6 +89,13 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   both_form->addRow(QStringLiteral("Line ends:"), line_ends);
   output_name_ = Named<QLineEdit>("outputName");
   both_form->addRow(QStringLiteral("Output file name:"), output_name_);
+  decompress_ = Named<QCheckBox>("decompress",
+                                 QStringLiteral("Read compressed files (.gz, .bz2, .xz, .zst)"));
+  both_form->addRow(decompress_);
+  both_form->addRow(
+      Hint(QStringLiteral("A file is known as compressed by its first bytes, whatever its name; "
+                          "other files are read as they are. Add All then also takes "
+                          "app.log.gz for the extension log.")));
 
   problem_ = Named<QLabel>("problem");
   problem_->setWordWrap(true);
@@ -104,6 +118,11 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   layout->addWidget(buttons);
 
   connect(banner_, &QCheckBox::toggled, banner_pattern_, &QWidget::setEnabled);
+  // What the user sets is kept while quoting shows the box checked and disabled.
+  connect(align_columns_, &QCheckBox::toggled, this, [this](bool on) {
+    if (align_columns_->isEnabled()) align_chosen_ = on;
+  });
+  connect(quote_fields_, &QCheckBox::toggled, this, [this](bool on) { ShowQuoting(on); });
   // A corrected name clears the reason it was refused for.
   connect(output_name_, &QLineEdit::textEdited, problem_, &QWidget::hide);
   ShowOptions(current);
@@ -115,7 +134,9 @@ JoinOptions JoinOptionsDialog::Chosen() const {
   o.banner = banner_->isChecked();
   o.banner_pattern = banner_pattern_->text().toStdString();
   o.line_end = lf_->isChecked() ? LineEnd::kLf : LineEnd::kCrLf;
-  o.align_columns = align_columns_->isChecked();
+  o.align_columns = align_chosen_;
+  o.quote_fields = quote_fields_->isChecked();
+  o.decompress = decompress_->isChecked();
   o.output_name = output_name_->text().toStdString();
   return o;
 }
@@ -126,9 +147,18 @@ void JoinOptionsDialog::ShowOptions(const JoinOptions& options) {
   banner_pattern_->setText(QString::fromStdString(options.banner_pattern));
   banner_pattern_->setEnabled(options.banner);
   (options.line_end == LineEnd::kLf ? lf_ : crlf_)->setChecked(true);
-  align_columns_->setChecked(options.align_columns);
+  align_chosen_ = options.align_columns;
+  quote_fields_->setChecked(options.quote_fields);
+  ShowQuoting(options.quote_fields);
+  decompress_->setChecked(options.decompress);
   output_name_->setText(QString::fromStdString(options.output_name));
   problem_->hide();
+}
+
+void JoinOptionsDialog::ShowQuoting(bool on) {
+  const bool chosen = align_chosen_;
+  align_columns_->setEnabled(!on);
+  align_columns_->setChecked(on || chosen);
 }
 
 void JoinOptionsDialog::accept() {

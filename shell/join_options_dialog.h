@@ -21,7 +21,9 @@ class SettingsWriteWarning;
 // The More Options dialog: the join's further options, grouped by the direction they apply to.
 // OK keeps the dialog open, with the reason shown under the fields, while the output file name
 // cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
-// lineEndLf, alignColumns and outputName; the reason is shown in `problem`.
+// lineEndLf, alignColumns, quoteFields, decompress and outputName; the reason is shown in
+// `problem`. While quoteFields is checked, alignColumns shows checked and cannot be changed:
+// quoting implies it.
 class JoinOptionsDialog : public QDialog {
   Q_OBJECT
 
@@ -37,12 +39,19 @@ class JoinOptionsDialog : public QDialog {
   void accept() override;
 
  private:
+  // Shows aligned columns as quoting `on` implies them, or as the user chose them.
+  void ShowQuoting(bool on);
+
   QSpinBox* skip_lines_ = nullptr;
   QCheckBox* banner_ = nullptr;
   QLineEdit* banner_pattern_ = nullptr;
   QRadioButton* crlf_ = nullptr;
   QRadioButton* lf_ = nullptr;
   QCheckBox* align_columns_ = nullptr;
+  // The user's own choice of aligned columns, kept while quoting shows it checked.
+  bool align_chosen_ = false;
+  QCheckBox* quote_fields_ = nullptr;
+  QCheckBox* decompress_ = nullptr;
   QLineEdit* output_name_ = nullptr;
   QLabel* problem_ = nullptr;
 };

@@ -269,6 +269,8 @@ JoinOptions SettingsStore::ReadJoinOptions() const {
       ToBool(ReadText(kAlignColumnsKey, absent)).value_or(options.align_columns);
   const std::string name = ReadText(kOutputNameKey, absent).toStdString();
   if (!OutputNameProblem(name)) options.output_name = name;
+  options.decompress = ToBool(ReadText(kDecompressKey, absent)).value_or(options.decompress);
+  options.quote_fields = ToBool(ReadText(kQuoteFieldsKey, absent)).value_or(options.quote_fields);
   return options;
 }
 
@@ -279,6 +281,8 @@ void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
   WriteText(kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText));
   WriteText(kAlignColumnsKey, BoolText(options.align_columns));
   WriteText(kOutputNameKey, QString::fromStdString(options.output_name));
+  WriteText(kDecompressKey, BoolText(options.decompress));
+  WriteText(kQuoteFieldsKey, BoolText(options.quote_fields));
 }
 
 std::optional<QRect> SettingsStore::ReadWindowGeometry() const {

@@ -55,6 +55,8 @@ class SettingsStore {
   static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF" or "LF"
   static constexpr char kAlignColumnsKey[] = "AlignColumns";    // "true" or "false"
   static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
+  static constexpr char kDecompressKey[] = "Decompress";        // "true" or "false"
+  static constexpr char kQuoteFieldsKey[] = "QuoteFields";      // "true" or "false"
   // Where the window was and how the list's column was set, restored at the next start. A key
   // never written or holding a damaged value reads as nothing, silently.
   static constexpr char kWindowGeometryKey[] = "WindowGeometry";    // "x,y,width,height"
@@ -103,7 +105,7 @@ class SettingsStore {
   std::string ReadSampleList() const;
   void WriteSampleList(const std::string& utf8);
 
-  // "SkipLines" .. "OutputName": the join's further options. Reading never fails: each
+  // "SkipLines" .. "QuoteFields": the join's further options. Reading never fails: each
   // damaged value gives its option's default, silently.
   JoinOptions ReadJoinOptions() const;
   // Writes every option's key; throws Failure at the first key that cannot be written.

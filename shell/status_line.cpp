@@ -94,6 +94,8 @@ QString OptionsNoticeText(const JoinOptions& options) {
   if (options.banner) in_use << QStringLiteral("file banners");
   if (options.line_end == LineEnd::kLf) in_use << QStringLiteral("LF line ends");
   if (options.align_columns) in_use << QStringLiteral("aligned columns");
+  if (options.quote_fields) in_use << QStringLiteral("fields quoted as CSV");
+  if (options.decompress) in_use << QStringLiteral("compressed files read");
   if (options.output_name != JoinOptions::kDefaultOutputName) {
     in_use << QStringLiteral("output file ") + QString::fromStdString(options.output_name);
   }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "tests/support/compressed.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -741,13 +742,74 @@ TEST(WeftlineJoin, MessagesNeverLandInTheOutputWhenStartedWithoutStandardStreams
   EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), "a\r\nc\r\n");
 }
 
+TEST(WeftlineJoin, DecompressReadsAFolderOfLogsSomeCompressedAndNamesADamagedOne) {
+  using testing::Compressed;
+  testing::TempDir dir;
+  const std::string logs = dir.Dir("logs");
+  dir.Write("logs/app.log", "today 1\ntoday 2\n");
+  dir.Write("logs/app.log.gz", Compressed(Compression::kGzip, "yesterday\r\n"));
+  dir.Write("logs/app.log.1", "rotated\n");
+  dir.Write("logs/db.log.xz", Compressed(Compression::kXz, "db 1\ndb 2"));
+  dir.Write("logs/notes.txt", "not a log\n");
+  std::string many;
+  // zstd gives its text a block (up to 128 KiB) at a time: enough for several.
+  for (int i = 0; i < 100000; ++i) many += "cut " + std::to_string(i) + "\n";
+  const std::string cut = Compressed(Compression::kZstd, many);
+  const std::string broken = dir.Write("logs/broken.log.zst", cut.substr(0, cut.size() / 2));
+  const std::string out = dir.Dir("out");
+
+  // -x log takes the compressed logs too, in natural order of their whole names; the damaged
+  // one is named with the library's reason, and the lines before its damage stay.
+  RunResult run = RunJoin({"-z", "-x", "log", "-o", out, logs});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "weftline-join: " + broken + ": truncated zstd input\n");
+  const std::string joined = testing::ReadBytes(out + "/joined.txt");
+  EXPECT_TRUE(joined.starts_with("today 1\r\ntoday 2\r\nyesterday\r\ncut 0\r\ncut 1\r\n"))
+      << joined.substr(0, 200);
+  EXPECT_TRUE(joined.ends_with("\r\ndb 1\r\ndb 2\r\n"));
+  EXPECT_EQ(joined.find("rotated"), std::string::npos);
+  EXPECT_EQ(joined.find("not a log"), std::string::npos);
+
+  // Without -z, today's bytes: only the plain log is a .log file.
+  run = RunJoin({"-x", "log", "-o", out, logs});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::ReadBytes(out + "/joined.txt"), "today 1\r\ntoday 2\r\n");
+
+  // Side by side, and from standard input.
+  run = RunJoin({"--decompress", "-H", "-s", "comma", "--stdout", logs + "/app.log.gz", "-",
+                 logs + "/app.log"},
+                Compressed(Compression::kBzip2, "piped\n"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "yesterday,piped,today 1\r\ntoday 2\r\n");
+}
+
+TEST(WeftlineJoin, QuoteWritesFieldsAsCsvAndNeedsASeparator) {
+  testing::TempDir dir;
+  const std::string names = dir.Write("names", "Smith, John\nAnn\n");
+  const std::string notes = dir.Write("notes", "said \"hi\"\n");
+  RunResult run = RunJoin({"-H", "-s", "comma", "--quote", "--stdout", names, notes});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\"Smith, John\",\"said \"\"hi\"\"\"\r\nAnn,\r\n");
+  run = RunJoin({"-H", "-c", " | ", "--quote", "--stdout", names, notes});
+  EXPECT_EQ(run.out, "Smith, John | \"said \"\"hi\"\"\"\r\nAnn | \r\n");
+  for (const std::vector<std::string>& separator :
+       {std::vector<std::string>{"-s", "none"}, std::vector<std::string>{"-c", ""}}) {
+    std::vector<std::string> args = {"-H", "--quote", "-o", dir.path(), names, notes};
+    args.insert(args.begin(), separator.begin(), separator.end());
+    run = RunJoin(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "weftline-join: Quoting needs a separator\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "joined.txt"));
+  }
+}
+
 TEST(WeftlineJoin, HelpNamesEveryOption) {
   const RunResult help = RunJoin({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--output-folder", "--output-name", "--stdout", "--horizontal", "--separator", "--custom",
-        "--align", "--add-enter", "--remove-blank", "--skip-lines", "--banner", "--line-end",
-        "--extension", "--files-from", "--null", "--help", "--version"})
+        "--align", "--quote", "--decompress", "--add-enter", "--remove-blank", "--skip-lines",
+        "--banner", "--line-end", "--extension", "--files-from", "--null", "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const RunResult version = RunJoin({"--version"});
   EXPECT_EQ(version.status, 0);

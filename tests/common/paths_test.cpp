@@ -39,6 +39,19 @@ TEST(CollapseSeparators, ReducesPairsInOnePassAndLeadingRunsToOne) {
   for (const auto& c : cases) EXPECT_EQ(CollapseSeparators(c.input), c.expected) << c.input;
 }
 
+TEST(CompressionSuffix, NamesTheEndingOfEachFormatInAnyCase) {
+  struct Case {
+    const char* name;
+    const char* suffix;
+  } cases[] = {{"app.log.gz", ".gz"},  {"app.log.GZ", ".GZ"},
+               {"db.log.bz2", ".bz2"}, {"db.log.xz", ".xz"},
+               {"x.zst", ".zst"},      {"app.log", ""},
+               {"app.gzip", ""},       {"archive.tgz", ""},
+               {".gz", ".gz"},         {"gz", ""},
+               {"a.log.zst.txt", ""}};
+  for (const Case& c : cases) EXPECT_EQ(CompressionSuffix(c.name), c.suffix) << c.name;
+}
+
 TEST(WithoutTrailingSeparators, DropsEveryTrailingSeparatorButKeepsTheRoot) {
   const TextCase cases[] = {
       {"/home/ann/", "/home/ann"},

@@ -26,7 +26,7 @@ bool JoinInto(const std::string& output_path, JoinWindow& window, ErrorTrap& tra
               const SideBySideLimits& limits = {}) {
   const OutputFolder folder(output_path);
   JoinOutput output(folder);
-  return JoinFilesHorizontal(output, window, trap, pacer, false, limits);
+  return JoinFilesHorizontal(output, window, trap, pacer, JoinOptions{}, limits);
 }
 
 // Runs the horizontal join over `inputs` (written to files in order) and returns the output.
@@ -308,8 +308,9 @@ TEST(JoinFilesHorizontal, CopiesFieldsOfEveryLengthWholeAcrossManyWrites) {
         Pacer pacer(window);
         const OutputFolder folder(dir / "joined.txt");
         JoinOutput output(folder, layout.line_end);
-        EXPECT_TRUE(
-            JoinFilesHorizontal(output, window, trap, pacer, layout.align_columns, way.limits));
+        JoinOptions options;
+        options.align_columns = layout.align_columns;
+        EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, way.limits));
         const std::string out = testing::ReadBytes(dir / "joined.txt");
         EXPECT_GT(out.size(), 512u * 1024);
         EXPECT_TRUE(out == expected)

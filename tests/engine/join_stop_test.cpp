@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/file_handle.h"
-#include "engine/start_joining.h"
 #include "engine/line_writer.h"
+#include "engine/start_joining.h"
 #include "engine/vertical_join.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"

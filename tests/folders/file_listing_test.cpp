@@ -67,6 +67,27 @@ TEST(FoldersPattern, Wildcards) {
   }
 }
 
+TEST(FoldersPattern, ACompressionSuffixIsLeftAsideOnlyWhenAskedFor) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool plain;
+    bool compressed_too;
+  } cases[] = {
+      {"app.log", "*.log", true, true},         {"app.log.gz", "*.log", false, true},
+      {"app.LOG.Gz", "*.log", false, true},     {"db.log.bz2", "*.log", false, true},
+      {"db.log.xz", "*.log", false, true},      {"db.log.zst", "*.log", false, true},
+      {"app.log.1", "*.log", false, false},     {"app.log.1.gz", "*.log", false, false},
+      {"app.log.gz.gz", "*.log", false, false},  // one suffix only
+      {"app.log.gz", "*.gz", true, true},       {"x.gz", "*.txt", false, false},
+      {"app.log.zip", "*.log", false, false},   {"app.log.gz", "*.*", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesNamePattern(c.name, NamePattern(c.pattern)), c.plain) << c.name;
+    EXPECT_EQ(MatchesNamePattern(c.name, NamePattern(c.pattern, true)), c.compressed_too) << c.name;
+  }
+}
+
 TEST(FoldersListing, ListsMatchingFilesOnly) {
   TempDir tree;
   for (const char* name : {"a.txt", "B.TXT", "readme", ".hidden.txt", "~lock.txt", "c.log"}) {

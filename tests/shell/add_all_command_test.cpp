@@ -306,5 +306,34 @@ TEST_F(AddAllCommandTest, AnImportThatFindsNothingSaysSoOnTheStatusLine) {
   EXPECT_EQ(form_->StatusLine1->Note(), "");
 }
 
+TEST_F(AddAllCommandTest, WithCompressedFilesReadALogsCompressedFormsMatchTheExtensionToo) {
+  for (const char* name : {"tree/logs/app.log", "tree/logs/app.log.gz", "tree/logs/app.log.1.gz",
+                           "tree/logs/db.log.XZ", "tree/logs/x.gz", "tree/logs/app.gz.log"})
+    root_.Write(name, "x\n");
+  const struct {
+    bool decompress;
+    std::vector<std::vector<std::string>> groups;
+  } cases[] = {
+      {false, {{"notes.log"}, {"logs/app.gz.log", "logs/app.log"}}},
+      // Natural order of the whole names; a rotated app.log.1.gz is no .log file.
+      {true,
+       {{"notes.log"}, {"logs/app.gz.log", "logs/app.log", "logs/app.log.gz", "logs/db.log.XZ"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decompress);
+    JoinOptions options;
+    options.decompress = c.decompress;
+    SettingsStore().WriteJoinOptions(options);
+    form_ = LoadForm();
+    AddAll("log", Tree());
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& group : c.groups) {
+      expected.emplace_back();
+      for (const auto& name : group) expected.back().push_back(tree_ + "/" + name);
+    }
+    ExpectGroups(Rows(form_->ListView1->rows()), expected);
+  }
+}
+
 }  // namespace
 }  // namespace weftline

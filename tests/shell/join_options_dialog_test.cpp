@@ -27,6 +27,7 @@ JoinOptions UnusualOptions() {
   o.line_end = LineEnd::kLf;
   o.align_columns = true;
   o.output_name = "all.csv";
+  o.decompress = true;
   return o;
 }
 
@@ -74,6 +75,7 @@ TEST_F(JoinOptionsDialogTest, EachOptionSaysWhichDirectionItAppliesTo) {
       {"skipLines", "Vertical joins only"},     {"banner", "Vertical joins only"},
       {"bannerPattern", "Vertical joins only"}, {"alignColumns", "Horizontal joins only"},
       {"lineEndLf", "Both directions"},         {"outputName", "Both directions"},
+      {"quoteFields", "Horizontal joins only"}, {"decompress", "Both directions"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -90,6 +92,8 @@ TEST_F(JoinOptionsDialogTest, OkGivesWhatTheFieldsSay) {
   Field<QLineEdit>("bannerPattern")->setText("# {name}");
   Field<QRadioButton>("lineEndLf")->setChecked(true);
   Field<QLineEdit>("outputName")->setText("merged.txt");
+  Field<QCheckBox>("decompress")->click();
+  Field<QCheckBox>("quoteFields")->click();
   Button(QDialogButtonBox::Ok)->click();
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   EXPECT_FALSE(dialog_->isVisible());
@@ -99,7 +103,38 @@ TEST_F(JoinOptionsDialogTest, OkGivesWhatTheFieldsSay) {
   expected.banner_pattern = "# {name}";
   expected.line_end = LineEnd::kLf;
   expected.output_name = "merged.txt";
+  expected.decompress = true;
+  expected.quote_fields = true;
   EXPECT_EQ(dialog_->Chosen(), expected);
+}
+
+TEST_F(JoinOptionsDialogTest, QuotingShowsAlignedColumnsOnAndKeepsTheUsersOwnChoice) {
+  for (const bool aligned : {false, true}) {
+    SCOPED_TRACE(aligned);
+    JoinOptions options;
+    options.align_columns = aligned;
+    Open(options);
+    auto* align = Field<QCheckBox>("alignColumns");
+    auto* quote = Field<QCheckBox>("quoteFields");
+    EXPECT_TRUE(align->isEnabled());
+    quote->click();
+    // Quoting implies aligned columns: shown on, not to be changed while it is on.
+    EXPECT_TRUE(align->isChecked());
+    EXPECT_FALSE(align->isEnabled());
+    EXPECT_EQ(dialog_->Chosen().align_columns, aligned);
+    EXPECT_TRUE(dialog_->Chosen().AlignsColumns());
+    quote->click();
+    EXPECT_TRUE(align->isEnabled());
+    EXPECT_EQ(align->isChecked(), aligned);
+    EXPECT_EQ(dialog_->Chosen(), options);
+  }
+  // Shown with quoting on, the box is disabled from the start.
+  JoinOptions quoting;
+  quoting.quote_fields = true;
+  Open(quoting);
+  EXPECT_FALSE(Field<QCheckBox>("alignColumns")->isEnabled());
+  EXPECT_TRUE(Field<QCheckBox>("alignColumns")->isChecked());
+  EXPECT_EQ(dialog_->Chosen(), quoting);
 }
 
 TEST_F(JoinOptionsDialogTest, AnOutputNameThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {

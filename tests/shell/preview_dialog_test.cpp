@@ -240,6 +240,24 @@ TEST_F(PreviewCommandTest, ShowsTheRowsOfASmallHorizontalJoin) {
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
 
+TEST_F(PreviewCommandTest, QuotedFieldsAreShownAsTheJoinWritesThem) {
+  AddFile("a.csv", "id,name\r\n1,Ann\r\n");
+  AddFile("b.txt", "say \"hi\"\r\n");
+  JoinOptions options;
+  options.quote_fields = true;
+  form_->window_host().SetJoinOptions(options);
+  form_->Option2->setChecked(true);
+  form_->Option5->setChecked(true);  // comma
+  PreviewAction()->trigger();
+  ASSERT_EQ(dialogs_.previews.size(), 1u);
+  EXPECT_EQ(dialogs_.previews[0].body, "\"id,name\",\"say \"\"hi\"\"\"\n\"1,Ann\",");
+  // Without a separator the preview is refused as the join is.
+  form_->Option3->setChecked(true);  // none
+  PreviewAction()->trigger();
+  EXPECT_EQ(dialogs_.previews.size(), 1u);
+  EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Quoting needs a separator"});
+}
+
 TEST_F(PreviewCommandTest, AJoinThatWouldBeRefusedShowsItsRefusalInstead) {
   PreviewAction()->trigger();
   EXPECT_TRUE(dialogs_.previews.empty());

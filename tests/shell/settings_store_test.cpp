@@ -339,6 +339,8 @@ JoinOptions UnusualOptions() {
   o.line_end = LineEnd::kLf;
   o.align_columns = true;
   o.output_name = "all, of it [1].csv";
+  o.decompress = true;
+  o.quote_fields = true;
   return o;
 }
 
@@ -364,8 +366,12 @@ TEST_F(JoinOptionsStoreTest, EachOptionHasItsOwnKeyAndReadableForm) {
   EXPECT_EQ(Stored("LineEnd").toString(), "LF");
   EXPECT_EQ(Stored("AlignColumns").toString(), "true");
   EXPECT_EQ(Stored("OutputName").toString(), "all, of it [1].csv");
+  EXPECT_EQ(Stored("Decompress").toString(), "true");
+  EXPECT_EQ(Stored("QuoteFields").toString(), "true");
   SettingsStore().WriteJoinOptions(JoinOptions{});
   EXPECT_EQ(Stored("Banner").toString(), "false");
+  EXPECT_EQ(Stored("Decompress").toString(), "false");
+  EXPECT_EQ(Stored("QuoteFields").toString(), "false");
   EXPECT_EQ(Stored("LineEnd").toString(), "CRLF");
 }
 
@@ -385,6 +391,8 @@ TEST_F(JoinOptionsStoreTest, ADamagedValueGivesOnlyItsOwnOptionsDefault) {
       {"LineEnd", "CR", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
       {"LineEnd", "lf", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
       {"AlignColumns", "2", [](JoinOptions& o) { o.align_columns = false; }},
+      {"Decompress", "on", [](JoinOptions& o) { o.decompress = false; }},
+      {"QuoteFields", "", [](JoinOptions& o) { o.quote_fields = false; }},
       {"OutputName", "", [](JoinOptions& o) { o.output_name = "joined.txt"; }},
       {"OutputName", "..", [](JoinOptions& o) { o.output_name = "joined.txt"; }},
       {"OutputName", "sub/out.txt", [](JoinOptions& o) { o.output_name = "joined.txt"; }},

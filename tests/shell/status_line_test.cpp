@@ -229,6 +229,8 @@ TEST(StatusTextTest, TheNoticeNamesOnlyTheOptionsThatChangeWhatIsWritten) {
       {[](JoinOptions& o) { o.align_columns = true; }, "More options in use: aligned columns"},
       {[](JoinOptions& o) { o.output_name = "a b.csv"; },
        "More options in use: output file a b.csv"},
+      {[](JoinOptions& o) { o.quote_fields = true; }, "More options in use: fields quoted as CSV"},
+      {[](JoinOptions& o) { o.decompress = true; }, "More options in use: compressed files read"},
       {[](JoinOptions& o) {
          o.skip_lines = 2;
          o.banner = true;

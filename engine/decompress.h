@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace weftline {
+
+// The compressed formats a join can read through, as their first bytes tell them.
+enum class Compression { kNone, kGzip, kBzip2, kXz, kZstd };
+
+// How many first bytes of a file CompressionOf needs to tell every format.
+inline constexpr std::size_t kCompressionMagicSize = 6;
+
+// The format whose magic bytes `start` (a file's first bytes, kCompressionMagicSize of them
+// where the file has that many) begins with; kNone for any other start, an empty one too.
+Compression CompressionOf(std::string_view start);
+
+// The format's name as messages give it: "gzip", "bzip2", "xz", "zstd"; empty for kNone.
+std::string_view CompressionName(Compression format);
+
+// Gives up to `size` compressed bytes at `data`; 0 at their end. Throws what its source throws.
+using CompressedBytes = std::function<std::size_t(char* data, std::size_t size)>;
+
+// The decompressed bytes of one compressed file, read as they are needed. Several members
+// (concatenated gzip or bzip2 files, xz streams, zstd frames) are read one after the other to
+// the end of the input. A damaged or truncated input fails with the library's reason
+// ("truncated gzip input", "damaged gzip input: invalid block type"), after every byte that
+// decompressed before the damage has been given.
+class Decompressor {
+ public:
+  // Reads `format` (not kNone) from the bytes `read` gives, after the bytes `first` that were
+  // taken from the input already (to tell its format). Throws a Failure when the library
+  // cannot start (out of memory).
+  Decompressor(Compression format, CompressedBytes read, std::string_view first = {});
+  Decompressor(Decompressor&&) noexcept;
+  Decompressor& operator=(Decompressor&&) noexcept;
+  ~Decompressor();
+
+  // Reads up to `size` decompressed bytes into `data`; returns how many, 0 only at the end of
+  // the input. Throws a Failure with the library's reason when the input is damaged or ends
+  // inside a member, and what the source throws.
+  std::size_t Read(char* data, std::size_t size);
+
+  // The memory the decoder holds now, its input buffer included: the figure a reader that keeps
+  // many files open at once counts against its budget. It can grow as the first member's
+  // headers are read (an xz dictionary, a zstd window, a bzip2 block).
+  std::size_t MemoryUse() const;
+
+  Compression format() const { return format_; }
+
+  // The size of the buffer that holds compressed bytes between reads: 128 KiB, the kernel's
+  // default read-ahead, so each read takes what the page cache has just fetched.
+  static constexpr std::size_t kInputBufferSize = 128 * 1024;
+
+  class Codec;
+
+ private:
+  Compression format_;
+  std::unique_ptr<Codec> codec_;
+};
+
+}  // namespace weftline
