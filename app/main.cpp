@@ -23,14 +23,15 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: weftline [OPTION]... [FILE|FOLDER]...\n"
+    "Usage: weftline [OPTION]... [FILE|FOLDER|LIST.weftlist]...\n"
     "Joins many text files into one joined.txt, in a window: build an ordered list of files,\n"
     "choose to join them one after another or side by side, pick an output folder and press\n"
     "Start Joining. For scripts, weftline-join does the same without a window.\n"
     "\n"
     "Each FILE is added to the list as it is and each FOLDER brings in every file of its tree,\n"
-    "as dropping them on the list does, in the order given. Paths that do not exist are named\n"
-    "in a message once the window is up. A name that starts with - follows --.\n"
+    "as dropping them on the list does, in the order given. A FILE ending in .weftlist is a\n"
+    "list saved with File > Save List: its paths come in where it stands. Paths that do not\n"
+    "exist are named in a message once the window is up. A name that starts with - follows --.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
@@ -39,8 +40,9 @@ constexpr char kHelp[] =
     "Qt's own options, such as -platform NAME and -style NAME, are accepted as well.\n"
     "\n"
     "Files:\n"
-    "  ~/.config/Tarnwick.ini  the options, the output folder and the last folder import,\n"
-    "                          kept per user (in $XDG_CONFIG_HOME when that is set)\n"
+    "  ~/.config/Tarnwick.ini  the options, the output folder, the last folder import and\n"
+    "                          the recent lists, kept per user (in $XDG_CONFIG_HOME when\n"
+    "                          that is set)\n"
     "  PREFIX/share/weftline/  the sample texts (Samples/), the skin (x/o.cjs) and the\n"
     "                          pointer images; a build tree keeps them beside the program\n";
 

@@ -23,6 +23,7 @@
 #include "engine/file_handle.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
+#include "folders/path_list.h"
 
 namespace {
 
@@ -67,8 +68,13 @@ constexpr char kHelp[] =
     "                              (* for every file, the default; '*.EXT' is the same)\n"
     "      --files-from LIST       also join the paths in the file LIST, one a line, after\n"
     "                              the FILE arguments ('-' reads the list from standard input;\n"
-    "                              several lists are read in the order given)\n"
-    "  -0, --null                  the paths in LIST end with NUL instead of a line end\n"
+    "                              several lists are read in the order given); a list saved\n"
+    "                              in the window (.weftlist) is such a file. LIST must be\n"
+    "                              UTF-8 text; empty lines are skipped, and a relative path\n"
+    "                              is taken from LIST's folder (from the current folder for\n"
+    "                              '-')\n"
+    "  -0, --null                  the paths in LIST end with NUL instead of a line end, and\n"
+    "                              may be any bytes (as find -print0 writes them)\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n"
     "\n"
@@ -156,26 +162,21 @@ enum LongOnly {
   kFilesFrom,
 };
 
-// The paths in `list`, a file or "-" for standard input, each ended by `end` (the last one may
-// lack it); empty entries are left out. Throws a Failure naming the list when it cannot be read.
+// The paths in `list`, a file or "-" for standard input, read as the window reads a saved
+// list: relative paths from the list's folder (from the current one for standard input), NUL
+// ends with -0. Throws a Failure naming the list when it cannot be read or is no list.
 std::vector<std::string> ReadPathList(const std::string& list, char end) {
+  const weftline::PathListFormat format{end};
   // The list may be a pipe, such as <(find ...): it is read as it comes.
-  const weftline::MappedVector<char> bytes =
-      weftline::AboutPath(list == "-" ? std::string("standard input") : list, [&] {
-        if (list == "-") return weftline::ReadToEnd(STDIN_FILENO);
-        const weftline::FileHandle file = weftline::OpenFile(list, O_RDONLY | O_NOCTTY);
-        return weftline::ReadToEnd(file.get());
-      });
-  const std::string_view text(bytes.data(), bytes.size());
-  std::vector<std::string> paths;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t to = text.find(end, from);
-    if (to == std::string::npos) to = text.size();
-    if (to > from) paths.emplace_back(text.substr(from, to - from));
-    from = to + 1;
+  if (list != "-")
+    return weftline::ReadPathListFile(list, weftline::ListSource::kAnyButFolder, format);
+  try {
+    return weftline::ReadPathListFrom(STDIN_FILENO, format);
+  } catch (const weftline::PathListNotText& failure) {
+    throw weftline::PathListNotText(failure.reason(), "standard input");
+  } catch (const weftline::Failure& failure) {
+    throw weftline::Failure(failure.reason(), "standard input");
   }
-  return paths;
 }
 
 // What a FILE argument names, as far as the arguments are concerned.
@@ -334,6 +335,12 @@ static int Run(int argc, char** argv) {
   for (const std::string& list : files_from) {
     try {
       for (std::string& path : ReadPathList(list, list_end)) paths.push_back(std::move(path));
+    } catch (const weftline::PathListNotText& failure) {
+      weftline::CliWindow(weftline::CliRequest{})
+          .ShowNameAndReason(
+              failure.path(),
+              failure.reason() + " (names in another encoding can be given NUL-ended, with -0)");
+      return 2;
     } catch (const weftline::Failure& failure) {
       weftline::CliWindow(weftline::CliRequest{})
           .ShowNameAndReason(failure.path(), failure.reason());

@@ -5,10 +5,12 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "common/paths.h"
 #include "filelist/file_list_model.h"
 #include "folders/folder_import.h"
+#include "folders/path_list.h"
 
 namespace weftline {
 
@@ -55,8 +57,10 @@ void ListDrop::AddDroppedPaths(const QMimeData* data) {
     stopped = pump_.StopRequested();
   }
   // Rows may also have gone meanwhile (the walk lets other events run): only a drop that
-  // found nothing at all gets the note.
-  if (!stopped && rows_.RowCount() == before && note_) {
+  // found nothing at all gets the note. A saved list says for itself why it added nothing.
+  const bool lists = std::any_of(paths.begin(), paths.end(),
+                                 [this](const std::string& path) { return IsListFile(path); });
+  if (!stopped && !lists && rows_.RowCount() == before && note_) {
     note_(QString::fromLatin1(kEmptyDropNote));
   }
 }
@@ -65,8 +69,28 @@ void ListDrop::AddPaths(const std::vector<std::string>& paths) {
   // A folder that cannot be walked or a file that cannot be opened is skipped silently; a
   // link out of a dropped folder, or a name that is no text, is counted for the status line.
   ImportNoteCounter notes;
-  DropPaths(paths, "*.*", rows_, pump_, reports_, {}, &notes);
+  // The paths between two saved lists go to the walk together.
+  std::vector<std::string> pending;
+  const auto walk_pending = [&] {
+    if (!pending.empty()) DropPaths(pending, "*.*", rows_, pump_, reports_, {}, &notes);
+    pending.clear();
+  };
+  for (const std::string& path : paths) {
+    if (!IsListFile(path)) {
+      pending.push_back(path);
+      continue;
+    }
+    walk_pending();
+    if (pump_.StopRequested()) break;
+    // A list's rows are the paths it holds, missing files included, as Open List takes them.
+    if (const auto rows = read_list_(path)) rows_.AppendRows(*rows);
+  }
+  walk_pending();
   emit importNote(QString::fromStdString(notes.Text()));
+}
+
+bool ListDrop::IsListFile(const std::string& path) const {
+  return read_list_ && HasPathListExtension(path) && !FolderExists(path);
 }
 
 bool ListDrop::eventFilter(QObject* watched, QEvent* event) {

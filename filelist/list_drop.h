@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ class ListDrop : public QObject {
 
   // Where a drop that added nothing says so (kEmptyDropNote), for the status line.
   void SetNoteHandler(std::function<void(const QString&)> handler) { note_ = std::move(handler); }
+  // Reads a saved list (a file with the list extension) that is dropped or named: gives its
+  // rows, or nothing when it cannot be read (the reader tells the user). Without one, a list
+  // file is added as a row like any other file.
+  using ListReader = std::function<std::optional<std::vector<std::string>>(const std::string&)>;
+  void SetListReader(ListReader reader) { read_list_ = std::move(reader); }
 
   // A drag enters or passes over the list: refused (no drop action) unless it carries files.
   void AnswerDrag(QDragMoveEvent& event);
@@ -43,7 +49,8 @@ class ListDrop : public QObject {
   // stopped, tells the note handler so.
   void AddDroppedPaths(const QMimeData* data);
   // Adds files and folders as a drop of them would: the files as they are, the folders' trees
-  // walked, in the order given. Paths named on the command line come in this way.
+  // walked, a saved list's rows where the list stands, in the order given. Paths named on the
+  // command line come in this way.
   void AddPaths(const std::vector<std::string>& paths);
 
  signals:
@@ -55,8 +62,12 @@ class ListDrop : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // True when `path` is a saved list that the list reader takes.
+  bool IsListFile(const std::string& path) const;
+
   FileListModel& rows_;
   std::function<void(const QString&)> note_;
+  ListReader read_list_;
   EventPump& pump_;
   ErrorReportSink& reports_;
 };

@@ -40,6 +40,12 @@ class Dialogs {
   virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
                                 bool multi_select, const QString& start_folder) = 0;
 
+  // A modal save-file dialog, opened at `start_path` (a folder, or a file name in one), that
+  // adds `default_suffix` (without its dot) to a name typed without an extension and asks
+  // before a file is replaced. The chosen path, or the empty text on cancel.
+  virtual QString SaveFile(QWidget* owner, const QString& title, const QStringList& filters,
+                           const QString& start_path, const QString& default_suffix) = 0;
+
   // A modal chooser of one existing folder, opened at `start_folder` when that exists. The
   // chosen folder's path, or the empty text on cancel.
   virtual QString BrowseFolder(QWidget* owner, const QString& title,

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -21,6 +22,7 @@
 #include "filelist/list_commands.h"
 #include "filelist/list_drop.h"
 #include "filelist/reorder.h"
+#include "folders/path_list.h"
 #include "folders/sample_files.h"
 #include "shell/add_all_command.h"
 #include "shell/add_text_files.h"
@@ -28,6 +30,7 @@
 #include "shell/desktop_commands.h"
 #include "shell/dialogs.h"
 #include "shell/join_options_dialog.h"
+#include "shell/list_file_commands.h"
 #include "shell/output_folder.h"
 #include "shell/preview_dialog.h"
 #include "shell/sample_files_command.h"
@@ -100,6 +103,13 @@ void Form1::ConnectEvents() {
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
   list_drop_->SetNoteHandler([this](const QString& note) { StatusLine1->ShowNote(note); });
+  list_files_ =
+      new ListFileCommands({dialogs_, this, [this] { return application_title_; }, settings_,
+                            ListView1->rows(), [this] { return IsWorkRunning(); },
+                            [this](const QString& note) { StatusLine1->ShowNote(note); }},
+                           this);
+  list_drop_->SetListReader(
+      [this](const std::string& path) { return list_files_->RowsOfListFile(path); });
   connect(&ListView1->rows().history(), &ListHistory::changed, this,
           [this] { UpdateRunningActions(); });
   connect(list_drop_, &ListDrop::importNote, this,
@@ -254,7 +264,10 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
                                  QStringLiteral("Add Files Named at Start-Up"));
     const int before = ListView1->rows().RowCount();
     list_drop_->AddPaths(found);
-    if (!found.empty() && ListView1->rows().RowCount() == before) {
+    // A saved list that adds nothing has said why.
+    if (!found.empty() && ListView1->rows().RowCount() == before &&
+        std::none_of(found.begin(), found.end(),
+                     [](const std::string& path) { return HasPathListExtension(path); })) {
       StatusLine1->ShowNote(QStringLiteral("No files to add in the folders named at start-up"));
     }
   }

@@ -31,6 +31,7 @@ namespace weftline {
 
 class Dialogs;
 class ListDrop;
+class ListFileCommands;
 class StatusLine;
 class WindowPlacement;
 
@@ -74,8 +75,8 @@ class Form1 : public QWidget, public BusyState {
   void WarnIfSettingsSetAside();
 
   // Files and folders named on the command line: each made absolute (from the current folder)
-  // and added as a drop adds it, in the order given. The paths that do not exist are named
-  // together in one message at the end.
+  // and added as a drop adds it, in the order given (a saved list's rows where it stands). The
+  // paths that do not exist are named together in one message at the end.
   void OpenPaths(const std::vector<std::string>& paths);
 
   // The join's further options that the next join and preview use, and the status line's
@@ -96,6 +97,8 @@ class Form1 : public QWidget, public BusyState {
   WindowPointer& pointer() { return pointer_; }
   // The drop target over ListView1.
   ListDrop& list_drop() { return *list_drop_; }
+  // Save List, Open List and the recent lists.
+  ListFileCommands& list_files() { return *list_files_; }
   bool IsBusy() const override { return pointer_.IsBusy(); }
   bool IsJoining() const { return start_joining_.joining(); }
   // Stops every running join and import at its next yield: a join keeps the whole files or
@@ -200,6 +203,7 @@ class Form1 : public QWidget, public BusyState {
   QButtonGroup* separator_group_ = nullptr;
   HoverPointer* hover_ = nullptr;
   ListDrop* list_drop_ = nullptr;
+  ListFileCommands* list_files_ = nullptr;
   StartJoiningCommand start_joining_;
   std::unique_ptr<WindowHost> window_host_;
   std::function<std::string()> build_sample_list_;

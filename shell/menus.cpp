@@ -11,6 +11,7 @@
 #include "filelist/list_history.h"
 #include "filelist/reorder.h"
 #include "shell/form1.h"
+#include "shell/list_file_commands.h"
 
 namespace weftline {
 
@@ -60,6 +61,24 @@ void AddFileMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
   a.load_samples =
       AddEntry(*m, form, "actionLoadSamples", QStringLiteral("Load &Sample/Example Files"), "", {},
                [&form] { form.PushButton7_Click(); });
+  m->addSeparator();
+  // A list kept in a file, for a join that comes back week after week.
+  ListFileCommands& lists = form.list_files();
+  a.open_list =
+      AddEntry(*m, form, "actionOpenList", QStringLiteral("&Open List…"), "document-open",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, [&lists] { lists.OpenList(); });
+  a.recent_lists = m->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")),
+                              QStringLiteral("Open &Recent List"));
+  a.recent_lists->setObjectName(QStringLiteral("menuOpenRecentList"));
+  UseDesktopFont(*a.recent_lists);
+  QMenu* recent = a.recent_lists;
+  QObject::connect(recent, &QMenu::aboutToShow, recent,
+                   [&lists, recent] { lists.FillRecentMenu(*recent); });
+  // Filled now too, so that its keys and entries are there before it is first opened.
+  lists.FillRecentMenu(*recent);
+  a.save_list =
+      AddEntry(*m, form, "actionSaveList", QStringLiteral("Save &List…"), "document-save-as",
+               {QKeySequence(Qt::CTRL | Qt::Key_S)}, [&lists] { lists.SaveList(); });
   m->addSeparator();
   a.quit = AddEntry(*m, form, "actionQuit", QStringLiteral("&Quit"), "application-exit",
                     {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [&form] { form.close(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace weftline {
@@ -15,6 +16,10 @@ struct WindowActions {
   QAction* add_text_files = nullptr;
   QAction* add_folder = nullptr;
   QAction* load_samples = nullptr;
+  QAction* open_list = nullptr;
+  QAction* save_list = nullptr;
+  // The recent saved lists, filled each time it opens.
+  QMenu* recent_lists = nullptr;
   QAction* quit = nullptr;
   // List (also the list's right-click menu, but for Undo and Redo)
   QAction* undo = nullptr;

@@ -91,6 +91,18 @@ QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QSt
   return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
+QString QtDialogs::SaveFile(QWidget* owner, const QString& title, const QStringList& filters,
+                            const QString& start_path, const QString& default_suffix) {
+  QFileDialog dialog(owner, title, start_path, filters.join(QStringLiteral(";;")));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The dialog adds the suffix before it asks about replacing a file, so the question is asked
+  // about the name that will be written.
+  dialog.setDefaultSuffix(default_suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
 QString QtDialogs::BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) {
   const QString start = QDir(start_folder).exists() ? start_folder : QString();
   return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);

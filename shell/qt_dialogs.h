@@ -13,6 +13,8 @@ class QtDialogs : public Dialogs {
                    const QString& default_text) override;
   QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
                         bool multi_select, const QString& start_folder) override;
+  QString SaveFile(QWidget* owner, const QString& title, const QStringList& filters,
+                   const QString& start_path, const QString& default_suffix) override;
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
   bool ShowFolder(const QString& folder) override;
   void FailureList(QWidget* owner, const QString& title, const QString& intro,

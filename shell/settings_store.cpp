@@ -326,6 +326,21 @@ void SettingsStore::WriteListColumnWidth(int twips) {
   WriteText(kListColumnWidthKey, QString::number(twips));
 }
 
+QStringList SettingsStore::ReadRecentLists() const {
+  QStringList paths;
+  // One path a line: a list's path that holds a line feed is never kept.
+  for (const QString& path : ReadText(kRecentListsKey, QString()).split(QLatin1Char('\n'))) {
+    if (!path.startsWith(QLatin1Char('/')) || paths.contains(path)) continue;
+    paths << path;
+    if (paths.size() == kMaxRecentLists) break;
+  }
+  return paths;
+}
+
+void SettingsStore::WriteRecentLists(const QStringList& paths) {
+  WriteText(kRecentListsKey, paths.mid(0, kMaxRecentLists).join(QLatin1Char('\n')));
+}
+
 std::string SettingsStore::ReadSampleList() const {
   return ReadText(kSampleListKey, QString()).toStdString();
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,9 @@ class SettingsStore {
   static constexpr char kWindowGeometryKey[] = "WindowGeometry";    // "x,y,width,height"
   static constexpr char kWindowMaximizedKey[] = "WindowMaximized";  // "true" or "false"
   static constexpr char kListColumnWidthKey[] = "ListColumnWidth";  // twips, 1 or more
+  // The saved file lists last saved or opened, most recent first, one absolute path a line.
+  static constexpr char kRecentListsKey[] = "RecentLists";
+  static constexpr int kMaxRecentLists = 8;
 
   // The longest stored value that is read; a longer one is damaged and reads as its default.
   // Our longest values are paths and the scrambled sample list, far below this.
@@ -118,6 +122,12 @@ class SettingsStore {
   // or not a whole number from 1 to 1,000,000.
   std::optional<int> ReadListColumnWidth() const;
   void WriteListColumnWidth(int twips);
+
+  // "RecentLists": the recent saved lists, most recent first: absolute paths, at most
+  // kMaxRecentLists, each once; anything else in the stored text is passed over.
+  QStringList ReadRecentLists() const;
+  // Stores `paths` (the first kMaxRecentLists of them). Throws Failure as WriteText does.
+  void WriteRecentLists(const QStringList& paths);
 
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;

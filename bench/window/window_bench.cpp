@@ -5,7 +5,9 @@
 //                                                             window_rows_redo_seconds,
 //                                                             window_rows_join_seconds,
 //                                                             window_rows_clear_seconds,
-//                                                             window_rows_undo_clear_seconds
+//                                                             window_rows_undo_clear_seconds,
+//                                                             window_rows_save_list_seconds,
+//                                                             window_rows_open_list_seconds
 //   weftline-bench-window import TREE EXT                  -> window_import_seconds,
 //                                                             window_import_cpu_seconds,
 //                                                             window_import_sizes_seconds
@@ -194,6 +196,25 @@ int main(int argc, char* argv[]) {
     form.findChild<QAction*>("actionUndo")->trigger();
     QCoreApplication::processEvents();
     std::printf("window_rows_undo_clear_seconds %.3f\n", SecondsSince(start));
+    // The rows kept in a saved list and brought back, through File → Save List… and Open
+    // List…, each until the window has taken it in.
+    const QString list = out + "/rows.weftlist";
+    const std::size_t messages_before = dialogs.messages.size();
+    dialogs.save_file_answers = {list};
+    start = Clock::now();
+    form.findChild<QAction*>("actionSaveList")->trigger();
+    QCoreApplication::processEvents();
+    std::printf("window_rows_save_list_seconds %.3f\n", SecondsSince(start));
+    dialogs.open_files_answers = {{list}};
+    start = Clock::now();
+    form.findChild<QAction*>("actionOpenList")->trigger();
+    QCoreApplication::processEvents();
+    std::printf("window_rows_open_list_seconds %.3f\n", SecondsSince(start));
+    if (form.ListView1->rows().RowCount() != count || dialogs.messages.size() != messages_before) {
+      std::fprintf(stderr, "the saved list did not come back whole\n");
+      return 1;
+    }
+    QFile::remove(list);
     QDir(out + "/tiny").removeRecursively();
   } else if (mode == "import" && argc == 4) {
     // "Add All Text Files In Folder" through its button, its two questions answered at once;

@@ -834,6 +834,46 @@ TEST(WeftlineJoin, FilesFromGivenTwiceReadsEveryListInOrder) {
   EXPECT_EQ(run.out, "c\r\na\r\nb\r\na\r\n");
 }
 
+TEST(WeftlineJoin, ASavedListRunsFromAnyFolderAndAListThatIsNoTextIsRefused) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("logs/a.log", "a"), b = dir.Write("logs/b b.log", "b");
+  dir.Write("logs/old/c.log", "c");
+  const std::string gone = dir / "logs/gone.log";
+  // As the window saves it (absolute paths, LF ends), then edited by hand: an empty line, CR LF,
+  // and lines relative to the list's own folder.
+  const std::string list =
+      dir.Write("lists/week.weftlist",
+                b + "\n" + gone + "\n\n" + a + "\r\n../logs/old/c.log\nz/../../logs/a.log\n");
+  const RunResult run = RunJoin({"--stdout", "--files-from", list}, "", dir.Dir("elsewhere"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "b\r\na\r\nc\r\na\r\n");
+  EXPECT_EQ(run.err, "weftline-join: " + gone + ": No such file or directory\n");
+  // Named relatively, the list is found from the current folder and its lines from its own.
+  const RunResult relative =
+      RunJoin({"--stdout", "--files-from", "week.weftlist"}, "", dir / "lists");
+  EXPECT_EQ(relative.out, run.out);
+
+  const struct {
+    std::string bytes;
+    std::string reason;
+  } bad[] = {
+      {a + "\n/caf\xE9.log\n",
+       "Not a list of paths: line 2 is not UTF-8 text (names in another encoding can be given "
+       "NUL-ended, with -0)"},
+      {a + std::string("\n\0", 2), "Not a list of paths: line 2 holds a NUL byte"},
+  };
+  for (const auto& c : bad) {
+    const std::string named = dir.Write("lists/bad.weftlist", c.bytes);
+    const RunResult refused = RunJoin({"--stdout", a, "--files-from", named});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "weftline-join: " + named + ": " + c.reason + "\n");
+  }
+  const RunResult folder = RunJoin({"--stdout", "--files-from", dir / "logs"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "weftline-join: " + dir / "logs" + ": Is a directory\n");
+}
+
 TEST(WeftlineJoin, AnInputNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
   for (const char* direction : {"-e", "-H"}) {
     testing::TempDir dir;

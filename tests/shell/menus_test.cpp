@@ -81,7 +81,8 @@ TEST_F(MenusTest, TheMenusHoldTheirCommandsWithTheirKeys) {
   EXPECT_EQ(titles, (QStringList{"File", "List", "Join", "Help"}));
   EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuFile")),
             (QStringList{"Add Text Files…|Ctrl+O", "Add All Text Files In Folder…|Ctrl+Shift+O",
-                         "Load Sample/Example Files", "-", "Quit|Ctrl+Q"}));
+                         "Load Sample/Example Files", "-", "Open List…|Ctrl+Shift+L",
+                         "Open Recent List", "Save List…|Ctrl+S", "-", "Quit|Ctrl+Q"}));
   EXPECT_EQ(Entries(form_->findChild<QMenu*>("menuList")),
             (QStringList{"Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "-", "Move Up|Ctrl+Up",
                          "Move Down|Ctrl+Down", "Remove|Del", "Clear List", "-", "Sort by Name",
@@ -232,6 +233,17 @@ TEST_F(MenusTest, KeysReachTheirCommands) {
        [&] { EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"No files added."}); }},
       {form_->ListView1, QKeySequence("Ctrl+Enter"),
        [&] { EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"No files added."}); }},
+      {form_->Text2, QKeySequence("Ctrl+Shift+L"),
+       [&] {
+         ASSERT_EQ(dialogs_.open_files.size(), 1u);
+         EXPECT_EQ(dialogs_.open_files[0].title, "Open List");
+       }},
+      {form_->ListView1, QKeySequence("Ctrl+S"),
+       [&] {
+         EXPECT_EQ(dialogs_.MessageTexts(),
+                   QStringList{"The list is empty: add files to it before saving it."});
+       }},
+      // Last: quitting hides the window.
       {form_->ListView1, QKeySequence("Ctrl+Q"), [&] { EXPECT_EQ(exits_, 1); }},
   };
   for (const auto& c : cases) {

@@ -415,5 +415,18 @@ TEST_F(JoinOptionsStoreTest, AFailedWriteSaysWhy) {
   EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});
 }
 
+TEST_F(SettingsStoreTest, RecentListsComeBackInOrderAndADamagedValueGivesOnlyWhatItCan) {
+  SettingsStore().WriteRecentLists({"/a/1.weftlist", "/b c/2.weftlist", "/ü/3.weftlist"});
+  EXPECT_EQ(SettingsStore().ReadRecentLists(),
+            (QStringList{"/a/1.weftlist", "/b c/2.weftlist", "/ü/3.weftlist"}));
+  // Edited by hand or by an older copy: relative and empty entries and repeats are passed
+  // over, and no more than eight are offered.
+  Store("RecentLists", "rel.weftlist\n\n/1\n/1\n/2\n/3\n/4\n/5\n/6\n/7\n/8\n/9");
+  EXPECT_EQ(SettingsStore().ReadRecentLists(),
+            (QStringList{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}));
+  SettingsStore().WriteRecentLists({});
+  EXPECT_TRUE(SettingsStore().ReadRecentLists().isEmpty());
+}
+
 }  // namespace
 }  // namespace weftline

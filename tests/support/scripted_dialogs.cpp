@@ -35,6 +35,12 @@ QStringList ScriptedDialogs::OpenFiles(QWidget*, const QString& title, const QSt
   return TakeOr(open_files_answers, QStringList());
 }
 
+QString ScriptedDialogs::SaveFile(QWidget*, const QString& title, const QStringList& filters,
+                                  const QString& start_path, const QString& default_suffix) {
+  save_files.push_back({title, filters, start_path, default_suffix});
+  return TakeOr(save_file_answers, QString());
+}
+
 QString ScriptedDialogs::BrowseFolder(QWidget*, const QString& title, const QString& start_folder) {
   browses.push_back({title, start_folder});
   return TakeOr(browse_answers, QString());

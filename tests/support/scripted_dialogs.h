@@ -30,6 +30,12 @@ class ScriptedDialogs : public Dialogs {
     bool multi_select;
     QString start_folder;
   };
+  struct SaveFileCall {
+    QString title;
+    QStringList filters;
+    QString start_path;
+    QString default_suffix;
+  };
   struct FailureListCall {
     QString title;
     QString intro;
@@ -46,6 +52,8 @@ class ScriptedDialogs : public Dialogs {
   std::deque<QString> input_answers;
   std::deque<QStringList> open_files_answers;
   std::deque<QString> browse_answers;
+  // The paths "chosen" in save-file dialogs, as the dialog gives them back.
+  std::deque<QString> save_file_answers;
   // Whether the desktop could open each path; true when empty.
   std::deque<bool> open_path_answers;
   // Whether the file manager could show each folder; true when empty.
@@ -61,6 +69,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<InputCall> inputs;
   std::vector<OpenFilesCall> open_files;
   std::vector<BrowseCall> browses;
+  std::vector<SaveFileCall> save_files;
   std::vector<QString> shown_folders;
   std::vector<FailureListCall> failure_lists;
   std::vector<QString> opened_paths;
@@ -77,6 +86,9 @@ class ScriptedDialogs : public Dialogs {
   // Records the dialog in `open_files` and takes the next list of chosen files.
   QStringList OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,
                         bool multi_select, const QString& start_folder) override;
+  // Records the dialog in `save_files` and takes the next path.
+  QString SaveFile(QWidget* owner, const QString& title, const QStringList& filters,
+                   const QString& start_path, const QString& default_suffix) override;
   // Records the chooser in `browses` and takes the next folder.
   QString BrowseFolder(QWidget* owner, const QString& title, const QString& start_folder) override;
   // Records the folder in `shown_folders` and takes the next answer of the file manager.

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/failure.h"
+
+namespace weftline {
+
+// A saved file list: a text file of paths, one a line, UTF-8, each line ended by LF. The window
+// saves and opens it, and weftline-join reads it with --files-from, through the functions here,
+// so a list saved in one runs unchanged in the other.
+
+// The extension of a saved list, with its dot. A list file is known by it: a common one such
+// as ".list" or ".txt" would claim files that other programs write.
+inline constexpr char kPathListExtension[] = ".weftlist";
+
+// The largest list file that is read: a million paths of 60 bytes, ten times the longest list
+// anyone has asked to keep. A bound keeps a device or a runaway file from filling the memory.
+inline constexpr std::int64_t kMaxPathListBytes = std::int64_t{64} << 20;
+
+// How a list's bytes are split and checked.
+struct PathListFormat {
+  // What ends a path: LF for a saved list; NUL for the command line's -0 (names of any bytes,
+  // as find -print0 gives them: no text check then, a line feed is part of a name).
+  char end = '\n';
+};
+
+// Thrown for a list whose bytes are not UTF-8 text: names in another encoding can only be
+// given NUL-ended (PathListFormat::end), which the command line offers.
+class PathListNotText : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// The paths of a list whose bytes are `bytes`. Empty lines are skipped, a CR before the LF (a
+// list edited on another system) is no part of the path, a UTF-8 mark at the start is skipped,
+// and a relative path is taken relative to `base_folder` (unchanged when that is empty). Throws
+// a Failure without a path for bytes that are no list: a NUL byte, or bytes that are not
+// UTF-8 (PathListNotText); the reason names the line.
+std::vector<std::string> ParsePathList(std::string_view bytes, const std::string& base_folder,
+                                       const PathListFormat& format = {});
+
+// What may be at the list's path besides a regular file.
+enum class ListSource {
+  // Only a regular file: the window's way, where a pipe or a device must not hold it up.
+  kRegularFile,
+  // Also a named pipe or a device, read as it comes (up to kMaxPathListBytes): the command
+  // line's user names such a list on purpose, as in --files-from <(find ...).
+  kAnyButFolder,
+};
+
+// Reads the list file at `path` and gives its paths as ParsePathList does, relative paths taken
+// from the list file's own folder. Throws a Failure naming `path` when it cannot be read, is a
+// folder (or, for kRegularFile, anything but a regular file), is larger than kMaxPathListBytes or
+// is no list.
+std::vector<std::string> ReadPathListFile(const std::string& path, ListSource source,
+                                          const PathListFormat& format = {});
+
+// Reads a list from the open descriptor `fd` (standard input) to its end, its relative paths
+// kept as they are; throws a Failure without a path as ReadPathListFile does.
+std::vector<std::string> ReadPathListFrom(int fd, const PathListFormat& format = {});
+
+// Thrown when a row cannot be stored one per line.
+class RowNotStorable : public std::runtime_error {
+ public:
+  explicit RowNotStorable(std::size_t row)
+      : std::runtime_error("row holds a line break"), row_(row) {}
+  // The row's number, from 1.
+  std::size_t row() const { return row_; }
+
+ private:
+  std::size_t row_;
+};
+
+// The bytes of a saved list of `rows`: each row made absolute from `current_folder`, then LF.
+// Throws RowNotStorable for the first row that holds a line feed or ends with a CR, which
+// would not read back as it is.
+std::string PathListText(const std::vector<std::string>& rows, const std::string& current_folder);
+
+// Writes `bytes` to `path` as a whole: into a new file beside it that then takes its name, so
+// a failure leaves an earlier list as it was. A link at `path` stays a link and its target is
+// replaced; a file replaced keeps its permissions. Throws a Failure naming `path`.
+void WritePathListFile(const std::string& path, const std::string& bytes);
+
+// `path` made absolute: unchanged when it is, else `folder`, "/" and the path, with "." and
+// ".." steps taken out as the text reads.
+std::string AbsolutePathFrom(const std::string& folder, const std::string& path);
+
+// True when `path` names a saved list by its extension.
+bool HasPathListExtension(std::string_view path);
+
+// `name` with the list extension added when its file name has no extension of its own.
+std::string WithPathListExtension(const std::string& name);
+
+}  // namespace weftline
