@@ -313,16 +313,14 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     trap.Run(130, [&] { path = window.RowText(i); });
     trap.Run(132, [&] { ShowFileShare(window, i); });
     trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
-    trap.Run(136, [&] {
+    output_written = trap.Run(136, [&] {
       if (!pacer.Due()) return;
       // Whatever runs meanwhile finds the output complete up to the last file joined; an
       // output that fails, or whose name was turned to another file, ends the run.
-      output_written = false;
       output.Flush();
       files_flushed = counted.files_in;
       pacer.Yield();
       output.CheckName();
-      output_written = true;
     });
     if (!output_written || pacer.Stopped()) break;
     trap.Run(138, [&] { window.SetBusyPointer(true); });
@@ -339,13 +337,7 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     });
     if (in_output) ++counted.files_in;
   }
-  if (output_written) {
-    trap.Run(170, [&] {
-      output_written = false;
-      output.Close();
-      output_written = true;
-    });
-  }
+  if (output_written) output_written = trap.Run(170, [&] { output.Close(); });
   if (!output_written) counted.files_in = files_flushed;
   return output_written;
 }
