@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "common/failure.h"
@@ -159,6 +162,18 @@ void JoinOptionsDialog::ShowQuoting(bool on) {
   const bool chosen = align_chosen_;
   align_columns_->setEnabled(!on);
   align_columns_->setChecked(on || chosen);
+}
+
+void JoinOptionsDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The first size comes from each hint's height at some other width: at a large font the
+  // wrapped hints then get fewer lines than they need and are cut. Grown to fit, within the
+  // screen.
+  int needed = heightForWidth(width());
+  if (const QScreen* screen = this->screen()) {
+    needed = std::min(needed, screen->availableGeometry().height());
+  }
+  if (needed > height()) resize(width(), needed);
 }
 
 void JoinOptionsDialog::accept() {

@@ -38,6 +38,9 @@ class JoinOptionsDialog : public QDialog {
   // Closes the dialog as accepted unless the output file name cannot be used.
   void accept() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   // Shows aligned columns as quoting `on` implies them, or as the user chose them.
   void ShowQuoting(bool on);

@@ -137,6 +137,25 @@ TEST_F(JoinOptionsDialogTest, QuotingShowsAlignedColumnsOnAndKeepsTheUsersOwnCho
   EXPECT_EQ(dialog_->Chosen(), quoting);
 }
 
+TEST_F(JoinOptionsDialogTest, EveryHintIsShownWholeAtALargeFont) {
+  dialog_ = std::make_unique<JoinOptionsDialog>(JoinOptions{});
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(13);
+  dialog_->setFont(font);
+  ASSERT_EQ(QFontInfo(dialog_->font()).family(), QStringLiteral("DejaVu Sans"));
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  QCoreApplication::processEvents();
+  int hints = 0;
+  for (const QLabel* label : dialog_->findChildren<QLabel*>()) {
+    if (!label->wordWrap() || !label->isVisible()) continue;
+    ++hints;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+        << label->text().toStdString();
+  }
+  EXPECT_GT(hints, 0);
+}
+
 TEST_F(JoinOptionsDialogTest, AnOutputNameThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
   for (const char* name : {"", ".", "..", "sub/out.txt", "/abs"}) {
     SCOPED_TRACE(name);
