@@ -30,9 +30,13 @@ struct KeptRow {
 // meanwhile sends the rest elsewhere. Failures throw a Failure naming it.
 class JoinOutput {
  public:
-  // The output file in `folder`, each line ending with `line_end`.
-  explicit JoinOutput(const OutputFolder& folder, LineEnd line_end = LineEnd::kCrLf)
-      : folder_(&folder), name_(folder.output_path()), line_end_(line_end) {}
+  // The output file at `output_path`, each line ending with `line_end`. Its folder is opened
+  // now and held to the end (see OutputFolder); throws a Failure naming the folder when it
+  // cannot be opened.
+  explicit JoinOutput(std::string output_path, LineEnd line_end = LineEnd::kCrLf)
+      : folder_(std::in_place, std::move(output_path)),
+        name_(folder_->output_path()),
+        line_end_(line_end) {}
   // The stream already open at `fd` (standard output), named `name` in reports. It is
   // written as it goes: it cannot be cut back, and it has no name to check.
   static JoinOutput ToStream(int fd, std::string name, LineEnd line_end);
@@ -40,6 +44,19 @@ class JoinOutput {
   static JoinOutput InMemory(std::size_t max_rows, LineEnd line_end);
 
   const std::string& path() const { return name_; }
+
+  // For an output file in a folder (the others have none and take these as done): takes the
+  // folder's lock without waiting, false when another run holds it (OutputFolder::TryLock);
+  // deletes the old output quietly (OutputFolder::DeleteOutputQuiet); and why what that left
+  // at the name may not be written over (OutputFolder::OverwriteProblem).
+  bool in_folder() const { return folder_.has_value(); }
+  bool TryLock() { return !folder_ || folder_->TryLock(); }
+  void DeleteOldOutputQuiet() {
+    if (folder_) folder_->DeleteOutputQuiet();
+  }
+  std::optional<UserText> OverwriteProblem() const {
+    return folder_ ? folder_->OverwriteProblem() : std::nullopt;
+  }
   bool is_open() const { return writer_.has_value() || open_in_memory_; }
   // Creates the file, or empties the one there; never through a link at its name. With
   // `unicode` the lines are written in UTF-16 little-endian after its mark.
@@ -89,7 +106,7 @@ class JoinOutput {
   JoinOutput(std::string name, int fd, LineEnd line_end, std::size_t max_rows)
       : name_(std::move(name)), line_end_(line_end), fd_(fd), max_rows_(max_rows) {}
 
-  const OutputFolder* folder_ = nullptr;
+  std::optional<OutputFolder> folder_;
   std::string name_;
   LineEnd line_end_ = LineEnd::kCrLf;
   int fd_ = -1;  // the stream written, when not a folder's file

@@ -63,13 +63,13 @@ std::optional<JoinRefusal> CheckJoinRequest(
   return refusal;
 }
 
-void DeleteFileQuiet(EventPump& pump, OutputFolder& folder) {
+void DeleteFileQuiet(EventPump& pump, JoinOutput& output) {
   pump.DoEvents();
   // Stopped meanwhile: the old result stays.
   if (pump.StopRequested()) return;
   // Nothing to delete, or it cannot be: the join empties a file there anyway, and refuses a
   // link.
-  folder.DeleteOutputQuiet();
+  output.DeleteOldOutputQuiet();
 }
 
 std::string OutputPathFor(std::string_view folder_text, std::string_view name) {
@@ -148,7 +148,6 @@ class JoinRun {
   const int stream_fd_;
   const std::string& stream_name_;
   std::string output_path_;
-  std::optional<OutputFolder> folder_;
   std::optional<JoinOutput> output_;
   std::optional<UserText> refusal_;
   bool output_written_ = true;
@@ -171,30 +170,29 @@ std::optional<std::string> JoinRun::Prepare() {
   } else {
     // A folder that cannot be opened ends the run with nothing changed.
     output_written_ = trap_.Run(168, [&] {
-      folder_.emplace(output_path_);
-      if (!folder_->TryLock())
+      output_.emplace(output_path_, request_.options.line_end);
+      if (!output_->TryLock())
         refusal_ = UserText("Another join is writing into ", folder_text,
                             ". Try again when it has finished.");
     });
-    if (folder_) output_.emplace(*folder_, request_.options.line_end);
   }
   trap_.Run(120, [&] { window_.DoEvents(); });
   // A stop before the old result is deleted leaves everything on disk as it was.
   stopped_ = window_.StopRequested();
-  if (!folder_ || !going_on()) return std::nullopt;
+  if (!output_ || !output_->in_folder() || !going_on()) return std::nullopt;
   return output_path_;
 }
 
 bool JoinRun::DeleteOldOutput() {
-  if (!folder_) return true;
-  trap_.Run(122, [&] { DeleteFileQuiet(window_, *folder_); });
+  if (!output_ || !output_->in_folder()) return true;
+  trap_.Run(122, [&] { DeleteFileQuiet(window_, *output_); });
   // Stopped while deleting: nothing was deleted and nothing is joined.
   stopped_ = pacer_.Stopped();
   // What is left at the output's name is what the user may not remove: a link, or a file that
   // another name also reaches, would have the join write into some other file.
   if (!stopped_) {
     trap_.Run(172, [&] {
-      if (std::optional<UserText> problem = folder_->OverwriteProblem()) refusal_ = *problem;
+      if (std::optional<UserText> problem = output_->OverwriteProblem()) refusal_ = *problem;
     });
   }
   return going_on();
@@ -230,7 +228,6 @@ JoinOutcome JoinRun::End() {
   // The run ends here: the output is closed and another run may write into its folder, and a
   // stop asked for from now on concerns nothing.
   output_.reset();
-  folder_.reset();
   running_.reset();
   trap_.Run(150, [&] { window_.SetBusyPointer(false); });
   trap_.Run(152, [&] { window_.SetProgressValue(0); });

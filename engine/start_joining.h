@@ -113,9 +113,9 @@ class StartJoiningCommand {
   std::string stream_name_;
 };
 
-// Deletes the output in `folder` (a link itself, not its target); yields once first, and
-// deletes nothing when a stop is asked for meanwhile. Never fails.
-void DeleteFileQuiet(EventPump& pump, OutputFolder& folder);
+// Deletes the old file at `output`'s name (a link itself, not its target); yields once
+// first, and deletes nothing when a stop is asked for meanwhile. Never fails.
+void DeleteFileQuiet(EventPump& pump, JoinOutput& output);
 
 // The output file for the output folder text: the folder, "/" and `name`, doubled separators
 // collapsed.

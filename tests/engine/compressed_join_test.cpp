@@ -235,8 +235,7 @@ TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
     options.decompress = true;
     ErrorTrap trap(window, procedure::kPushButton8Click);
     Pacer pacer(window);
-    const OutputFolder folder(out / "joined.txt");
-    JoinOutput output(folder);
+    JoinOutput output(out / "joined.txt");
     SideBySideLimits limits;
     limits.buffer_budget = 2 << 20;
     EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, limits));

@@ -24,8 +24,7 @@ using namespace std::string_literals;
 // in CR LF and later files moving left.
 bool JoinInto(const std::string& output_path, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
               const SideBySideLimits& limits = {}) {
-  const OutputFolder folder(output_path);
-  JoinOutput output(folder);
+  JoinOutput output(output_path);
   return JoinFilesHorizontal(output, window, trap, pacer, JoinOptions{}, limits);
 }
 
@@ -306,8 +305,7 @@ TEST(JoinFilesHorizontal, CopiesFieldsOfEveryLengthWholeAcrossManyWrites) {
         ErrorTrap trap(window, procedure::kPushButton8Click);
         trap.At(146);
         Pacer pacer(window);
-        const OutputFolder folder(dir / "joined.txt");
-        JoinOutput output(folder, layout.line_end);
+        JoinOutput output(dir / "joined.txt", layout.line_end);
         JoinOptions options;
         options.align_columns = layout.align_columns;
         EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, way.limits));

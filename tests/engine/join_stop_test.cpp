@@ -155,8 +155,7 @@ TEST(JoinOutputCutBack, TakesTheOutputBackToAPositionWrittenOrStillInMemory) {
   // kernel copied.
   testing::TempDir dir;
   const std::string source = dir.Write("source", std::string(100000, 'k'));
-  const OutputFolder folder(dir / "joined.txt");
-  JoinOutput output(folder);
+  JoinOutput output(dir / "joined.txt");
   output.Open();
   EXPECT_EQ(output.Position(), 0u);
   output.writer().Write("first\r\n");  // still in memory
@@ -176,7 +175,7 @@ TEST(JoinOutputCutBack, TakesTheOutputBackToAPositionWrittenOrStillInMemory) {
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"),
             "first\r\n" + std::string(100000, 'k') + "next\r\n");
 
-  JoinOutput again(folder);
+  JoinOutput again(dir / "joined.txt");
   again.Open();
   again.writer().Write("gone");
   again.CutBackTo(0);

@@ -26,8 +26,7 @@ struct JoinCase {
 // Joins the inputs as the Start Joining command does, file by file, and returns the output.
 std::string JoinAll(const testing::TempDir& dir, const std::vector<std::string>& inputs,
                     bool add_enter, bool remove_blank, testing::TestWindow& window) {
-  const OutputFolder folder(dir / "joined.txt");
-  JoinOutput output(folder);
+  JoinOutput output(dir / "joined.txt");
   Pacer pacer(window);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string path = dir.Write("in" + std::to_string(i) + ".txt", inputs[i]);
@@ -396,8 +395,7 @@ TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
-  const OutputFolder folder(output);
-  JoinOutput out(folder);
+  JoinOutput out(output);
   Pacer pacer(window);
   EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
   // A failed input ends only its own file: the caller goes on.
@@ -418,8 +416,7 @@ TEST(AppendFileToOutput, RefusesToReadTheFileItWrites) {
   testing::TempDir dir;
   testing::TestWindow window;
   const std::string output = dir / "joined.txt";
-  const OutputFolder folder(output);
-  JoinOutput out(folder);
+  JoinOutput out(output);
   Pacer pacer(window);
   AppendFileToOutput(dir.Write("a", "a\n"), out, false, false, window, pacer);
   // The same file named another way must not be read into itself.
@@ -439,8 +436,7 @@ TEST(AppendFileToOutput, OutputThatCannotBeOpenedIsReportedAtItsLine) {
   testing::TestWindow window;
   Pacer pacer(window);
   ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
-  const OutputFolder folder(dir / "joined.txt");
-  JoinOutput out(folder);
+  JoinOutput out(dir / "joined.txt");
   // The output fails for every file alike: the caller is told to stop.
   EXPECT_FALSE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
@@ -459,8 +455,7 @@ TEST(AppendFileToOutput, ReadOnlyOutputFolderIsReported) {
   const std::optional<std::string> report = testing::RunUnprivileged([&] {
     testing::TestWindow window;
     Pacer pacer(window);
-    const OutputFolder folder(dir / "ro/joined.txt");
-    JoinOutput out(folder);
+    JoinOutput out(dir / "ro/joined.txt");
     AppendFileToOutput(input, out, false, false, window, pacer);
     return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
@@ -476,8 +471,7 @@ TEST(AppendFileToOutput, UnreadableInputIsReportedWhenItsReadFails) {
   Pacer pacer(window);
   // A folder opens for reading but fails on the first read.
   ::mkdir((dir / "folder").c_str(), 0755);
-  const OutputFolder folder(dir / "joined.txt");
-  JoinOutput out(folder);
+  JoinOutput out(dir / "joined.txt");
   EXPECT_TRUE(AppendFileToOutput(dir / "folder", out, false, false, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("Is a directory: " + dir / "folder" + "\r\n", 0), 0u)
