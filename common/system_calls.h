@@ -1,9 +1,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 // Small helpers around POSIX calls, shared by the engine and the folder services.
 namespace weftline {
@@ -26,5 +31,38 @@ struct DirCloser {
 
 // An open directory stream, closed when it goes.
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// An open descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes it now; gives the system's error, or 0.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Why a path whose file has `mode` holds no regular file, for a message: a named pipe, a
+// device and a socket say what they are, followed by `not_what` (such as ", not a list file").
+inline std::string NotRegularReason(mode_t mode, std::string_view not_what = {}) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  const char* what = S_ISFIFO(mode)                   ? "Is a named pipe"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "Is a device"
+                     : S_ISSOCK(mode)                 ? "Is a socket"
+                                                      : nullptr;
+  if (!what) return "Not a regular file";
+  return std::string(what) + std::string(not_what);
+}
 
 }  // namespace weftline

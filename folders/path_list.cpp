@@ -19,30 +19,8 @@ namespace weftline {
 namespace {
 
 constexpr char kNotAList[] = "Not a list of paths: line ";
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Why what lies at a list's path is no file to read a list from.
-std::string NotRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(mode)) return "Is a named pipe, not a list file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a list file";
-  if (S_ISSOCK(mode)) return "Is a socket, not a list file";
-  return "Not a regular file";
-}
+// What a named pipe, device or socket at a list's path is not.
+constexpr char kNotAListFile[] = ", not a list file";
 
 std::string TooLargeReason() {
   return "Larger than " + std::to_string(kMaxPathListBytes >> 20) +
@@ -128,7 +106,7 @@ std::vector<std::string> ReadPathListFile(const std::string& path, ListSource so
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw SystemFailure(errno);
     if (S_ISDIR(st.st_mode) || (source == ListSource::kRegularFile && !S_ISREG(st.st_mode)))
-      throw Failure(NotRegularReason(st.st_mode));
+      throw Failure(NotRegularReason(st.st_mode, kNotAListFile));
     if (S_ISREG(st.st_mode) && st.st_size > kMaxPathListBytes) throw Failure(TooLargeReason());
     const std::string bytes = ReadBounded(fd.get(), S_ISREG(st.st_mode) ? st.st_size : 0);
     std::string folder = FolderOf(path);
@@ -185,7 +163,7 @@ void WritePathListFile(const std::string& path, const std::string& bytes) {
         target = real.get();
         if (::stat(target.c_str(), &st) != 0) throw SystemFailure(errno);
       }
-      if (!S_ISREG(st.st_mode)) throw Failure(NotRegularReason(st.st_mode));
+      if (!S_ISREG(st.st_mode)) throw Failure(NotRegularReason(st.st_mode, kNotAListFile));
       mode = st.st_mode & 07777;
     } else {
       const mode_t mask = ::umask(0);

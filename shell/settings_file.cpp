@@ -17,37 +17,6 @@ namespace weftline {
 
 namespace {
 
-// What a path that exists but is no regular file holds instead, as the reason it cannot hold
-// the settings.
-std::string NotRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(mode)) return "Is a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device";
-  if (S_ISSOCK(mode)) return "Is a socket";
-  return "Not a regular file";
-}
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes it now; gives the system's error, or 0.
-  int Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 // Writes all of `bytes` to `fd`; gives the system's error, or 0.
 int WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
