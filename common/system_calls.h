@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,6 +53,31 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// Reads what is left of `fd` onto the end of `bytes`; gives the system's error, EFBIG once
+// `bytes` holds more than `limit` bytes (a negative limit: none), or 0.
+inline int ReadRestOf(int fd, std::int64_t limit, std::string& bytes) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (limit >= 0 && bytes.size() > static_cast<std::size_t>(limit)) return EFBIG;
+  }
+}
+
+// Writes all of `bytes` to `fd`, however many writes it takes; gives the system's error, or 0.
+inline int WriteWhole(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 // Why a path whose file has `mode` holds no regular file, for a message: a named pipe, a
 // device and a socket say what they are, followed by `not_what` (such as ", not a list file").

@@ -32,14 +32,11 @@ std::string TooLargeReason() {
 std::string ReadBounded(int fd, std::int64_t expected) {
   std::string bytes;
   if (expected > 0) bytes.reserve(static_cast<std::size_t>(std::min(expected, kMaxPathListBytes)));
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
-    if (n < 0) throw SystemFailure(errno);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > static_cast<std::size_t>(kMaxPathListBytes)) throw Failure(TooLargeReason());
+  if (const int failed = ReadRestOf(fd, kMaxPathListBytes, bytes)) {
+    if (failed == EFBIG) throw Failure(TooLargeReason());
+    throw SystemFailure(failed);
   }
+  return bytes;
 }
 
 // The number (from 1) of the line of `bytes` that holds offset `at`.
@@ -181,13 +178,7 @@ void WritePathListFile(const std::string& path, const std::string& bytes) {
         if (!renamed) ::unlink(name.c_str());
       }
     } draft_file{draft};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = RetryOnInterrupt(
-          [&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
-      if (n < 0) throw SystemFailure(errno);
-      done += static_cast<std::size_t>(n);
-    }
+    if (const int failed = WriteWhole(fd.get(), bytes)) throw SystemFailure(failed);
     if (::fchmod(fd.get(), mode) != 0) throw SystemFailure(errno);
     // On disk before it takes the name: a crash then leaves the old list or the new one.
     if (::fsync(fd.get()) != 0) throw SystemFailure(errno);

@@ -17,31 +17,6 @@ namespace weftline {
 
 namespace {
 
-// Writes all of `bytes` to `fd`; gives the system's error, or 0.
-int WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// Reads what is left of `fd` into `bytes`; gives the system's error, EFBIG past `limit` bytes
-// (no limit when negative), or 0.
-int ReadToEnd(int fd, std::int64_t limit, std::string& bytes) {
-  char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (limit >= 0 && bytes.size() > static_cast<std::size_t>(limit)) return EFBIG;
-  }
-}
-
 // The mode a new settings file gets: what the user's file creation mask leaves of rw-r--r--.
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -89,7 +64,7 @@ std::optional<std::string> ReadSettingsFile(const std::string& path) {
   }
   std::string bytes;
   // Failing past the bound: the file grew while it was read.
-  if (ReadToEnd(fd.get(), kMaxSettingsFileBytes, bytes) != 0) return std::nullopt;
+  if (ReadRestOf(fd.get(), kMaxSettingsFileBytes, bytes) != 0) return std::nullopt;
   return bytes;
 }
 
@@ -122,7 +97,7 @@ SettingsFileDraft::SettingsFileDraft(const std::string& path, const std::string&
     throw SystemFailure(failed, path);
   }
   int failed = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
-  if (!failed) failed = WriteAll(fd.get(), bytes);
+  if (!failed) failed = WriteWhole(fd.get(), bytes);
   if (const int closed = fd.Close(); !failed) failed = closed;
   if (failed) {
     ::unlink(draft_.c_str());
@@ -139,7 +114,7 @@ std::string SettingsFileDraft::Bytes() const {
   Descriptor fd(RetryOnInterrupt([&] { return ::open(draft_.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (fd.get() < 0) throw SystemFailure(errno, path_);
   std::string bytes;
-  if (const int failed = ReadToEnd(fd.get(), -1, bytes)) throw SystemFailure(failed, path_);
+  if (const int failed = ReadRestOf(fd.get(), -1, bytes)) throw SystemFailure(failed, path_);
   return bytes;
 }
 
