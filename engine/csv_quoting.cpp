@@ -15,9 +15,16 @@ CsvQuoting::CsvQuoting(const std::vector<std::string>& separators) : stops_("\"\
   }
 }
 
-bool CsvQuoting::HoldsLongSeparator(std::string_view field) const {
-  for (const std::string& separator : long_separators_) {
+bool CsvQuoting::MeetsLongSeparator(std::string_view field) const {
+  for (const std::string_view separator : long_separators_) {
     if (field.find(separator) != std::string_view::npos) return true;
+    // A part of the separator at either edge of the field could join with the separator
+    // written beside it: the field's end with a separator after it, its start with one before.
+    for (std::size_t part = 1; part < separator.size() && part <= field.size(); ++part) {
+      if (field.ends_with(separator.substr(0, part)) ||
+          field.starts_with(separator.substr(separator.size() - part)))
+        return true;
+    }
   }
   return false;
 }
@@ -32,6 +39,10 @@ std::string_view CsvQuoting::Quoted(std::string_view field) {
   }
   quoted_ += '"';
   return quoted_;
+}
+
+bool SeparatorDefeatsQuoting(std::string_view separator) {
+  return separator.find_first_of("\"\r\n") != std::string_view::npos;
 }
 
 }  // namespace weftline

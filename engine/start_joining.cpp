@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "engine/csv_quoting.h"
 #include "engine/horizontal_join.h"
 #include "engine/join_progress.h"
 #include "engine/vertical_join.h"
@@ -15,10 +16,11 @@ UserText RowIsOutputMessage(int row, std::string_view text) {
   return UserText("Row " + std::to_string(row) + " is the output file itself: ", text);
 }
 
-bool QuotingLacksSeparator(JoinRequest& request, const JoinOptions& options) {
-  if (!options.quote_fields) return false;
+const char* QuotingSeparatorProblem(JoinRequest& request, const JoinOptions& options) {
+  if (!options.quote_fields) return nullptr;
   const std::optional<std::string> separator = request.SelectedSeparator();
-  return !separator || separator->empty();
+  if (!separator || separator->empty()) return kQuotingNeedsSeparatorMessage;
+  return SeparatorDefeatsQuoting(*separator) ? kQuotingNeedsPlainSeparatorMessage : nullptr;
 }
 
 std::optional<JoinRefusal> CheckJoinRequest(
@@ -46,11 +48,13 @@ std::optional<JoinRefusal> CheckJoinRequest(
         return name_problem.has_value();
       }))
     return JoinRefusal{Reason::kOutputName, name_problem.value_or("")};
+  const char* quoting_problem = nullptr;
   if (trap.Test(182, [&] {
-        return checked.direction == JoinDirection::kHorizontal &&
-               QuotingLacksSeparator(request, checked.options);
+        if (checked.direction == JoinDirection::kHorizontal)
+          quoting_problem = QuotingSeparatorProblem(request, checked.options);
+        return quoting_problem != nullptr;
       }))
-    return JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+    return JoinRefusal{Reason::kQuotingNeedsSeparator, quoting_problem ? quoting_problem : ""};
   // Deleting the old result would delete a row that names it, whatever its spelling.
   const std::optional<std::string> output = output_to_compare(checked);
   if (!output || target == JoinTarget::kStream) return std::nullopt;

@@ -18,6 +18,10 @@ inline constexpr char kNoFilesMessage[] = "No files added.";
 inline constexpr char kNoDirectionMessage[] = "No join direction is selected.";
 // Quoted fields are told apart by their separator: None, or an empty custom one, gives none.
 inline constexpr char kQuotingNeedsSeparatorMessage[] = "Quoting needs a separator";
+// A double quote would start a quoted field, and a line end a row, where a reader looks for
+// the separator: such rows cannot be read back.
+inline constexpr char kQuotingNeedsPlainSeparatorMessage[] =
+    "Quoting needs a separator without quotes or line ends";
 // The refusal of a join whose row `row`, listed as `text`, is the output file itself.
 UserText RowIsOutputMessage(int row, std::string_view text);
 
@@ -55,7 +59,8 @@ struct CheckedRequest {
 // Checks the join request `request` before anything changes, making the refusals of a run in
 // the order the run makes them, each under its statement of `trap`: no rows (104), no output
 // folder (110; for kFolder only), no direction (160), an output name that is no plain file
-// name (176), a horizontal join that quotes fields without a separator (182), and a row that
+// name (176), a horizontal join that quotes fields without a separator or with one that holds
+// a double quote, CR or LF (182), and a row that
 // is the output file (164). The rows are compared with the file that
 // `output_to_compare` names, asked for once the others have passed: a run prepares its output
 // there and gives nothing when it goes no further, and then no row is compared. A failed test
@@ -68,9 +73,11 @@ std::optional<JoinRefusal> CheckJoinRequest(
     CheckedRequest& checked,
     const std::function<std::optional<std::string>(const CheckedRequest&)>& output_to_compare);
 
-// True when `options` quote fields and the window's separator is None or an empty custom text:
-// a horizontal join is refused then (kQuotingNeedsSeparatorMessage).
-bool QuotingLacksSeparator(JoinRequest& request, const JoinOptions& options);
+// Why a horizontal join with `options` cannot quote its fields with the window's separator:
+// kQuotingNeedsSeparatorMessage for None or an empty custom text,
+// kQuotingNeedsPlainSeparatorMessage for one that holds a double quote, CR or LF; nothing when
+// it can, or when `options` do not quote.
+const char* QuotingSeparatorProblem(JoinRequest& request, const JoinOptions& options);
 
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/codepage.h"
@@ -41,10 +44,80 @@ TEST(CsvQuoting, QuotesAFieldThatHoldsASeparatorAQuoteOrALineBreak) {
       {{",", "::"}, "a::b", "\"a::b\""},
       {{""}, "a b", "a b"},
       {{","}, "caf\xC3\xA9, ol\xC3\xA9", "\"caf\xC3\xA9, ol\xC3\xA9\""},
+      // A part of a long separator at an edge of the field could join the one written beside.
+      {{"--"}, "a-", "\"a-\""},
+      {{"--"}, "-b", "\"-b\""},
+      {{"--"}, "a-b", "a-b"},
+      {{" | "}, "a ", "\"a \""},
+      {{" | "}, "a |", "\"a |\""},
+      {{" | "}, "| b", "\"| b\""},
+      {{" | "}, "|b", "|b"},
+      {{"::"}, ":", "\":\""},
   };
   for (const auto& c : cases) {
     CsvQuoting quoting(c.separators);
     EXPECT_EQ(quoting(c.field), c.written) << c.field;
+  }
+}
+
+// The fields of `row` as a CSV reader with the separator `separator` finds them: a field that
+// starts with a double quote runs to the quote that ends it (doubled quotes are one), any
+// other to the first separator. Nothing when the row is not valid CSV.
+std::optional<std::vector<std::string>> ReadCsvRow(std::string_view row,
+                                                   std::string_view separator) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (;;) {
+    std::string field;
+    if (at < row.size() && row[at] == '"') {
+      for (++at;; ++at) {
+        if (at >= row.size()) return std::nullopt;
+        if (row[at] == '"') {
+          if (at + 1 < row.size() && row[at + 1] == '"') {
+            field += '"';
+            ++at;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field += row[at];
+      }
+      fields.push_back(field);
+      if (at == row.size()) return fields;
+      if (row.substr(at, separator.size()) != separator) return std::nullopt;
+      at += separator.size();
+      continue;
+    }
+    const std::size_t end = row.find(separator, at);
+    fields.emplace_back(row.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) return fields;
+    at = end + separator.size();
+  }
+}
+
+TEST(CsvQuoting, RowsOfRandomFieldsReadBackWithSeparatorsOfSeveralCharacters) {
+  // Fields made of the separators' own characters, quotes and letters, so that parts of a
+  // separator meet at the fields' edges as often as they can.
+  const std::string alphabet = "-| :ab\"";
+  std::mt19937 random(25);
+  for (const std::string separator : {"--", "  ", "||", " | ", "::", "-|-", "ab"}) {
+    CsvQuoting quoting({separator});
+    for (int round = 0; round < 2000; ++round) {
+      std::vector<std::string> fields(1 + random() % 4);
+      for (std::string& field : fields) {
+        const std::size_t size = random() % 5;
+        for (std::size_t i = 0; i < size; ++i) field += alphabet[random() % alphabet.size()];
+      }
+      std::string row;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) row += separator;
+        row += quoting(fields[i]);
+      }
+      const std::optional<std::vector<std::string>> read = ReadCsvRow(row, separator);
+      ASSERT_TRUE(read.has_value()) << "'" << separator << "': " << row;
+      ASSERT_EQ(*read, fields) << "'" << separator << "': " << row;
+    }
   }
 }
 
@@ -104,6 +177,10 @@ TEST(QuotedJoin, WritesFieldsThatHoldASeparatorOrQuoteInQuotesAndAlignsColumns) 
        {"a | b\na|b\n", "c\nd\n"},
        " | ",
        "\"a | b\" | c\r\na|b | d\r\n"},
+      {"a field ending with the separator's start",
+       {"a-\nb\n", "-c\nd\n"},
+       "--",
+       "\"a-\"--\"-c\"\r\nb--d\r\n"},
       {"tab: commas are plain text", {"a,b\tc\n", "d\n"}, "\t", "\"a,b\tc\"\td\r\n"},
       {"ragged files give empty fields",
        {"a\nb\nc\n", "1\n", "x\ny\n"},
@@ -141,6 +218,30 @@ TEST(QuotedJoin, IsRefusedWithoutASeparatorBeforeAnythingChanges) {
     window.messages.clear();
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\n");
+  }
+}
+
+TEST(QuotedJoin, IsRefusedForASeparatorWithAQuoteOrALineEnd) {
+  for (const std::string separator : {"\"", "a\"b", "\r", "\n", "x\r\ny", "\"\""}) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    window.rows = {dir.Write("a", "a\n"), dir.Write("b", "b\n")};
+    window.output_folder = dir.path();
+    window.vertical = false;
+    window.horizontal = true;
+    window.separator = separator;
+    window.options.quote_fields = true;
+    dir.Write("joined.txt", "old result");
+    EXPECT_EQ(PreviewJoin(window, 100).refusal, kQuotingNeedsPlainSeparatorMessage) << separator;
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << separator;
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"Quoting needs a separator without quotes or line ends"});
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old result");
+    // Without quoting, the separator is text like any other.
+    window.options.quote_fields = false;
+    window.messages.clear();
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << separator;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a" + separator + "b\r\n");
   }
 }
 
