@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/file_version.h"
 #include "common/paths.h"
 #include "engine/csv_quoting.h"
 #include "engine/join_progress.h"
@@ -32,26 +33,6 @@ constexpr std::size_t kDecodedShare = 1024 * 1024;
 // window opens while the join yields.
 constexpr std::size_t kSpareDescriptors = 32;
 
-// What a file was when its lines were counted. A file read again to write its rows must still
-// be that file, unchanged, or its lines are no longer the ones counted.
-struct FileVersion {
-  FileIdentity id;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  static FileVersion Of(const struct stat& st) {
-    return {FileIdentity::Of(st), st.st_size, st.st_mtim, st.st_ctim};
-  }
-  friend bool operator==(const FileVersion& a, const FileVersion& b) {
-    auto same = [](const timespec& x, const timespec& y) {
-      return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
-    };
-    return a.id == b.id && a.size == b.size && same(a.modified, b.modified) &&
-           same(a.changed, b.changed);
-  }
-};
-
 // Lines counted for a file that the join reads until it runs out rather than counting: a
 // preview's.
 constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
@@ -65,7 +46,9 @@ struct Column {
   LineCut cut = LineCut::kStream;
   std::size_t share = 0;
   bool decompressed = false;  // read through a decoder: its text's size is not the file's
-  FileVersion counted;        // for a file read again to write its rows
+  // What the file was when its lines were counted: one read again to write its rows must
+  // still be that file, unchanged, or its lines are no longer the ones counted.
+  FileVersion counted;
   std::optional<LineArray> held;
   std::optional<LineReader> stream;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/failure.h"
+#include "common/file_version.h"
 #include "common/paths.h"
 #include "common/system_calls.h"
 #include "engine/join_progress.h"
@@ -113,6 +114,8 @@ class FileAppend {
   ErrorTrap trap_;
   Concern concern_ = Concern::kOutput;
   std::optional<LineReader> in_;
+  // What the input was when it was opened, when it is a regular file.
+  std::optional<FileVersion> opened_;
   // Where this file begins in the output, once it is open.
   std::optional<std::uint64_t> file_start_;
   // Lines that end in CR LF are written as they are: they are passed over and written a read
@@ -165,6 +168,10 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
     trap_.At(116);
     if (add_enter) With(Concern::kOutput, [&] { output_.WriteLine({}); });
     trap_.At(118);
+    // A file cut short, grown or replaced while it was read gave lines that are not the file.
+    if (opened_ &&
+        (FileVersion::Of(in_->Status()) != *opened_ || FileIdentity::OfPath(input_) != opened_->id))
+      throw Failure(kChangedWhileJoined);
     in_.reset();
     // The output stays open for the next file; the run closes it.
     trap_.At(120);
@@ -180,6 +187,8 @@ void FileAppend::OpenInput() {
   in_.emplace(LineReader::Open(input_, LineCut::kDecoded, kFileBufferSize, 0, options_.decompress));
   // Reading the file being written would grow it without end.
   if (in_->id() == output_.id()) throw Failure("The file to join is the output file");
+  // A stream changes as it is read; a file in place must not.
+  if (const struct stat st = in_->Status(); S_ISREG(st.st_mode)) opened_ = FileVersion::Of(st);
   can_pass_ = !remove_blank_ && !output_.in_memory() && output_.line_end() == LineEnd::kCrLf &&
               in_->offset_file() >= 0;
 }

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
+#include "engine/line_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -410,6 +414,60 @@ TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
             "No such file or directory: " + dir / "missing" +
                 "\r\n"
                 "in Braidmill2021/08/31.Main.JoinFilesFSO at line 102\r\r");
+}
+
+TEST(AppendFileToOutput, AFileThatChangesWhileItIsReadIsReported) {
+  // 200,000 lines, far more than one read; the file changes after the first 5,000 are joined.
+  // Lines ending in CR LF are passed as they lie, those ending in LF read line by line.
+  std::string lf, crlf;
+  for (int r = 0; r < 200000; ++r) {
+    lf += "line " + std::to_string(r) + "\n";
+    crlf += "line " + std::to_string(r) + "\r\n";
+  }
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  } changes[] = {
+      {"cut short", [](const std::string& path) { ::truncate(path.c_str(), 400000); }},
+      {"cut to nothing", [](const std::string& path) { ::truncate(path.c_str(), 0); }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\n"; }},
+      {"replaced",
+       [](const std::string& path) {
+         std::filesystem::copy_file(path, path + ".new");
+         std::filesystem::rename(path + ".new", path);
+       }},
+  };
+  for (const std::string* text : {&lf, &crlf}) {
+    for (const auto& c : changes) {
+      testing::TempDir dir;
+      testing::TestWindow window;
+      const std::string changed = dir.Write("changed", *text);
+      window.on_yield = [&] {
+        if (window.yields == 5) c.change(changed);
+      };
+      JoinOutput out(dir / "joined.txt");
+      Pacer pacer(window);
+      EXPECT_TRUE(AppendFileToOutput(changed, out, false, false, window, pacer)) << c.name;
+      // The report ends that file only: the next one joins.
+      EXPECT_TRUE(AppendFileToOutput(dir.Write("next", "next"), out, false, false, window, pacer));
+      out.Close();
+      ASSERT_EQ(window.reports.size(), 1u) << c.name;
+      EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
+                kChangedWhileJoined + ": "s + changed +
+                    "\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 118\r\r")
+          << c.name;
+      EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt").ends_with("\r\nnext\r\n")) << c.name;
+    }
+  }
+  // Unchanged, the same file gives all its lines and no report.
+  testing::TempDir dir;
+  testing::TestWindow window;
+  JoinOutput out(dir / "joined.txt");
+  Pacer pacer(window);
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("same", lf), out, false, false, window, pacer));
+  out.Close();
+  EXPECT_TRUE(window.reports.empty());
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt").size(), crlf.size());
 }
 
 TEST(AppendFileToOutput, RefusesToReadTheFileItWrites) {
