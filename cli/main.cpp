@@ -149,6 +149,25 @@ class LinkNotes : public weftline::WalkNotes {
   weftline::CliWindow& window_;
 };
 
+// An option that shapes one direction of join only, as a warning names it.
+struct OneWayOption {
+  const char* name;
+  bool vertical;  // vertical joins only; else horizontal ones only
+};
+
+// Notes the options of one direction that `options` holds, each once, in their order, when they
+// were given for a join of the other direction: the join goes on without them.
+void WarnOtherDirection(const std::vector<OneWayOption>& options, bool horizontal) {
+  std::vector<std::string> named;
+  for (const OneWayOption& option : options) {
+    if (option.vertical != horizontal) continue;
+    if (std::find(named.begin(), named.end(), option.name) != named.end()) continue;
+    named.emplace_back(option.name);
+    std::fprintf(stderr, "weftline-join: %s applies to %s joins only; ignored\n", option.name,
+                 option.vertical ? "vertical" : "horizontal");
+  }
+}
+
 // Long options without a letter of their own.
 enum LongOnly {
   kVersion = 256,
@@ -224,6 +243,7 @@ static int Run(int argc, char** argv) {
   bool to_stdout = false;
   std::vector<std::string> files_from;
   char list_end = '\n';
+  std::vector<OneWayOption> one_way;
   opterr = 0;
   int option;
   // The leading ':' tells a missing value from an unknown option; options and files may mix.
@@ -249,16 +269,20 @@ static int Run(int argc, char** argv) {
         } else {
           return BadUsage("unknown separator " + Quoted(kind));
         }
+        one_way.push_back({"-s", false});
         break;
       }
       case 'c':
         request.separator = optarg;
+        one_way.push_back({"-c", false});
         break;
       case 'e':
         request.add_enter = true;
+        one_way.push_back({"-e", true});
         break;
       case 'r':
         request.remove_blank = true;
+        one_way.push_back({"-r", true});
         break;
       case 'x':
         pattern = weftline::ExtensionPattern(optarg);
@@ -280,11 +304,13 @@ static int Run(int argc, char** argv) {
         if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 || lines > INT_MAX)
           return BadUsage("--skip-lines needs a number of lines, not " + Quoted(optarg));
         request.options.skip_lines = static_cast<int>(lines);
+        one_way.push_back({"--skip-lines", true});
         break;
       }
       case kBanner:
         request.options.banner = true;
         if (optarg) request.options.banner_pattern = optarg;
+        one_way.push_back({"--banner", true});
         break;
       case kLineEnd: {
         const std::string end = optarg;
@@ -299,9 +325,11 @@ static int Run(int argc, char** argv) {
       }
       case kAlign:
         request.options.align_columns = true;
+        one_way.push_back({"--align", false});
         break;
       case kQuote:
         request.options.quote_fields = true;
+        one_way.push_back({"--quote", false});
         break;
       case 'z':
         request.options.decompress = true;
@@ -326,6 +354,7 @@ static int Run(int argc, char** argv) {
   }
   if (to_stdout && output_folder_given)
     return BadUsage("--stdout and -o exclude each other: give one of them");
+  WarnOtherDirection(one_way, request.horizontal);
   std::vector<std::string> paths(argv + optind, argv + argc);
   const bool stdin_is_file = std::find(paths.begin(), paths.end(), "-") != paths.end();
   if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())

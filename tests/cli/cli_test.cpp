@@ -808,6 +808,57 @@ TEST(WeftlineJoin, QuoteWritesFieldsAsCsvAndNeedsASeparator) {
     EXPECT_EQ(run.err, "weftline-join: Quoting needs a separator\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "joined.txt"));
   }
+  for (const std::string separator : {"\"", "\n", ";\r"}) {
+    run = RunJoin({"-H", "--quote", "-c", separator, "-o", dir.path(), names, notes});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "weftline-join: Quoting needs a separator without quotes or line ends\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "joined.txt"));
+  }
+}
+
+TEST(WeftlineJoin, OptionsOfTheOtherDirectionAreNamedAndIgnored) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a\n\n"), b = dir.Write("b", "b\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"-r", "-e", "--skip-lines", "1", "--banner", "-H"},
+       "a,b\r\n\r\n",
+       "weftline-join: -r applies to vertical joins only; ignored\n"
+       "weftline-join: -e applies to vertical joins only; ignored\n"
+       "weftline-join: --skip-lines applies to vertical joins only; ignored\n"
+       "weftline-join: --banner applies to vertical joins only; ignored\n"},
+      // Named once each, as the short option whatever the spelling.
+      {{"-re", "--remove-blank", "--banner=x", "-H"},
+       "a,b\r\n\r\n",
+       "weftline-join: -r applies to vertical joins only; ignored\n"
+       "weftline-join: -e applies to vertical joins only; ignored\n"
+       "weftline-join: --banner applies to vertical joins only; ignored\n"},
+      {{"--quote", "--align", "-c", ";"},
+       "a\r\n\r\nb\r\n",
+       "weftline-join: --quote applies to horizontal joins only; ignored\n"
+       "weftline-join: --align applies to horizontal joins only; ignored\n"
+       "weftline-join: -c applies to horizontal joins only; ignored\n"},
+      {{"--separator", "tab"},
+       "a\r\n\r\nb\r\n",
+       "weftline-join: -s applies to horizontal joins only; ignored\n"},
+      // Options of the join's own direction, and of both, are used without a word.
+      {{"-H", "--align", "-c", ";", "--line-end", "lf"}, "a;b\n;\n", ""},
+      {{"-r", "--line-end", "lf"}, "a\nb\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--stdout"};
+    if (std::find(c.args.begin(), c.args.end(), "-H") != c.args.end()) args.push_back("-s");
+    if (args.size() == 2) args.push_back("comma");
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {a, b});
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 0) << c.err;
+    EXPECT_EQ(run.out, c.out) << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST(WeftlineJoin, HelpNamesEveryOption) {
