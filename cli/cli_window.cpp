@@ -45,6 +45,23 @@ CliWindow::CliWindow(CliRequest request)
 
 CliWindow::~CliWindow() { ClearProgressLine(); }
 
+std::string CliWindow::RowText(int row) {
+  const std::string_view line = rows_.at(static_cast<std::size_t>(row - 1));
+  const std::string& folder = folders_[row_folders_[static_cast<std::size_t>(row - 1)]];
+  if (folder.empty() || line.front() == '/') return std::string(line);
+  return AbsolutePathFrom(folder, std::string(line));
+}
+
+void CliWindow::ReserveRows(std::size_t rows, std::size_t bytes) {
+  rows_.Reserve(rows, bytes);
+  row_folders_.reserve(row_folders_.size() + rows);
+}
+
+std::uint32_t CliWindow::AddListFolder(std::string folder) {
+  folders_.push_back(std::move(folder));
+  return static_cast<std::uint32_t>(folders_.size() - 1);
+}
+
 bool CliWindow::StopRequested() const { return CaughtStopSignal() != 0; }
 
 void CliWindow::SetProgressText(const UserText& text) {

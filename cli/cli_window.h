@@ -1,18 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "folders/path_list.h"
 #include "host/host.h"
 
 namespace weftline {
 
 // What the command line says in place of the window's controls.
 struct CliRequest {
-  std::vector<std::string> rows;  // the list rows, in order, as typed
-  std::string output_folder;      // empty when -o was not given
+  std::string output_folder;  // empty when -o was not given
   bool horizontal = false;
   std::optional<std::string> separator = std::string();  // "None" unless chosen
   bool add_enter = false;
@@ -31,8 +32,11 @@ class CliWindow : public JoinWindow, public RowSink {
   explicit CliWindow(CliRequest request);
   ~CliWindow() override;
 
-  int RowCount() override { return static_cast<int>(request_.rows.size()); }
-  std::string RowText(int row) override { return request_.rows.at(row - 1); }
+  int RowCount() override { return static_cast<int>(rows_.size()); }
+  // The row's path: a relative line of a list made absolute from the list's folder.
+  std::string RowText(int row) override;
+  // The row as typed, or as its list's line reads.
+  std::string RowAsGiven(int row) override { return std::string(rows_.at(row - 1)); }
   std::string OutputFolderText() override { return request_.output_folder; }
   bool IsVerticalSelected() override { return !request_.horizontal; }
   bool IsHorizontalSelected() override { return request_.horizontal; }
@@ -53,7 +57,18 @@ class CliWindow : public JoinWindow, public RowSink {
   void DoEvents() override {}
   // SIGINT or SIGTERM has come (CatchStopSignals).
   bool StopRequested() const override;
-  void AppendRow(std::string_view text) override { request_.rows.emplace_back(text); }
+  void AppendRow(std::string_view text) override { AppendListLine(text, 0); }
+  // Makes room for `rows` more rows of `bytes` bytes in all.
+  void ReserveRows(std::size_t rows, std::size_t bytes);
+  // Adds `folder`, which the relative lines of a list are taken from; gives its number for
+  // AppendListLine.
+  std::uint32_t AddListFolder(std::string folder);
+  // Appends the line `line` of a list whose relative lines are taken from folder `folder`
+  // (AddListFolder; 0: as they are).
+  void AppendListLine(std::string_view line, std::uint32_t folder) {
+    rows_.Add(line);
+    row_folders_.push_back(folder);
+  }
 
   // How many failures were reported.
   int reports() const { return reports_; }
@@ -71,6 +86,11 @@ class CliWindow : public JoinWindow, public RowSink {
   void ClearProgressLine();
 
   CliRequest request_;
+  // The rows as given, in one block: a list of millions of paths costs little more than its
+  // bytes. Each row's folder (0: none) is a number into folders_.
+  PathArena rows_;
+  std::vector<std::uint32_t> row_folders_;
+  std::vector<std::string> folders_{std::string()};
   bool terminal_ = false;
   bool progress_shown_ = false;
   double percent_ = 0;

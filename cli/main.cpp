@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,12 @@ constexpr char kHelp[] =
     "      --quote                 horizontal: quote fields as CSV: a field that holds the\n"
     "                              separator, a double quote, CR or LF goes in double quotes,\n"
     "                              its double quotes doubled (implies --align; needs a\n"
-    "                              separator). Each file's line is one field, so a line of a\n"
-    "                              CSV file with several columns becomes one quoted field\n"
-    "                              when it holds the separator\n"
+    "                              separator without double quotes, CR or LF). With a\n"
+    "                              separator of several characters, a field that begins\n"
+    "                              with its end or ends with its start is quoted too, so\n"
+    "                              that every row reads back exactly. Each file's line is one\n"
+    "                              field, so a line of a CSV file with several columns\n"
+    "                              becomes one quoted field when it holds the separator\n"
     "  -e, --add-enter             write an empty line after each file (vertical)\n"
     "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
     "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
@@ -58,7 +62,8 @@ constexpr char kHelp[] =
     "                              appears once (default 0)\n"
     "      --banner[=PATTERN]      vertical: write a line before each file's lines, made from\n"
     "                              PATTERN: {name} the file's name, {path} its path as\n"
-    "                              given, {n} its number from 1 (default '==> {name} <==')\n"
+    "                              given (a list's line as written), {n} its number from 1\n"
+    "                              (default '==> {name} <==')\n"
     "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
     "  -z, --decompress            read files compressed with gzip, bzip2, xz or zstd as the\n"
     "                              text they hold (known by their first bytes; other files\n"
@@ -72,7 +77,10 @@ constexpr char kHelp[] =
     "                              in the window (.weftlist) is such a file. LIST must be\n"
     "                              UTF-8 text; empty lines are skipped, and a relative path\n"
     "                              is taken from LIST's folder (from the current folder for\n"
-    "                              '-')\n"
+    "                              '-', a pipe such as <(find ...) or /dev/fd/N). A line\n"
+    "                              naming a folder brings in its tree; one naming a named\n"
+    "                              pipe or a device is refused (Not a regular file) without\n"
+    "                              being opened\n"
     "  -0, --null                  the paths in LIST end with NUL instead of a line end, and\n"
     "                              may be any bytes (as find -print0 writes them)\n"
     "  -h, --help                  show this help\n"
@@ -87,11 +95,15 @@ constexpr char kHelp[] =
     "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
     "and that is the output file is left out, so the same command can run again.\n"
     "\n"
+    "An option of one direction given for a join of the other is ignored, and named on\n"
+    "standard error: 'weftline-join: -r applies to vertical joins only; ignored'.\n"
+    "\n"
     "SIGINT (Ctrl+C) or SIGTERM stops the run: the output file keeps the whole files (or rows)\n"
     "written so far (standard output keeps what it was sent), and the program then ends by\n"
     "that signal.\n"
     "\n"
-    "Exit status: 0 joined, 1 some file or the output failed (reported on standard error),\n"
+    "Exit status: 0 joined, 1 some file or the output failed (reported on standard error;\n"
+    "a file that changed while it was read is 'FILE: changed while it was being joined'),\n"
     "2 refused before anything changed, or bad usage.\n";
 
 // `value`, a value the user gave, as a message shows it: in quotes, or in $'...' quoting when
@@ -108,10 +120,10 @@ int BadUsage(const std::string& why) {
 
 // Takes the arguments' rows into the list, leaving out files that a folder brings in and that
 // are the output file: joining a folder that holds its own result must not read that result.
-// A file argument that is the output is kept aside in `refused`, as typed.
+// A file argument or list line that is the output is kept aside in `refused`, as typed.
 class ArgumentRows : public weftline::RowSink {
  public:
-  ArgumentRows(weftline::RowSink& rows, const weftline::OutputFileIdentity& output)
+  ArgumentRows(weftline::CliWindow& rows, const weftline::OutputFileIdentity& output)
       : rows_(rows), output_(output) {}
 
   // Starts the rows of argument `argument`.
@@ -120,17 +132,31 @@ class ArgumentRows : public weftline::RowSink {
   void AppendRow(std::string_view text) override {
     // A file argument comes back as typed; a folder's files come as paths under it.
     const bool named = text == argument_;
-    if (output_.exists() && output_.IsOutput(std::string(text))) {
+    if (IsOutput(text)) {
       if (named) refused.emplace_back(text);
       return;
     }
     rows_.AppendRow(text);
   }
 
+  // Appends line `line` of a list, which names `path`, its relative lines taken from `folder`
+  // (CliWindow::AddListFolder).
+  void AppendListLine(const std::string& path, std::string_view line, std::uint32_t folder) {
+    if (IsOutput(path)) {
+      refused.push_back(path);
+      return;
+    }
+    rows_.AppendListLine(line, folder);
+  }
+
   std::vector<std::string> refused;
 
  private:
-  weftline::RowSink& rows_;
+  bool IsOutput(std::string_view path) const {
+    return output_.exists() && output_.IsOutput(std::string(path));
+  }
+
+  weftline::CliWindow& rows_;
   const weftline::OutputFileIdentity& output_;
   std::string argument_;
 };
@@ -181,14 +207,15 @@ enum LongOnly {
   kFilesFrom,
 };
 
-// The paths in `list`, a file or "-" for standard input, read as the window reads a saved
-// list: relative paths from the list's folder (from the current one for standard input), NUL
-// ends with -0. Throws a Failure naming the list when it cannot be read or is no list.
-std::vector<std::string> ReadPathList(const std::string& list, char end) {
+// The lines of `list`, a file or "-" for standard input, read as the window reads a saved
+// list: relative paths from the list's folder (from the current one for standard input, a pipe
+// or /dev/fd/N), NUL ends with -0. Throws a Failure naming the list when it cannot be read or
+// is no list.
+weftline::PathListLines ReadPathList(const std::string& list, char end) {
   const weftline::PathListFormat format{end};
   // The list may be a pipe, such as <(find ...): it is read as it comes.
   if (list != "-")
-    return weftline::ReadPathListFile(list, weftline::ListSource::kAnyButFolder, format);
+    return weftline::ReadPathListLines(list, weftline::ListSource::kAnyButFolder, format);
   try {
     return weftline::ReadPathListFrom(STDIN_FILENO, format);
   } catch (const weftline::PathListNotText& failure) {
@@ -360,22 +387,6 @@ static int Run(int argc, char** argv) {
   if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())
     return BadUsage("standard input cannot be both a FILE and the --files-from list");
   weftline::CatchStopSignals();
-  // Every list, in the order given.
-  for (const std::string& list : files_from) {
-    try {
-      for (std::string& path : ReadPathList(list, list_end)) paths.push_back(std::move(path));
-    } catch (const weftline::PathListNotText& failure) {
-      weftline::CliWindow(weftline::CliRequest{})
-          .ShowNameAndReason(
-              failure.path(),
-              failure.reason() + " (names in another encoding can be given NUL-ended, with -0)");
-      return 2;
-    } catch (const weftline::Failure& failure) {
-      weftline::CliWindow(weftline::CliRequest{})
-          .ShowNameAndReason(failure.path(), failure.reason());
-      return 2;
-    }
-  }
 
   // The output as it is before the run; the command itself refuses a folder that is missing
   // and a name that is no plain file name.
@@ -405,6 +416,35 @@ static int Run(int argc, char** argv) {
       weftline::DropPaths({path}, folder_pattern, rows, window, window, {}, &notes);
     } else {
       rows.AppendRow(path);
+    }
+  }
+  // Every list, in the order given, after the FILE arguments. A list's line that names a named
+  // pipe or a device is a row like any other, which the join refuses without opening it: only a
+  // stream typed as an argument is waited for.
+  for (const std::string& list : files_from) {
+    if (window.StopRequested()) break;
+    weftline::PathListLines lines;
+    try {
+      lines = ReadPathList(list, list_end);
+    } catch (const weftline::PathListNotText& failure) {
+      window.ShowNameAndReason(
+          failure.path(),
+          failure.reason() + " (names in another encoding can be given NUL-ended, with -0)");
+      return 2;
+    } catch (const weftline::Failure& failure) {
+      window.ShowNameAndReason(failure.path(), failure.reason());
+      return 2;
+    }
+    window.ReserveRows(lines.lines.size(), lines.lines.bytes());
+    const std::uint32_t folder = window.AddListFolder(lines.folder);
+    for (std::size_t i = 0; i < lines.lines.size() && !window.StopRequested(); ++i) {
+      const std::string path = lines.PathOf(i);
+      if (KindOf(path) == ArgumentKind::kFolder) {
+        rows.Begin(path);
+        weftline::DropPaths({path}, folder_pattern, rows, window, window, {}, &notes);
+      } else {
+        rows.AppendListLine(path, lines.lines[i], folder);
+      }
     }
   }
   weftline::AcceptStreamInputs(std::move(streams));

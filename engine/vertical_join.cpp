@@ -337,7 +337,8 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     trap.Run(140, [&] {
       AppendOptions append;
       if (header_given) append.skip_lines = options.skip_lines;
-      if (options.banner) append.banner = BannerText(options.banner_pattern, path, i);
+      if (options.banner)
+        append.banner = BannerText(options.banner_pattern, window.RowAsGiven(i), i);
       append.gave_line = &header_given;
       append.decompress = options.decompress;
       output_written =

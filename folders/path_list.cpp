@@ -44,6 +44,11 @@ std::size_t LineNumberAt(std::string_view bytes, std::size_t at, char end) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + at, end)) + 1;
 }
 
+// True when `path` names an open descriptor rather than a file in a folder.
+bool IsDescriptorName(std::string_view path) {
+  return path.starts_with("/dev/fd/") || path.starts_with("/proc/self/fd/") || path == "/dev/stdin";
+}
+
 // The folder part of `path` ("" when it has none, "/" for a file in the root).
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -53,46 +58,66 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> ParsePathList(std::string_view bytes, const std::string& base_folder,
-                                       const PathListFormat& format) {
+PathArena ParsePathLines(std::string bytes, const PathListFormat& format) {
+  std::string_view text = bytes;
   if (format.end == '\n') {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
-      throw Failure(kNotAList + std::to_string(LineNumberAt(bytes, at, '\n')) +
-                    " holds a NUL byte");
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+      throw Failure(kNotAList + std::to_string(LineNumberAt(text, at, '\n')) + " holds a NUL byte");
     }
-    if (!IsValidUtf8(bytes)) {
+    if (!IsValidUtf8(text)) {
       // Only a list that fails is searched line by line, to name the line.
       std::size_t from = 0, line = 1;
       for (;;) {
-        const std::size_t to = std::min(bytes.find('\n', from), bytes.size());
-        if (!IsValidUtf8(bytes.substr(from, to - from)) || to == bytes.size()) break;
+        const std::size_t to = std::min(text.find('\n', from), text.size());
+        if (!IsValidUtf8(text.substr(from, to - from)) || to == text.size()) break;
         from = to + 1;
         ++line;
       }
       throw PathListNotText(kNotAList + std::to_string(line) + " is not UTF-8 text");
     }
   }
-  std::vector<std::string> paths;
-  std::size_t from = 0;
+  PathArena arena;
+  arena.ends_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), format.end)) +
+                      1);
+  // The lines move down over the line ends and empty lines left out, within the list's own
+  // bytes: a list is never held twice.
+  const std::size_t skipped = text.data() - bytes.data();
+  std::size_t from = skipped, kept = 0;
   while (from < bytes.size()) {
     const std::size_t to = std::min(bytes.find(format.end, from), bytes.size());
-    std::string_view path = bytes.substr(from, to - from);
-    if (format.end == '\n' && !path.empty() && path.back() == '\r') path.remove_suffix(1);
-    from = to + 1;
-    if (path.empty()) continue;
-    if (path.front() == '/' || base_folder.empty()) {
-      paths.emplace_back(path);
-    } else {
-      paths.push_back(AbsolutePathFrom(base_folder, std::string(path)));
+    std::size_t size = to - from;
+    if (format.end == '\n' && size > 0 && bytes[to - 1] == '\r') --size;
+    if (size > 0) {
+      std::memmove(bytes.data() + kept, bytes.data() + from, size);
+      kept += size;
+      arena.ends_.push_back(kept);
     }
+    from = to + 1;
   }
+  bytes.resize(kept);
+  arena.bytes_ = std::move(bytes);
+  return arena;
+}
+
+std::string PathListLines::PathOf(std::size_t i) const {
+  const std::string_view line = lines[i];
+  if (line.front() == '/' || folder.empty()) return std::string(line);
+  return AbsolutePathFrom(folder, std::string(line));
+}
+
+std::vector<std::string> ParsePathList(std::string_view bytes, const std::string& base_folder,
+                                       const PathListFormat& format) {
+  const PathListLines list{ParsePathLines(std::string(bytes), format), base_folder};
+  std::vector<std::string> paths;
+  paths.reserve(list.lines.size());
+  for (std::size_t i = 0; i < list.lines.size(); ++i) paths.push_back(list.PathOf(i));
   return paths;
 }
 
-std::vector<std::string> ReadPathListFile(const std::string& path, ListSource source,
-                                          const PathListFormat& format) {
+PathListLines ReadPathListLines(const std::string& path, ListSource source,
+                                const PathListFormat& format) {
   return AboutPath(path, [&] {
     // The window never waits for a writer of a pipe planted at the path; the command line
     // does, as its user named the pipe.
@@ -105,8 +130,11 @@ std::vector<std::string> ReadPathListFile(const std::string& path, ListSource so
     if (S_ISDIR(st.st_mode) || (source == ListSource::kRegularFile && !S_ISREG(st.st_mode)))
       throw Failure(NotRegularReason(st.st_mode, kNotAListFile));
     if (S_ISREG(st.st_mode) && st.st_size > kMaxPathListBytes) throw Failure(TooLargeReason());
-    const std::string bytes = ReadBounded(fd.get(), S_ISREG(st.st_mode) ? st.st_size : 0);
-    std::string folder = FolderOf(path);
+    std::string bytes = ReadBounded(fd.get(), S_ISREG(st.st_mode) ? st.st_size : 0);
+    // A pipe, such as <(find ...), or a descriptor's name has no folder of its own: its lines
+    // are taken from the current folder, where the command that wrote them ran.
+    const bool own_folder = S_ISREG(st.st_mode) && !IsDescriptorName(path);
+    std::string folder = own_folder ? FolderOf(path) : std::string();
     // A list named without a folder lies in the current one: its lines are taken from there.
     if (folder.empty() || folder.front() != '/') {
       std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
@@ -114,7 +142,7 @@ std::vector<std::string> ReadPathListFile(const std::string& path, ListSource so
       folder = folder.empty() ? std::string(here.get()) : AbsolutePathFrom(here.get(), folder);
     }
     try {
-      return ParsePathList(bytes, folder, format);
+      return PathListLines{ParsePathLines(std::move(bytes), format), std::move(folder)};
     } catch (const PathListNotText& failure) {
       // Named here, as AboutPath would name a plain Failure, keeping what kind it is.
       throw PathListNotText(failure.reason(), path);
@@ -122,8 +150,17 @@ std::vector<std::string> ReadPathListFile(const std::string& path, ListSource so
   });
 }
 
-std::vector<std::string> ReadPathListFrom(int fd, const PathListFormat& format) {
-  return ParsePathList(ReadBounded(fd, 0), std::string(), format);
+std::vector<std::string> ReadPathListFile(const std::string& path, ListSource source,
+                                          const PathListFormat& format) {
+  const PathListLines list = ReadPathListLines(path, source, format);
+  std::vector<std::string> paths;
+  paths.reserve(list.lines.size());
+  for (std::size_t i = 0; i < list.lines.size(); ++i) paths.push_back(list.PathOf(i));
+  return paths;
+}
+
+PathListLines ReadPathListFrom(int fd, const PathListFormat& format) {
+  return PathListLines{ParsePathLines(ReadBounded(fd, 0), format), std::string()};
 }
 
 std::string PathListText(const std::vector<std::string>& rows, const std::string& current_folder) {

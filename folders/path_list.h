@@ -37,6 +37,58 @@ class PathListNotText : public Failure {
   using Failure::Failure;
 };
 
+class PathArena;
+
+// The lines of a list whose bytes are `bytes`, as written: empty lines skipped, a CR before the
+// LF (a list edited on another system) no part of the path, a UTF-8 mark at the start skipped.
+// The arena takes `bytes`' memory. Throws as ParsePathList does.
+PathArena ParsePathLines(std::string bytes, const PathListFormat& format = {});
+
+// Paths held in one block: their bytes one after another and where each ends, so that a list
+// of millions of paths costs its bytes and 8 bytes a path, not a string object each.
+class PathArena {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // The bytes of all the paths.
+  std::size_t bytes() const { return bytes_.size(); }
+  // Path `i`, counted from 0; valid until the next Add.
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(from, ends_[i] - from);
+  }
+  // Path `i`; throws std::out_of_range past the last.
+  std::string_view at(std::size_t i) const {
+    if (i >= ends_.size()) throw std::out_of_range("no such path");
+    return (*this)[i];
+  }
+  void Add(std::string_view path) {
+    bytes_ += path;
+    ends_.push_back(bytes_.size());
+  }
+  // Makes room for `paths` more paths of `bytes` bytes in all, so that adding them does not
+  // hold the arena twice while it grows.
+  void Reserve(std::size_t paths, std::size_t bytes) {
+    bytes_.reserve(bytes_.size() + bytes);
+    ends_.reserve(ends_.size() + paths);
+  }
+
+ private:
+  friend PathArena ParsePathLines(std::string bytes, const PathListFormat& format);
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+// A list's lines as written and the folder that its relative lines are taken from (empty: as
+// they are).
+struct PathListLines {
+  PathArena lines;
+  std::string folder;
+
+  // Line `i` as a path: made absolute from `folder` when it is relative.
+  std::string PathOf(std::size_t i) const;
+};
+
 // The paths of a list whose bytes are `bytes`. Empty lines are skipped, a CR before the LF (a
 // list edited on another system) is no part of the path, a UTF-8 mark at the start is skipped,
 // and a relative path is taken relative to `base_folder` (unchanged when that is empty). Throws
@@ -61,9 +113,15 @@ enum class ListSource {
 std::vector<std::string> ReadPathListFile(const std::string& path, ListSource source,
                                           const PathListFormat& format = {});
 
+// Reads the list file at `path` as ReadPathListFile does, giving its lines as written and the
+// folder of its relative lines: the list file's own, or the current one for a list read from
+// a pipe or a device, or named by a descriptor (/dev/fd/N), which has no folder of its own.
+PathListLines ReadPathListLines(const std::string& path, ListSource source,
+                                const PathListFormat& format = {});
+
 // Reads a list from the open descriptor `fd` (standard input) to its end, its relative paths
 // kept as they are; throws a Failure without a path as ReadPathListFile does.
-std::vector<std::string> ReadPathListFrom(int fd, const PathListFormat& format = {});
+PathListLines ReadPathListFrom(int fd, const PathListFormat& format = {});
 
 // Thrown when a row cannot be stored one per line.
 class RowNotStorable : public std::runtime_error {

@@ -119,6 +119,9 @@ class JoinRequest {
   virtual int RowCount() = 0;
   // Text of row `row`, counted from 1.
   virtual std::string RowText(int row) = 0;
+  // Row `row` as the user gave it, for a banner's {path}: a list's line as written in the list
+  // where RowText has made it absolute.
+  virtual std::string RowAsGiven(int row) { return RowText(row); }
   // The output folder text, exactly as typed.
   virtual std::string OutputFolderText() = 0;
   // Option1 (vertical) and Option2 (horizontal).

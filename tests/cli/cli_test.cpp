@@ -925,6 +925,52 @@ TEST(WeftlineJoin, ASavedListRunsFromAnyFolderAndAListThatIsNoTextIsRefused) {
   EXPECT_EQ(folder.err, "weftline-join: " + dir / "logs" + ": Is a directory\n");
 }
 
+TEST(WeftlineJoin, AListLineThatIsNoRegularFileIsRefusedWithoutBeingOpened) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a"), b = dir.Write("b", "b");
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that waits for a reader: a join that opened the pipe would read its line.
+  std::thread writer([&] { std::ofstream(fifo) << "piped\n"; });
+  dir.Write("list", a + "\n" + fifo + "\n/dev/null\n" + b + "\n");
+  const RunResult run = RunJoin({"--stdout", "--files-from", dir / "list"});
+  // Let the writer go, whatever the run did.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  ::close(reader);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "a\r\nb\r\n");
+  EXPECT_EQ(run.err, "weftline-join: " + fifo +
+                         ": Not a regular file\n"
+                         "weftline-join: /dev/null: Not a regular file\n");
+}
+
+TEST(WeftlineJoin, AListFromADescriptorTakesItsLinesFromTheCurrentFolder) {
+  testing::TempDir dir;
+  dir.Write("here/a.txt", "a");
+  // Standard input is a pipe here, as <(find ...) gives one; /dev/fd is no folder of files.
+  for (const char* list : {"/dev/fd/0", "/dev/stdin", "-"}) {
+    const RunResult run = RunJoin({"--stdout", "--files-from", list}, "a.txt\n", dir / "here");
+    EXPECT_EQ(run.status, 0) << list << ": " << run.err;
+    EXPECT_EQ(run.out, "a\r\n") << list;
+  }
+}
+
+TEST(WeftlineJoin, ABannerShowsAListsLineAsWritten) {
+  testing::TempDir dir;
+  dir.Write("lists/sub/deeper/h.csv", "h");
+  const std::string typed = dir.Write("t.txt", "t");
+  dir.Write("lists/l.weftlist", "sub/deeper/h.csv\n./sub/../sub/deeper/h.csv\n");
+  const RunResult run = RunJoin(
+      {"--stdout", "--banner=[{path}] {name}", typed, "--files-from", "../lists/l.weftlist"}, "",
+      dir.Dir("elsewhere"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[" + typed +
+                         "] t.txt\r\nt\r\n"
+                         "[sub/deeper/h.csv] h.csv\r\nh\r\n"
+                         "[./sub/../sub/deeper/h.csv] h.csv\r\nh\r\n");
+}
+
 TEST(WeftlineJoin, AnInputNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
   for (const char* direction : {"-e", "-H"}) {
     testing::TempDir dir;

@@ -154,11 +154,13 @@ TEST(PathList, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingForEver) {
     EXPECT_EQ(FailureOf([&] { ReadPathListFile(c.path, c.source); }, &named), c.reason) << c.path;
     EXPECT_EQ(named, c.path);
   }
-  // The command line reads a pipe as it comes, as in --files-from <(find ...).
+  // The command line reads a pipe as it comes, as in --files-from <(find ...). What wrote it
+  // ran in the current folder, which its relative lines are taken from: a pipe's own folder
+  // (/dev/fd for <(...)) says nothing of them.
   std::thread writer([&] { std::ofstream(fifo) << "x\n/y\n"; });
   const Paths piped = ReadPathListFile(fifo, ListSource::kAnyButFolder);
   writer.join();
-  EXPECT_EQ(piped, (Paths{dir / "x", "/y"}));
+  EXPECT_EQ(piped, (Paths{std::filesystem::current_path() / "x", "/y"}));
 }
 
 TEST(PathList, ARowThatCannotBeOneLineRefusesTheSaveNamingTheRow) {
