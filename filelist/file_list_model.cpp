@@ -37,6 +37,21 @@ void FileListModel::AppendRows(const std::vector<std::string>& texts) {
   history_.Record(RowsChange{{{n, count}}, {}, true});
 }
 
+void FileListModel::AppendRows(std::vector<std::string>&& texts) {
+  if (texts.empty()) return;
+  const int n = RowCount();
+  const int count = static_cast<int>(texts.size());
+  beginInsertRows(QModelIndex(), n, n + count - 1);
+  if (rows_.empty()) {
+    rows_ = std::move(texts);
+  } else {
+    rows_.insert(rows_.end(), std::make_move_iterator(texts.begin()),
+                 std::make_move_iterator(texts.end()));
+  }
+  endInsertRows();
+  history_.Record(RowsChange{{{n, count}}, {}, true});
+}
+
 void FileListModel::InsertRow(int row, std::string_view text) {
   CheckRow(row, RowCount() + 1);
   InsertRuns({{row - 1, 1}}, {std::string(text)});

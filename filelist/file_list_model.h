@@ -27,6 +27,8 @@ class FileListModel : public QAbstractListModel, public FileRows {
 
   // Appends many rows at once (one model notification).
   void AppendRows(const std::vector<std::string>& texts) override;
+  // The same, taking the texts over: a list of millions of paths is not held twice.
+  void AppendRows(std::vector<std::string>&& texts);
   // Inserts `text` so that it becomes row `row` (1 to Count()+1); later rows move down.
   void InsertRow(int row, std::string_view text);
   // Removes row `row`; later rows move up.

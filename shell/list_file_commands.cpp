@@ -143,13 +143,14 @@ bool ListFileCommands::OpenListFile(const QString& path) {
     Warn(text);
     return false;
   }
+  const std::size_t count = rows.size();
   {
     const ListHistory::Step step(c_.rows.history(), QStringLiteral("Open List"));
     c_.rows.Clear();
-    c_.rows.AppendRows(rows);
+    c_.rows.AppendRows(std::move(rows));
   }
   Remember(absolute);
-  c_.note(QStringLiteral("Opened %1: %2").arg(FileNameOf(absolute), FilesText(rows.size())));
+  c_.note(QStringLiteral("Opened %1: %2").arg(FileNameOf(absolute), FilesText(count)));
   return true;
 }
 

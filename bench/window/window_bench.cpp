@@ -11,7 +11,11 @@
 //   weftline-bench-window import TREE EXT                  -> window_import_seconds,
 //                                                             window_import_cpu_seconds,
 //                                                             window_import_sizes_seconds
+//   weftline-bench-window openlist LIST                    -> window_open_list_seconds,
+//                                                             window_open_list_mib
 // Settings go to a temporary configuration folder, never the user's.
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -46,10 +50,18 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The process's peak resident memory so far.
+long PeakKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: weftline-bench-window vertical OUTPUT_FOLDER FILE...\n"
                "       weftline-bench-window rows COUNT OUTPUT_FOLDER\n"
+               "       weftline-bench-window openlist LIST\n"
                "       weftline-bench-window import TREE EXT\n");
   return 2;
 }
@@ -216,6 +228,17 @@ int main(int argc, char* argv[]) {
     }
     QFile::remove(list);
     QDir(out + "/tiny").removeRecursively();
+  } else if (mode == "openlist" && argc == 3) {
+    // File → Open List… with a large list, until the window has taken it in; the memory it
+    // added to the window's own, from the peaks before and after.
+    const long before = PeakKib();
+    dialogs.open_files_answers = {{QString::fromLocal8Bit(argv[2])}};
+    const auto start = Clock::now();
+    form.findChild<QAction*>("actionOpenList")->trigger();
+    QCoreApplication::processEvents();
+    std::printf("window_open_list_seconds %.3f\n", SecondsSince(start));
+    std::printf("window_open_list_mib %.1f\n", static_cast<double>(PeakKib() - before) / 1024);
+    std::fprintf(stderr, "window_open_list_rows %d\n", form.ListView1->rows().RowCount());
   } else if (mode == "import" && argc == 4) {
     // "Add All Text Files In Folder" through its button, its two questions answered at once;
     // the time runs from the click until the last row is on the list.
