@@ -163,11 +163,12 @@ std::string IniWith(const std::string& bytes, const std::vector<SettingsStore::K
     writer.sync();
     const Descriptor fd(
         RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }));
-    if (fd.get() < 0) throw SystemFailure(errno);
-    if (const int failed = ReadRestOf(fd.get(), -1, text)) throw SystemFailure(failed);
+    // EFBIG past the bound: the file would be read as damaged (see WriteTexts).
+    const int failed = fd.get() < 0 ? errno : ReadRestOf(fd.get(), kMaxSettingsFileBytes, text);
     // The file's name is gone: looking again, the writer keeps nothing under it.
     ::unlink(name.c_str());
     writer.sync();
+    if (failed) throw SystemFailure(failed);
   }
   // The writer's status keeps only the first trouble it met, and damaged lines read before
   // the write come first: whether the values got in is read back instead.
