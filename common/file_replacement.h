@@ -15,8 +15,9 @@ namespace weftline {
 
 // True when `user` may follow the link whose status is `link`, in the folder whose status is
 // `folder`. In a sticky folder that everyone may write to (/tmp, a shared drop folder) anyone
-// can plant a link at a name the user is about to write: only a link of the user's own or of the
-// folder's owner is followed there, the rule the system keeps for the links it follows itself.
+// can plant a link at a name the user is about to write, and so choose which of the user's files
+// a save replaces: only a link of the user's own or of the folder's owner (who could replace
+// anything there anyway) is followed there.
 bool MayFollowLink(const struct stat& link, const struct stat& folder, uid_t user);
 
 // Thrown for a link that MayFollowLink refuses, naming the link.
