@@ -43,6 +43,9 @@ constexpr char kHelp[] =
     "  ~/.config/Tarnwick.ini  the options, the output folder, the last folder import and\n"
     "                          the recent lists, kept per user (in $XDG_CONFIG_HOME when\n"
     "                          that is set)\n"
+    "  ~/.config/.Tarnwick.ini.lock\n"
+    "                          held while a window writes that file, so that two windows\n"
+    "                          keep each other's choices\n"
     "  PREFIX/share/weftline/  the sample texts (Samples/), the skin (x/o.cjs) and the\n"
     "                          pointer images; a build tree keeps them beside the program\n";
 

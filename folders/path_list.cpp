@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/file_replacement.h"
 #include "common/system_calls.h"
 
 namespace weftline {
@@ -184,44 +185,7 @@ std::string PathListText(const std::vector<std::string>& rows, const std::string
 }
 
 void WritePathListFile(const std::string& path, const std::string& bytes) {
-  AboutPath(path, [&] {
-    std::string target = path;
-    mode_t mode = 0;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-      if (S_ISLNK(st.st_mode)) {
-        // A link the user keeps (a list shared from elsewhere) stays a link.
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-        if (!real) throw SystemFailure(errno);
-        target = real.get();
-        if (::stat(target.c_str(), &st) != 0) throw SystemFailure(errno);
-      }
-      if (!S_ISREG(st.st_mode)) throw Failure(NotRegularReason(st.st_mode, kNotAListFile));
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    std::string draft = target + ".XXXXXX";
-    const Descriptor fd(RetryOnInterrupt([&] { return ::mkostemp(draft.data(), O_CLOEXEC); }));
-    if (fd.get() < 0) throw SystemFailure(errno);
-    // Until it takes the list's name, the new file goes again when anything fails.
-    struct Draft {
-      const std::string& name;
-      bool renamed = false;
-      ~Draft() {
-        if (!renamed) ::unlink(name.c_str());
-      }
-    } draft_file{draft};
-    if (const int failed = WriteWhole(fd.get(), bytes)) throw SystemFailure(failed);
-    if (::fchmod(fd.get(), mode) != 0) throw SystemFailure(errno);
-    // On disk before it takes the name: a crash then leaves the old list or the new one.
-    if (::fsync(fd.get()) != 0) throw SystemFailure(errno);
-    if (::rename(draft.c_str(), target.c_str()) != 0) throw SystemFailure(errno);
-    draft_file.renamed = true;
-  });
+  ReplaceFileWhole(path, bytes, 0666, kNotAListFile);
 }
 
 std::string AbsolutePathFrom(const std::string& folder, const std::string& path) {

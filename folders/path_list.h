@@ -140,9 +140,10 @@ class RowNotStorable : public std::runtime_error {
 // would not read back as it is.
 std::string PathListText(const std::vector<std::string>& rows, const std::string& current_folder);
 
-// Writes `bytes` to `path` as a whole: into a new file beside it that then takes its name, so
-// a failure leaves an earlier list as it was. A link at `path` stays a link and its target is
-// replaced; a file replaced keeps its permissions. Throws a Failure naming `path`.
+// Writes `bytes` to `path` as a whole (ReplaceFileWhole), so a failure leaves an earlier list as
+// it was. A link at `path` stays a link and its target is replaced, unless another user planted
+// it in a shared folder; a file replaced keeps its permissions. Throws a Failure naming `path`,
+// the file a link there leads to, or the link that is not followed.
 void WritePathListFile(const std::string& path, const std::string& bytes);
 
 // `path` made absolute: unchanged when it is, else `folder`, "/" and the path, with "." and

@@ -41,8 +41,9 @@ class Dialogs {
                                 bool multi_select, const QString& start_folder) = 0;
 
   // A modal save-file dialog, opened at `start_path` (a folder, or a file name in one), that
-  // adds `default_suffix` (without its dot) to a name typed without an extension and asks
-  // before a file is replaced. The chosen path, or the empty text on cancel.
+  // adds `default_suffix` (without its dot) to a name typed without an extension. It does not
+  // ask about a file that is there: the caller does. The chosen path, or the empty text on
+  // cancel.
   virtual QString SaveFile(QWidget* owner, const QString& title, const QStringList& filters,
                            const QString& start_path, const QString& default_suffix) = 0;
 

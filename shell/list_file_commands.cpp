@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "common/failure.h"
+#include "common/file_replacement.h"
 #include "filelist/file_list_model.h"
 #include "filelist/list_commands.h"
 #include "folders/path_list.h"
@@ -71,17 +72,28 @@ void ListFileCommands::SaveList() {
                           QString::fromLatin1(kPathListExtension + 1));
   if (chosen.isEmpty()) return;
   const QString path = QString::fromStdString(WithPathListExtension(chosen.toStdString()));
-  // The dialog asked about replacing the name it gave back, not about the one with the
-  // extension added here.
-  if (path != chosen && QFileInfo::exists(path) &&
-      c_.dialogs.Message(
-          c_.owner,
-          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(VisibleBreaks(path)),
-          QStringLiteral("Save List"), MessageIcon::kQuestion,
-          MessageButtons::kYesNo) != MessageAnswer::kYes) {
-    return;
-  }
+  if (!MayReplace(path)) return;
   SaveListTo(path);
+}
+
+bool ListFileCommands::MayReplace(const QString& path) {
+  ReplacedFile replaced;
+  try {
+    replaced = FindReplacedFile(path.toStdString());
+  } catch (const Failure&) {
+    // Nothing there can be replaced: the save says why.
+    return true;
+  }
+  if (!replaced.exists) return true;
+  // A link is named with the file it leads to: that file is what the save replaces.
+  const QString text =
+      replaced.through_link
+          ? QStringLiteral("%1 is a link to %2, which already exists.\nDo you want to replace %2?")
+                .arg(VisibleBreaks(path), ShownListPath(replaced.path))
+          : QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                .arg(VisibleBreaks(path));
+  return c_.dialogs.Message(c_.owner, text, QStringLiteral("Save List"), MessageIcon::kQuestion,
+                            MessageButtons::kYesNo) == MessageAnswer::kYes;
 }
 
 bool ListFileCommands::SaveListTo(const QString& path) {
@@ -103,9 +115,11 @@ bool ListFileCommands::SaveListTo(const QString& path) {
   try {
     WritePathListFile(target, text);
   } catch (const Failure& failure) {
+    // Named as the failure names it: the file a link leads to, or the link not followed.
+    const std::string& named = failure.path().empty() ? target : failure.path();
     Warn(QStringLiteral("The list could not be saved to %1:\n%2.\n\nChoose another file or "
                         "folder and save again.")
-             .arg(ShownListPath(target), QString::fromStdString(failure.reason())));
+             .arg(ShownListPath(named), QString::fromStdString(failure.reason())));
     return false;
   }
   Remember(QFileInfo(path).absoluteFilePath());

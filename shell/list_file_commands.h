@@ -40,9 +40,10 @@ class ListFileCommands : public QObject {
 
   explicit ListFileCommands(Context context, QObject* parent = nullptr);
 
-  // Save List…: asks for a file name (".weftlist" added to a name typed without an extension)
-  // and saves every row there as an absolute path. An empty list, or a row whose path holds a
-  // line break, refuses the save with a message; so does a file that cannot be written.
+  // Save List…: asks for a file name (".weftlist" added to a name typed without an extension),
+  // asks before a file there is replaced (MayReplace), and saves every row there as an absolute
+  // path. An empty list, or a row whose path holds a line break, refuses the save with a
+  // message; so does a file that cannot be written, or a link there that is not followed.
   void SaveList();
   // Saves the rows to `path` as it is; false after a message that says why it could not.
   bool SaveListTo(const QString& path);
@@ -68,6 +69,10 @@ class ListFileCommands : public QObject {
   void ClearRecentLists();
 
  private:
+  // Asks whether the file that saving to `path` replaces may go, naming it: the file a link at
+  // `path` leads to, when the save follows that link. True when nothing is there to replace,
+  // or nothing can be (the save then says why).
+  bool MayReplace(const QString& path);
   // Puts `path` (absolute) at the top of the recent lists.
   void Remember(const QString& path);
   void Forget(const QStringList& paths);

@@ -96,9 +96,10 @@ QString QtDialogs::SaveFile(QWidget* owner, const QString& title, const QStringL
   QFileDialog dialog(owner, title, start_path, filters.join(QStringLiteral(";;")));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  // The dialog adds the suffix before it asks about replacing a file, so the question is asked
-  // about the name that will be written.
   dialog.setDefaultSuffix(default_suffix);
+  // The caller asks before a file is replaced: the dialog would name a link, not the file that
+  // the link leads to and that is replaced.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }

@@ -1,17 +1,24 @@
 #include "shell/settings_store.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "common/failure.h"
+#include "common/file_replacement.h"
 #include "common/paths.h"
+#include "common/system_calls.h"
 
 namespace weftline {
 
@@ -84,6 +91,95 @@ QHash<QString, QVariant> ParseIni(const std::string& bytes) {
   return values;
 }
 
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+// `value` as it is handed to Qt's ini writer so that its reader gives `value` back. That reader
+// takes a U+FEFF at the start of the first stretch of a value written as it is (not escaped) for
+// a byte order mark and drops it: such a value gets one more U+FEFF there, which is dropped
+// instead. The writer escapes control characters, quotes and backslashes, and a hex digit that
+// follows a \0 or \x escape.
+QString IniStoredForm(const QString& value) {
+  bool after_hex_escape = false;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i].unicode();
+    const bool hex_digit =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (after_hex_escape && hex_digit) continue;
+    if (c <= 0x1F) {
+      // \a \b \f \n \r \t \v have escapes of their own; NUL is \0, the other codes \xN.
+      after_hex_escape =
+          std::u16string_view(u"\a\b\f\n\r\t\v").find(c) == std::u16string_view::npos;
+      continue;
+    }
+    after_hex_escape = false;
+    if (c == '"' || c == '\\') continue;
+    if (c != kByteOrderMark) return value;
+    QString stored = value;
+    stored.insert(i, QChar(kByteOrderMark));
+    return stored;
+  }
+  return value;
+}
+
+// The name of a file of its own for Qt's ini writer to work on, where writing costs no disk
+// time: the user's private runtime folder, else the shared memory folder, else the temporary
+// folder. Qt's writer takes a lock file and a temporary file beside the file it writes and
+// flushes both to the disk; the settings file itself is replaced by ReplaceFileWhole.
+class IniScratchFile {
+ public:
+  IniScratchFile() {
+    for (const QString& base :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm"), QDir::tempPath()}) {
+      if (base.isEmpty() || !QFileInfo(base).isDir()) continue;
+      folder_.emplace(base + QStringLiteral("/weftline-settings-XXXXXX"));
+      if (folder_->isValid()) return;
+      folder_.reset();
+    }
+    throw Failure("No folder for a temporary file");
+  }
+  QString name() const { return folder_->filePath(QStringLiteral("Tarnwick.ini")); }
+
+ private:
+  std::optional<QTemporaryDir> folder_;
+};
+
+// The ini text `bytes` with the values of `values` set, as Qt's ini writer writes it. Throws
+// Failure when a value would not read back as it is.
+std::string IniWith(const std::string& bytes, const std::vector<SettingsStore::KeyText>& values) {
+  const IniScratchFile scratch;
+  const std::string name = scratch.name().toStdString();
+  {
+    const Descriptor fd(RetryOnInterrupt([&] {
+      return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
+    if (fd.get() < 0) throw SystemFailure(errno);
+    if (const int failed = WriteWhole(fd.get(), bytes)) throw SystemFailure(failed);
+  }
+  std::string text;
+  {
+    QSettings writer(scratch.name(), QSettings::IniFormat);
+    for (const SettingsStore::KeyText& value : values)
+      writer.setValue(FullKey(value.key), IniStoredForm(value.value));
+    writer.sync();
+    const Descriptor fd(
+        RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }));
+    // EFBIG past the bound: the file would be read as damaged (see WriteTexts).
+    const int failed = fd.get() < 0 ? errno : ReadRestOf(fd.get(), kMaxSettingsFileBytes, text);
+    // The file's name is gone: looking again, the writer keeps nothing under it.
+    ::unlink(name.c_str());
+    writer.sync();
+    if (failed) throw SystemFailure(failed);
+  }
+  // The writer's status keeps only the first trouble it met, and damaged lines read before
+  // the write come first: whether the values got in is read back instead.
+  const QHash<QString, QVariant> written = ParseIni(text);
+  for (const SettingsStore::KeyText& value : values) {
+    if (written.value(FullKey(value.key)) != QVariant(value.value))
+      throw Failure("The file could not be written");
+  }
+  return text;
+}
+
 // Where Qt keeps the per-user ini file of an organisation.
 std::string UserSettingsPath() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -130,36 +226,37 @@ QString SettingsStore::ReadText(const char* key, const QString& fallback) const 
   return StoredText(key).value_or(fallback);
 }
 
-void SettingsStore::WriteText(const char* key, const QString& value) {
+void SettingsStore::WriteText(const char* key, const QString& value) { WriteTexts({{key, value}}); }
+
+void SettingsStore::WriteTexts(const std::vector<KeyText>& values) {
   if (!set_aside_reason_.empty()) return;
-  const SettingsFileState state = InspectSettingsFile(path_);
-  std::string bytes;
-  switch (state.kind) {
-    case SettingsFileState::Kind::kOther:
-      throw Failure(state.reason, path_);
-    case SettingsFileState::Kind::kRegular:
-      // An unreadable file is replaced like a damaged one.
-      bytes = ReadSettingsFile(path_).value_or(std::string());
-      break;
-    case SettingsFileState::Kind::kAbsent:
-    case SettingsFileState::Kind::kOversized:
-      break;
-  }
-  const QString full_key = FullKey(key);
-  SettingsFileDraft draft(path_, bytes);
-  {
-    QSettings writer(QString::fromStdString(draft.draft_path()), QSettings::IniFormat);
-    writer.setValue(full_key, value);
-    writer.sync();
-    // The writer's status keeps only the first trouble it met, and damaged lines read before
-    // the write come first: whether the value got in is read back instead.
-    if (ParseIni(draft.Bytes()).value(full_key) != QVariant(value)) {
-      throw Failure("The file could not be written", path_);
+  AboutPath(path_, [&] {
+    // The folder first: the lock file lies in it.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+    if (error) throw SystemFailure(error.value());
+    // Held from the read to the rename: another copy's write cannot come in between and be
+    // lost with the file that this write read.
+    const ReplacementLock lock(path_);
+    const SettingsFileState state = InspectSettingsFile(path_);
+    std::string bytes;
+    switch (state.kind) {
+      case SettingsFileState::Kind::kOther:
+        throw Failure(state.reason);
+      case SettingsFileState::Kind::kRegular:
+        // An unreadable file is replaced like a damaged one.
+        bytes = ReadSettingsFile(path_).value_or(std::string());
+        break;
+      case SettingsFileState::Kind::kAbsent:
+      case SettingsFileState::Kind::kOversized:
+        break;
     }
-    draft.Commit();
-    // The draft's name is gone: looking again, the writer keeps nothing under it.
-    writer.sync();
-  }
+    const std::string text = IniWith(bytes, values);
+    // A file over the bound would be read as damaged: every key would read as its default and
+    // the next write would drop them all. The value that would make it so is refused instead.
+    if (static_cast<std::int64_t>(text.size()) > kMaxSettingsFileBytes) throw SystemFailure(EFBIG);
+    ReplaceFileWhole(path_, text, 0644);
+  });
   ++successful_writes_;
 }
 
@@ -275,14 +372,16 @@ JoinOptions SettingsStore::ReadJoinOptions() const {
 }
 
 void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
-  WriteText(kSkipLinesKey, QString::number(options.skip_lines));
-  WriteText(kBannerKey, BoolText(options.banner));
-  WriteText(kBannerPatternKey, QString::fromStdString(options.banner_pattern));
-  WriteText(kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText));
-  WriteText(kAlignColumnsKey, BoolText(options.align_columns));
-  WriteText(kOutputNameKey, QString::fromStdString(options.output_name));
-  WriteText(kDecompressKey, BoolText(options.decompress));
-  WriteText(kQuoteFieldsKey, BoolText(options.quote_fields));
+  WriteTexts({
+      {kSkipLinesKey, QString::number(options.skip_lines)},
+      {kBannerKey, BoolText(options.banner)},
+      {kBannerPatternKey, QString::fromStdString(options.banner_pattern)},
+      {kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText)},
+      {kAlignColumnsKey, BoolText(options.align_columns)},
+      {kOutputNameKey, QString::fromStdString(options.output_name)},
+      {kDecompressKey, BoolText(options.decompress)},
+      {kQuoteFieldsKey, BoolText(options.quote_fields)},
+  });
 }
 
 std::optional<QRect> SettingsStore::ReadWindowGeometry() const {
@@ -298,12 +397,29 @@ std::optional<QRect> SettingsStore::ReadWindowGeometry() const {
   return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
+namespace {
+
+QString GeometryText(const QRect& geometry) {
+  return QStringLiteral("%1,%2,%3,%4")
+      .arg(geometry.x())
+      .arg(geometry.y())
+      .arg(geometry.width())
+      .arg(geometry.height());
+}
+
+}  // namespace
+
 void SettingsStore::WriteWindowGeometry(const QRect& geometry) {
-  WriteText(kWindowGeometryKey, QStringLiteral("%1,%2,%3,%4")
-                                    .arg(geometry.x())
-                                    .arg(geometry.y())
-                                    .arg(geometry.width())
-                                    .arg(geometry.height()));
+  WriteText(kWindowGeometryKey, GeometryText(geometry));
+}
+
+void SettingsStore::WriteWindowPlace(const WindowPlace& place) {
+  std::vector<KeyText> values;
+  if (place.geometry) values.push_back({kWindowGeometryKey, GeometryText(*place.geometry)});
+  if (place.maximized) values.push_back({kWindowMaximizedKey, BoolText(*place.maximized)});
+  if (place.column_twips)
+    values.push_back({kListColumnWidthKey, QString::number(*place.column_twips)});
+  if (!values.empty()) WriteTexts(values);
 }
 
 bool SettingsStore::ReadWindowMaximized() const {

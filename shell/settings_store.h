@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/join_options.h"
 #include "shell/settings_file.h"
@@ -17,8 +18,9 @@ namespace weftline {
 
 // The per-user store of the program's remembered choices: Tarnwick.ini in the user's
 // configuration folder, group [Weftline], one text value a key. This class is the only place
-// that spells a key or its default. Every write replaces the file at once, and every read looks
-// at the file again, so another running copy sees the last write.
+// that spells a key or its default. Every write replaces the file at once (ReplaceFileWhole),
+// under the file's lock from the read to the rename, so two running copies keep each other's
+// keys; every read looks at the file again, so another running copy sees the last write.
 //
 // What lies at the file's path is never trusted: a folder, pipe, device or a link to one there
 // when the store is made sets the file aside for the store's life (every read gives its default,
@@ -108,7 +110,8 @@ class SettingsStore {
   // "SkipLines" .. "QuoteFields": the join's further options. Reading never fails: each
   // damaged value gives its option's default, silently.
   JoinOptions ReadJoinOptions() const;
-  // Writes every option's key; throws Failure at the first key that cannot be written.
+  // Writes every option's key, all in one replacement of the file. Throws Failure as WriteText
+  // does; none of them is written then.
   void WriteJoinOptions(const JoinOptions& options);
 
   // "WindowGeometry": the window's place and size when not maximised, in the desktop's
@@ -122,6 +125,14 @@ class SettingsStore {
   // or not a whole number from 1 to 1,000,000.
   std::optional<int> ReadListColumnWidth() const;
   void WriteListColumnWidth(int twips);
+  // The window's place and the list's column width, those given, in one replacement of the
+  // file. Throws Failure as WriteText does.
+  struct WindowPlace {
+    std::optional<QRect> geometry;
+    std::optional<bool> maximized;
+    std::optional<int> column_twips;
+  };
+  void WriteWindowPlace(const WindowPlace& place);
 
   // "RecentLists": the recent saved lists, most recent first: absolute paths, at most
   // kMaxRecentLists, each once; anything else in the stored text is passed over.
@@ -132,9 +143,18 @@ class SettingsStore {
   // The stored text of `key`, or `fallback` when the key was never written.
   QString ReadText(const char* key, const QString& fallback) const;
   // Stores `value` under `key` in the file. Throws Failure when it cannot be written: the
-  // system's reason ("Permission denied", "Is a directory") about the settings file's path.
-  // Does nothing while the file is set aside.
+  // system's reason ("Permission denied", "Is a directory") about the settings file's path, or
+  // "File too large" when the file with the value would pass kMaxSettingsFileBytes (the file
+  // keeps its other keys). Does nothing while the file is set aside.
   void WriteText(const char* key, const QString& value);
+  // A key and the text to store under it.
+  struct KeyText {
+    const char* key;
+    QString value;
+  };
+  // Stores every value of `values` by one replacement of the file: all of them or, when it
+  // throws as WriteText does, none.
+  void WriteTexts(const std::vector<KeyText>& values);
   // `key` read as a 16-bit number; throws Failure on a text that is not one.
   std::int16_t ReadNumber(const char* key, std::int16_t fallback) const;
   void WriteNumber(const char* key, std::int16_t value);

@@ -115,18 +115,21 @@ void WindowPlacement::ScheduleWrite() {
 
 void WindowPlacement::WritePlacement() {
   write_timer_.stop();
+  // One replacement of the settings file for all of it.
+  SettingsStore::WindowPlace place;
+  if (!window_.isMinimized()) {
+    const bool maximized = window_.isMaximized() || window_.isFullScreen();
+    const QRect normal = maximized ? window_.normalGeometry() : window_.geometry();
+    if (normal.isValid()) place.geometry = normal;
+    place.maximized = maximized;
+  }
+  if (column_changed_) {
+    column_changed_ = false;
+    const double twips = list_.ColumnWidth() * 15.0 / scale_.growth();
+    place.column_twips = std::max(1, static_cast<int>(std::lround(twips)));
+  }
   try {
-    if (!window_.isMinimized()) {
-      const bool maximized = window_.isMaximized() || window_.isFullScreen();
-      const QRect normal = maximized ? window_.normalGeometry() : window_.geometry();
-      if (normal.isValid()) settings_.WriteWindowGeometry(normal);
-      settings_.WriteWindowMaximized(maximized);
-    }
-    if (column_changed_) {
-      column_changed_ = false;
-      const double twips = list_.ColumnWidth() * 15.0 / scale_.growth();
-      settings_.WriteListColumnWidth(std::max(1, static_cast<int>(std::lround(twips))));
-    }
+    settings_.WriteWindowPlace(place);
   } catch (const Failure&) {
     // The window's place is a convenience, not a choice the user made: a settings file that
     // cannot be written (the options' warning says so when they change) only loses it.

@@ -13,6 +13,8 @@
 //                                                             window_import_sizes_seconds
 //   weftline-bench-window openlist LIST                    -> window_open_list_seconds,
 //                                                             window_open_list_mib
+//   weftline-bench-window typing COUNT                     -> window_typing_key_max_seconds,
+//                                                             window_typing_key_mean_seconds
 // Settings go to a temporary configuration folder, never the user's.
 #include <sys/resource.h>
 
@@ -20,8 +22,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +66,8 @@ int Usage() {
                "usage: weftline-bench-window vertical OUTPUT_FOLDER FILE...\n"
                "       weftline-bench-window rows COUNT OUTPUT_FOLDER\n"
                "       weftline-bench-window openlist LIST\n"
-               "       weftline-bench-window import TREE EXT\n");
+               "       weftline-bench-window import TREE EXT\n"
+               "       weftline-bench-window typing COUNT\n");
   return 2;
 }
 
@@ -259,6 +264,34 @@ int main(int argc, char* argv[]) {
     }
     std::printf("window_import_sizes_seconds %.3f\n", SecondsSince(start));
     std::fprintf(stderr, "window_import_rows %d\n", form.ListView1->rows().RowCount());
+  } else if (mode == "typing" && argc == 3) {
+    // COUNT letters typed into the output folder box, each written to the settings file at
+    // once: how long a key takes from its press until the box shows it and the file holds it.
+    // Run it while another program writes the same disk to see the window under that load.
+    const int count = std::atoi(argv[2]);
+    form.Text2->clear();
+    form.Text2->setFocus();
+    QCoreApplication::processEvents();
+    double longest = 0, total = 0;
+    for (int i = 0; i < count; ++i) {
+      const QString letter(QChar(u'a' + i % 26));
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+      const auto start = Clock::now();
+      QCoreApplication::sendEvent(form.Text2, &press);
+      QCoreApplication::sendEvent(form.Text2, &release);
+      QCoreApplication::processEvents();
+      const double seconds = SecondsSince(start);
+      longest = std::max(longest, seconds);
+      total += seconds;
+    }
+    std::printf("window_typing_key_max_seconds %.4f\n", longest);
+    std::printf("window_typing_key_mean_seconds %.4f\n", count > 0 ? total / count : 0.0);
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarnwick"));
+    if (stored.value(QStringLiteral("Weftline/Text2")).toString() != form.Text2->text()) {
+      std::fprintf(stderr, "the settings file does not hold the typed text\n");
+      return 1;
+    }
   } else {
     return Usage();
   }

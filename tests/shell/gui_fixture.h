@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +96,43 @@ class GuiTest : public ::testing::Test {
   QString program_;
   ScriptedDialogs dialogs_;
   int exits_ = 0;
+};
+
+// Counts the replacements of the file `name` in `folder` while it lives. A replacement renames a
+// draft, ".NAME." and six characters, onto the file; the system merges like events waiting to be
+// read, so the drafts' own names are counted, not the file's.
+class ReplacementCounter {
+ public:
+  ReplacementCounter(const QString& folder, const QString& name)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), draft_("." + name.toStdString() + ".") {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.toUtf8().constData(), IN_MOVED_FROM), 0);
+  }
+  ~ReplacementCounter() { ::close(fd_); }
+  ReplacementCounter(const ReplacementCounter&) = delete;
+  ReplacementCounter& operator=(const ReplacementCounter&) = delete;
+
+  // How many so far.
+  int Count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string moved = event->len > 0 ? event->name : "";
+        if (moved.size() == draft_.size() + 6 && moved.compare(0, draft_.size(), draft_) == 0)
+          ++count_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  std::string draft_;
+  int count_ = 0;
 };
 
 // Gives `widget` a font whose metrics the tests know, whatever other fonts the machine has:

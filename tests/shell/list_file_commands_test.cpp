@@ -110,15 +110,56 @@ TEST_F(ListFileTest, AListSavedAndOpenedAgainHoldsTheSameFilesMissingOnesInclude
   Trigger("actionRemoveMissing");
   EXPECT_EQ(ListRows(), (Texts{b, a, a, b}));
 
-  // A name typed with an extension of its own is kept; one that exists is asked about only
-  // when the extension was added here (the dialog asked about the name it gave).
+  // A name typed with an extension of its own is kept; a file that is there is asked about,
+  // whether the extension was added or typed.
   SaveAs(root_ / "week.txt");
   EXPECT_TRUE(std::filesystem::exists(root_ / "week.txt"));
-  dialogs_.message_answers.push_back(MessageAnswer::kNo);
+  dialogs_.message_answers = {MessageAnswer::kNo, MessageAnswer::kNo};
   SaveAs(root_ / "week");
-  EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromStdString(list) +
-                                                 " already exists.\nDo you want to replace it?"});
+  SaveAs(list);
+  const QString question =
+      QString::fromStdString(list) + " already exists.\nDo you want to replace it?";
+  EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{question, question}));
   EXPECT_EQ(Contents(list), b + "\n" + gone + "\n" + a + "\n" + a + "\n" + b + "\n");
+}
+
+TEST_F(ListFileTest, SavingToALinkAsksAboutTheFileItLeadsToAndReplacesThat) {
+  const std::string real = root_.File("shared/week.weftlist", "/old\n");
+  const std::string link = root_ / "mine.weftlist";
+  std::filesystem::create_symlink("shared/week.weftlist", link);
+  SetRows({"/a"});
+  dialogs_.message_answers = {MessageAnswer::kNo, MessageAnswer::kYes};
+  SaveAs(link);
+  EXPECT_EQ(Contents(real), "/old\n");
+  SaveAs(link);
+  const QString question = QString::fromStdString(link + " is a link to " + real +
+                                                  ", which already exists.\nDo you want to "
+                                                  "replace " +
+                                                  real + "?");
+  EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{question, question}));
+  EXPECT_EQ(dialogs_.messages[0].title, "Save List");
+  EXPECT_EQ(Contents(real), "/a\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(ListFileTest, ALinkThatAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const std::string mine = root_.File("home/notes.txt", "the user's own\n");
+  const std::string shared = root_.Dir("drop");
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string link = shared + "/today.weftlist";
+  ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 65533, 65533), 0);
+  SetRows({"/a"});
+  SaveAs(link);
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            QStringList{QString::fromStdString(
+                "The list could not be saved to " + link +
+                ":\nIs a link that another user made in a shared folder; it is not followed."
+                "\n\nChoose another file or folder and save again.")});
+  EXPECT_EQ(Contents(mine), "the user's own\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(form_->list_files().RecentLists().isEmpty());
 }
 
 TEST_F(ListFileTest, WhatCannotBeSavedOrOpenedIsRefusedWithAMessageNamingItAndTheListStays) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "tests/shell/gui_fixture.h"
@@ -212,9 +215,9 @@ TEST_F(SettingsStoreTest, AFailedWriteLeavesNothingThatALaterWriteCarriesIn) {
   store.WriteOutputFolder("/srv/");
   EXPECT_EQ(Stored("Text1").toString(), "before");
   EXPECT_EQ(Stored("Text2").toString(), "/srv/");
-  // No working copy is left behind, beside the file or in the temporary folder.
+  // No working copy is left behind beside the file: only the file and its lock file.
   EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden),
-            QStringList({"Tarnwick.ini", "user-dirs.dirs"}));
+            QStringList({".Tarnwick.ini.lock", "Tarnwick.ini", "user-dirs.dirs"}));
 }
 
 TEST_F(SettingsStoreTest, AWriteThatSucceedsIsNeverTakenForAFailure) {
@@ -426,6 +429,155 @@ TEST_F(SettingsStoreTest, RecentListsComeBackInOrderAndADamagedValueGivesOnlyWha
             (QStringList{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}));
   SettingsStore().WriteRecentLists({});
   EXPECT_TRUE(SettingsStore().ReadRecentLists().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, TwoCopiesWritingDifferentKeysAtOnceKeepEveryKey) {
+  constexpr int kKeysEach = 60;
+  // Keys of their own, spelled before the copies start.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2 * kKeysEach; ++i) keys.push_back("Race" + std::to_string(i));
+  SettingsStore().WriteCustomSeparator("before");
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> copies;
+  for (int copy = 0; copy < 2; ++copy) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char byte;
+      while (::read(start[0], &byte, 1) > 0) {
+      }
+      try {
+        SettingsStore store;
+        for (int i = copy; i < 2 * kKeysEach; i += 2)
+          store.WriteText(keys[i].c_str(), QString::number(i * 7));
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    copies.push_back(child);
+  }
+  ::close(start[0]);
+  // Both start writing at once.
+  ::close(start[1]);
+  for (const pid_t child : copies) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SettingsStore store;
+  int kept = 0;
+  for (int i = 0; i < 2 * kKeysEach; ++i)
+    kept += store.ReadText(keys[i].c_str(), "") == QString::number(i * 7);
+  EXPECT_EQ(kept, 2 * kKeysEach);
+  EXPECT_EQ(store.ReadCustomSeparator(), "before");
+  // The lock file is the user's alone.
+  const QFileInfo lock(config_ + "/.Tarnwick.ini.lock");
+  EXPECT_TRUE(lock.isFile());
+  EXPECT_EQ(lock.permissions() &
+                ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+            QFile::Permissions());
+}
+
+TEST_F(SettingsStoreTest, KeysWrittenTogetherAreOneReplacementOfTheFile) {
+  SettingsStore store;
+  store.WriteCustomSeparator("before");
+  testing::ReplacementCounter replaced(config_, "Tarnwick.ini");
+  store.WriteJoinOptions(UnusualOptions());
+  EXPECT_EQ(replaced.Count(), 1);
+  store.WriteWindowPlace({QRect(1, 2, 300, 400), true, 900});
+  EXPECT_EQ(replaced.Count(), 2);
+  EXPECT_EQ(SettingsStore().ReadJoinOptions(), UnusualOptions());
+  EXPECT_EQ(SettingsStore().ReadWindowGeometry(), QRect(1, 2, 300, 400));
+  EXPECT_TRUE(SettingsStore().ReadWindowMaximized());
+  EXPECT_EQ(SettingsStore().ReadListColumnWidth(), 900);
+
+  // A group that cannot be written leaves every key of it as it was.
+  JoinOptions too_long = UnusualOptions();
+  too_long.skip_lines = 9;
+  too_long.banner_pattern = std::string(kMaxSettingsFileBytes, 'p');
+  EXPECT_THROW(store.WriteJoinOptions(too_long), Failure);
+  EXPECT_EQ(SettingsStore().ReadJoinOptions(), UnusualOptions());
+  EXPECT_EQ(replaced.Count(), 2);
+}
+
+TEST_F(SettingsStoreTest, AValueThatWouldMakeTheFileTooLargeToReadIsRefusedAndTheOtherKeysStay) {
+  const QString file = config_ + "/Tarnwick.ini";
+  SettingsStore store;
+  store.WriteCustomSeparator("kept");
+  store.WriteOutputFolder("/srv/");
+  // Control characters are stored escaped, four bytes each: the longest value that is read,
+  // in them, would make the file larger than the largest one read.
+  const QString escaped(SettingsStore::kMaxStoredValueChars, QChar(0x1F));
+  try {
+    store.WriteOutputFolder(escaped);
+    ADD_FAILURE() << "the value was written";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.reason(), "File too large");
+    EXPECT_EQ(failure.path(), file.toStdString());
+  }
+  EXPECT_LE(QFileInfo(file).size(), kMaxSettingsFileBytes);
+  EXPECT_EQ(SettingsStore().ReadCustomSeparator(), "kept");
+  EXPECT_EQ(SettingsStore().ReadOutputFolder([] { return QString("/desk/"); }), "/srv/");
+  // As long a value of characters stored as they are fits, and reads back.
+  const QString longest(SettingsStore::kMaxStoredValueChars, QLatin1Char('a'));
+  store.WriteOutputFolder(longest);
+  EXPECT_EQ(SettingsStore().ReadOutputFolder([] { return QString("/desk/"); }), longest);
+  EXPECT_EQ(SettingsStore().ReadCustomSeparator(), "kept");
+}
+
+TEST_F(SettingsStoreTest, AValueTooLargeToKeepIsReportedAsAFailedWriteOfTheWindow) {
+  auto form = LoadForm();
+  form->Text1->setText("; ");
+  form->Text2->setText("/kept/");
+  // The custom separator takes any length.
+  form->Text1->setText(QString(SettingsStore::kMaxStoredValueChars, QChar(0x1F)));
+  EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Settings could not be saved: " + config_ +
+                                                 "/Tarnwick.ini: File too large"});
+  EXPECT_EQ(Stored("Text1").toString(), "; ");
+  EXPECT_EQ(Stored("Text2").toString(), "/kept/");
+}
+
+TEST_F(SettingsStoreTest, TextsWithByteOrderMarksReadBackEqual) {
+  const QChar mark(0xFEFF);
+  const QString texts[] = {
+      QString(mark) + mark + "abc",  // two at the start
+      QString(mark),
+      QString(mark) + mark + mark,
+      QString(mark) + "a,b",         // quoted
+      QString(" ") + mark,           // quoted for its blank
+      QString("\x01") + mark,        // after an escape
+      QString("\x01") + "a" + mark,  // after an escaped hex digit
+      QString("\"") + mark,          // after an escaped quote
+      QString("\\") + mark + "x",    // after an escaped backslash
+      QString(mark) + "@x",
+      QString("x") + mark,
+  };
+  SettingsStore store;
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_NO_THROW(store.WriteCustomSeparator(text));
+    EXPECT_EQ(SettingsStore().ReadCustomSeparator(), text);
+    EXPECT_EQ(Stored("Text1").toString(), text);
+  }
+}
+
+TEST_F(SettingsStoreTest, ALinkPlantedInASharedConfigurationFolderIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const std::string mine = root_.File("mine/notes.txt", "[Weftline]\nText2=/theirs/\n");
+  const std::string path = config_.toStdString() + "/Tarnwick.ini";
+  ASSERT_EQ(::symlink(mine.c_str(), path.c_str()), 0);
+  ASSERT_EQ(::lchown(path.c_str(), 65533, 65533), 0);
+  ASSERT_EQ(::chmod(config_.toStdString().c_str(), 01777), 0);
+  SettingsStore store;
+  EXPECT_EQ(store.set_aside_reason(),
+            "Is a link that another user made in a shared folder; it is not followed");
+  EXPECT_EQ(store.ReadOutputFolder([] { return QString("/desk/"); }), "/desk/");
+  store.WriteOutputFolder("/srv/");
+  EXPECT_EQ(testing::ReadBytes(mine), "[Weftline]\nText2=/theirs/\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 }  // namespace

@@ -137,5 +137,18 @@ TEST_F(WindowPlacementTest, ClosingWritesWhatIsWaiting) {
   EXPECT_EQ(exits_, 1);
 }
 
+TEST_F(WindowPlacementTest, ThePlaceAndTheColumnWidthAreOneReplacementOfTheSettingsFile) {
+  auto form = LoadForm();
+  form->show();
+  form->setGeometry(210, 220, 600, 700);
+  form->ListView1->header()->resizeSection(0, 500);
+  ReplacementCounter replaced(config_, "Tarnwick.ini");
+  form->close();
+  EXPECT_EQ(replaced.Count(), 1);
+  EXPECT_EQ(Stored("WindowGeometry").toString(), "210,220,600,700");
+  EXPECT_EQ(Stored("WindowMaximized").toString(), "false");
+  EXPECT_TRUE(Stored("ListColumnWidth").isValid());
+}
+
 }  // namespace
 }  // namespace weftline::testing
