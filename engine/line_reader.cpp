@@ -301,8 +301,19 @@ bool LineReader::Fill() {
     mark_unread_ = false;
     if (StartDecodingByMark()) return FillDecoded();
   }
-  buffer_has_cr_ = std::memchr(data_ + begin_, '\r', end_ - begin_) != nullptr;
+  NoteCrsAdded(n);
   return true;
+}
+
+void LineReader::NoteCrsAdded(std::size_t added) {
+  const std::size_t before = end_ - added;
+  if (before - begin_ <= added) {
+    buffer_has_cr_ = std::memchr(data_ + begin_, '\r', end_ - begin_) != nullptr;
+  } else if (!buffer_has_cr_) {
+    // A CR seen before may have been handed out since: true stays true, which costs the fast
+    // search only.
+    buffer_has_cr_ = std::memchr(data_ + before, '\r', added) != nullptr;
+  }
 }
 
 void LineReader::Reserve(std::size_t more) {
@@ -345,7 +356,7 @@ bool LineReader::FillDecoded() {
     end_ += text.size();
     std::memmove(raw_.data(), raw_.data() + whole, have - whole);
     raw_kept_ = have - whole;
-    buffer_has_cr_ = std::memchr(data_, '\r', end_) != nullptr;
+    NoteCrsAdded(text.size());
     return true;
   }
 }
@@ -369,6 +380,38 @@ std::string_view LineReader::ReadLineAnyEnd() {
     }
     // The line goes on past the bytes read so far: read more, without scanning twice.
     scanned_ += found.content;
+    Fill();
+  }
+}
+
+std::string_view LineReader::ReadLinePiece(bool& ends_line) {
+  any_line_ = true;
+  for (;;) {
+    const std::size_t from = begin_ + scanned_;
+    const LineBreak found = FindLineBreak(data_ + from, end_ - from, eof_, buffer_has_cr_);
+    ends_line = found.terminator > 0 || eof_;
+    if (found.terminator > 0) {
+      const std::string_view line(data_ + begin_, scanned_ + found.content);
+      begin_ = from + found.content + found.terminator;
+      scanned_ = 0;
+      return line;
+    }
+    if (eof_) {
+      const std::string_view line(data_ + begin_, end_ - begin_);
+      begin_ = end_;
+      scanned_ = 0;
+      return line;
+    }
+    // The line goes on past the bytes read. Once it fills half the buffer, what is known to
+    // be its text goes out (a CR at the end waits for the byte after it), so the buffer never
+    // grows for it; a shorter line is read on, and given whole.
+    scanned_ += found.content;
+    if (end_ - begin_ >= storage_.size() / 2 && scanned_ > 0) {
+      const std::string_view piece(data_ + begin_, scanned_);
+      begin_ += scanned_;
+      scanned_ = 0;
+      return piece;
+    }
     Fill();
   }
 }

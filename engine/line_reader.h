@@ -115,6 +115,12 @@ class LineReader {
     return ReadLineAnyEnd();
   }
 
+  // The next piece of the line being read, after AtEnd has said there is one, cut as ReadLine
+  // cuts: the rest of the line with `ends_line` set, or, for a line that fills half the buffer
+  // and goes on past it, what the buffer holds of it, `ends_line` cleared. A reader that passes
+  // lines on piece by piece thus never holds more than its buffer, however long a line is.
+  std::string_view ReadLinePiece(bool& ends_line);
+
   // How many lines Next would still give, read without handing them out.
   std::size_t CountLines();
 
@@ -171,6 +177,10 @@ class LineReader {
   std::string_view ReadLineAnyEnd();
   // Makes room for `more` bytes after the end of what was read.
   void Reserve(std::size_t more);
+  // Sets buffer_has_cr_ after `added` bytes came at the end of the buffer. The bytes read
+  // before are looked at again only when they are fewer than those added, so that a long
+  // line read in small pieces (from a pipe) is not searched again with every read.
+  void NoteCrsAdded(std::size_t added);
 
   std::unique_ptr<ByteSource> source_;
   struct stat opened_ {};
