@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "common/codepage.h"
@@ -282,6 +284,7 @@ bool LineReader::EndReached() {
 
 bool LineReader::Fill() {
   if (eof_) return false;
+  if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
   // The bytes handed out make room when little is left after the others. Kept otherwise, the
   // lines passed over in a small file are still at hand when the read that finds its end
   // returns.
@@ -325,7 +328,14 @@ void LineReader::Reserve(std::size_t more) {
 bool LineReader::StartDecodingByMark() {
   // A mark takes 4 bytes at most; the first read stops short of them only near the end.
   while (end_ < 4) {
-    const std::size_t n = ReadSource(data_ + end_, storage_.size() - end_);
+    std::size_t n = 0;
+    try {
+      n = ReadSource(data_ + end_, storage_.size() - end_);
+    } catch (...) {
+      // The text read before the failure is given first.
+      failed_ = std::current_exception();
+      break;
+    }
     if (n == 0) break;
     end_ += n;
   }

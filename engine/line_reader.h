@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -205,6 +206,7 @@ class LineReader {
   std::optional<UnicodeMark> decoding_;  // the mark of a file being decoded
   std::string raw_;                      // bytes read but not yet decoded, at its start
   std::size_t raw_kept_ = 0;             // how many: a unit cut by the end of the last read
+  std::exception_ptr failed_;            // a read that failed after text, thrown by the next
 };
 
 // What a failure says of a file that is no longer the one whose lines were counted.
