@@ -237,14 +237,23 @@ LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }
 
 LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
                             std::uint64_t least_size, bool decompress) {
+  struct stat opened {};
+  FileHandle file = OpenInput(path, opened);
+  // A file that one read takes whole gains nothing from read-ahead advice but a system call.
+  if (opened.st_size > static_cast<off_t>(buffer_size))
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  LineReader reader =
+      FromSource(OpenInputSource(std::move(file), opened, decompress), opened, cut, buffer_size);
+  reader.least_size_ = least_size;
+  return reader;
+}
+
+LineReader LineReader::FromSource(std::unique_ptr<ByteSource> source, const struct stat& opened,
+                                  LineCut cut, std::size_t buffer_size) {
   LineReader reader;
   reader.cut_ = cut;
-  reader.least_size_ = least_size;
-  FileHandle file = OpenInput(path, reader.opened_);
-  // A file that one read takes whole gains nothing from read-ahead advice but a system call.
-  if (reader.opened_.st_size > static_cast<off_t>(buffer_size))
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  reader.source_ = OpenInputSource(std::move(file), reader.opened_, decompress);
+  reader.opened_ = opened;
+  reader.source_ = std::move(source);
   if (buffer_size == kFileBufferSize) reader.storage_ = TakeSpareBuffer();
   reader.storage_.resize(std::max<std::size_t>(buffer_size, 16));
   reader.data_ = reader.storage_.data();

@@ -74,6 +74,10 @@ class LineReader {
   static LineReader Open(const std::string& path, LineCut cut,
                          std::size_t buffer_size = kFileBufferSize, std::uint64_t least_size = 0,
                          bool decompress = false);
+  // The lines of the text that `source` gives, read as Open reads a file's (`opened` is the
+  // status of the file it stands for).
+  static LineReader FromSource(std::unique_ptr<ByteSource> source, const struct stat& opened,
+                               LineCut cut, std::size_t buffer_size = kFileBufferSize);
   // The lines of `text`, which must outlive the reader, cut by kStream or kCrLf (its mark is
   // the caller's, and its UTF-8 is taken as valid).
   static LineReader Over(std::string_view text, LineCut cut);

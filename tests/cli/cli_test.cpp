@@ -818,7 +818,7 @@ TEST(WeftlineJoin, DecompressNamesTheCauseOfAFailure) {
   };
   for (const auto& c : cases) {
     const std::string path = dir.Write("in.z", c.bytes);
-    for (const bool horizontal : {false}) {
+    for (const bool horizontal : {false, true}) {
       std::vector<std::string> args{"-z", "--stdout", c.from_stdin ? "-" : path};
       if (horizontal) args.insert(args.begin(), "-H");
       const RunResult run = RunJoin(args, c.from_stdin ? c.bytes : "");

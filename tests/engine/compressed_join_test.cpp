@@ -181,12 +181,14 @@ TEST(CompressedJoin, ATruncatedFileKeepsTheLinesBeforeTheCutAndIsNamedWithTheRea
   EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut + "\r\n"))
       << window.reports[0];
 
-  // Horizontal: the file, which fails while its lines are counted, is named and left out.
+  // Horizontal: the same whole lines give the file's column, and the next file keeps its own.
   window.reports.clear();
   window.vertical = false;
   window.horizontal = true;
   EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "after\r\n");
+  const std::string rows = testing::ReadBytes(dir / "joined.txt");
+  ASSERT_TRUE(rows.starts_with("line 1after\r\nline 2\r\n"));
+  EXPECT_EQ(rows.substr(0, 6) + rows.substr(11), kept);
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut + "\r\n"))
       << window.reports[0];
@@ -208,13 +210,20 @@ int OpenFilesIn(const std::string& folder) {
 }
 
 TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
-  // Three files read side by side fit a budget of 2 MiB with gzip's small decoder; an xz file
-  // whose dictionary is 8 MiB does not, and is held whole instead of being kept open.
+  // Three files read side by side fit a budget of 2 MiB with gzip's small decoder; with xz's
+  // dictionary of 256 KiB (preset 0) one fits 640 KiB, and the others are read from copies of
+  // their text instead of being kept open; a dictionary of 8 MiB (preset 6) is more than the
+  // budget holds at all: each such file is named and left out.
   const struct {
     Compression format;
     int level;
+    std::size_t budget;
     int open_while_writing;
-  } cases[] = {{Compression::kGzip, 6, 3}, {Compression::kXz, 6, 0}};
+    const char* starts;
+    std::size_t reports;
+  } cases[] = {{Compression::kGzip, 6, 2 << 20, 3, "x1,x1,x1\r\nx2,x2,x2\r\n", 0},
+               {Compression::kXz, 0, 640 << 10, 1, "x1,x1,x1\r\nx2,x2,x2\r\n", 0},
+               {Compression::kXz, 6, 2 << 20, -1, "", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(CompressionName(c.format));
     testing::TempDir in, out;
@@ -237,11 +246,14 @@ TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
     Pacer pacer(window);
     JoinOutput output(out / "joined.txt");
     SideBySideLimits limits;
-    limits.buffer_budget = 2 << 20;
+    limits.buffer_budget = c.budget;
     EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, limits));
     EXPECT_EQ(most_open, c.open_while_writing);
-    EXPECT_TRUE(testing::ReadBytes(out / "joined.txt").starts_with("x1,x1,x1\r\nx2,x2,x2\r\n"));
-    EXPECT_TRUE(window.reports.empty());
+    EXPECT_TRUE(testing::ReadBytes(out / "joined.txt").starts_with(c.starts));
+    ASSERT_EQ(window.reports.size(), c.reports);
+    for (const std::string& report : window.reports)
+      EXPECT_TRUE(report.starts_with("needs 9 MiB of memory to decompress; decompress it first: "))
+          << report;
   }
 }
 
