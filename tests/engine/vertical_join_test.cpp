@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "tests/support/compressed.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -454,37 +455,6 @@ TEST(AppendFileToOutput, WritesLongLinesAsShortOnesUnderEveryOption) {
   }
 }
 
-// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in KiB.
-long MemoryKib(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return -1;
-}
-
-// How much memory `work` took beyond what was in use before it, at its peak, in KiB: run in a
-// child process whose peak is set back to its size first (a child starts with its parent's).
-// -1 when the work failed (returned false).
-long PeakKibOf(const std::function<bool()>& work) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = MemoryKib("VmRSS");
-    long grown = work() ? MemoryKib("VmHWM") - before : -1;
-    if (::write(pipe_fds[1], &grown, sizeof grown) != sizeof grown) ::_exit(1);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  long grown = -1;
-  if (::read(pipe_fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-  ::close(pipe_fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return grown;
-}
-
 // A line of 192 MiB, from a pipe, a file or a gzip file, under every option that looks at
 // lines: the join holds its read buffer, not the line.
 TEST(AppendFileToOutput, HoldsNoMoreThanItsBufferOfALongLineFromAnySource) {
@@ -510,7 +480,7 @@ TEST(AppendFileToOutput, HoldsNoMoreThanItsBufferOfALongLineFromAnySource) {
   const Source sources[] = {{"pipe", fifo}, {"file", plain}, {"gzip", gz}};
   for (const Source& source : sources) {
     for (const int option : {0, 1, 2, 3}) {
-      const long peak = PeakKibOf([&] {
+      const long peak = testing::PeakKibOf([&] {
         // The pipe's writer: a child of its own, so the join reads as it would from a command.
         AcceptStreamInputs({fifo});
         const pid_t writer = source.path == fifo ? ::fork() : -1;
