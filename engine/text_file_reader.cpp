@@ -64,10 +64,4 @@ LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
   return LineArray::CopyFrom(ReplaceInvalidUtf8(all.substr(skip)), LineCut::kCrLf);
 }
 
-LineArray TextFileReader::ReadStreamLines(const std::string& path) {
-  MappedVector<char> bytes = ReadWholeInput(path, decompress_);
-  unicode_flag_ = DetectMark({bytes.data(), std::min<std::size_t>(bytes.size(), 4)});
-  return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
-}
-
 }  // namespace weftline

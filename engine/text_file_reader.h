@@ -54,10 +54,6 @@ class TextFileReader {
   // CR LF only: a final CR LF adds an empty last line.
   LineArray ReadFileUTF8(const std::string& path);
 
-  // The lines of a file that can be read once only (a pipe), cut as ReadFileLines cuts a
-  // file with its bytes; sets the flags as ReadFileLines does.
-  LineArray ReadStreamLines(const std::string& path);
-
   bool UnicodeFlag() const { return unicode_flag_; }
   bool UTF8Flag() const { return utf8_flag_; }
   // The memory that decompressing the file last looked at by DetectUnicodeBOM takes, as its
