@@ -516,6 +516,35 @@ TEST(AppendFileToOutput, HoldsNoMoreThanItsBufferOfALongLineFromAnySource) {
   }
 }
 
+TEST(AppendFileToOutput, ALongLineCutShortByDamageIsTakenBackOut) {
+  // Written piece by piece before the damage was found, the long line's start leaves the
+  // output again: only whole lines of a damaged file are joined.
+  testing::TempDir dir;
+  testing::TestWindow window;
+  std::string random_line;
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 4 * 1024 * 1024; ++i) {
+    seed = seed * 1103515245 + 12345;
+    random_line += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  const std::string whole =
+      testing::Compressed(Compression::kGzip, "a\nb\n" + random_line + "\nlast\n", 1);
+  const std::string cut = dir.Write("cut.gz", whole.substr(0, whole.size() / 2));
+  JoinOutput output(dir / "joined.txt");
+  Pacer pacer(window);
+  AppendOptions options;
+  options.decompress = true;
+  for (const bool remove_blank : {false, true}) {
+    window.reports.clear();
+    AppendFileToOutput(cut, output, false, remove_blank, window, pacer, options);
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut)) << window.reports[0];
+  }
+  AppendFileToOutput(dir.Write("next", "next\n"), output, false, false, window, pacer);
+  output.Close();
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\na\r\nb\r\nnext\r\n");
+}
+
 TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
   testing::TempDir dir;
   testing::TestWindow window;
