@@ -127,6 +127,8 @@ void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string
   ++reports_;
   // The join's own sentence, worded here as the rest of a line that names the file first.
   if (reason == kChangedWhileJoined) reason = "changed while it was being joined";
+  // A FILE "-" is read through this name; the user gave no name, so none is shown.
+  if (path == "/dev/stdin") path = "standard input";
   ShowNameAndReason(path, reason);
 }
 

@@ -3,7 +3,9 @@
 #include <bzlib.h>
 #include <lzma.h>
 #include <zlib.h>
+#define ZSTD_STATIC_LINKING_ONLY  // the frame header and the size of the next unit
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +34,27 @@ Failure Truncated(std::string_view format) {
   return Failure("truncated " + std::string(format) + " input");
 }
 
+// The bytes every member of `format` starts with.
+std::string_view MagicOf(Compression format) {
+  using namespace std::string_view_literals;
+  switch (format) {
+    case Compression::kGzip:
+      return "\x1F\x8B"sv;
+    case Compression::kBzip2:
+      return "BZh"sv;
+    case Compression::kXz:
+      return "\xFD"
+             "7zXZ\x00"sv;
+    case Compression::kZstd:
+      return "\x28\xB5\x2F\xFD"sv;
+    case Compression::kNone:
+      break;
+  }
+  return {};
+}
+
+Failure NeedsMemory(std::size_t needed) { return Failure(NeedsMemoryReason(needed)); }
+
 // The libraries count in unsigned int; a larger request is served in pieces.
 unsigned int LibrarySize(std::size_t size) {
   return static_cast<unsigned int>(std::min<std::size_t>(size, UINT_MAX));
@@ -56,6 +79,12 @@ Compression CompressionOf(std::string_view start) {
   return Compression::kNone;
 }
 
+std::string NeedsMemoryReason(std::size_t needed) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  return "needs " + std::to_string((needed + kMiB - 1) / kMiB) +
+         " MiB of memory to decompress; decompress it first";
+}
+
 std::string_view CompressionName(Compression format) {
   switch (format) {
     case Compression::kGzip:
@@ -75,8 +104,10 @@ std::string_view CompressionName(Compression format) {
 // The compressed bytes waiting, and one format's decoder over them.
 class Decompressor::Codec {
  public:
-  Codec(CompressedBytes read, std::string_view first)
-      : read_(std::move(read)), buffer_(std::max(kInputBufferSize, first.size()), '\0') {
+  Codec(CompressedBytes read, std::string_view first, std::size_t memory_limit)
+      : memory_limit_(memory_limit),
+        read_(std::move(read)),
+        buffer_(std::max(kInputBufferSize, first.size()), '\0') {
     if (!first.empty()) std::memcpy(buffer_.data(), first.data(), first.size());
     next_ = buffer_.data();
     avail_ = first.size();
@@ -128,7 +159,33 @@ class Decompressor::Codec {
     }
     return false;
   }
+  // Has at least `size` bytes waiting, unless the input ends before; false then.
+  bool Have(std::size_t size) {
+    while (avail_ < size && !ended_) {
+      std::memmove(buffer_.data(), next_, avail_);
+      next_ = buffer_.data();
+      const std::size_t n = read_(buffer_.data() + avail_, buffer_.size() - avail_);
+      ended_ = n == 0;
+      avail_ += n;
+    }
+    return avail_ >= size;
+  }
+  // After a member's end: true when another member of `format` follows (past any padding),
+  // false at the input's end. Throws when the bytes there start no member: kDataAfterEnd, or
+  // a truncated input when they are the start of a member's magic.
+  bool NextMemberFollows(Compression format) {
+    if (!SkipPadding()) return false;
+    Have(kCompressionMagicSize);
+    const std::string_view start(next_, std::min(avail_, kCompressionMagicSize));
+    if (CompressionOf(start) == format) return true;
+    // The start of a member's magic, and nothing after it: a member cut short.
+    const std::string_view magic = MagicOf(format);
+    if (start.size() < magic.size() && magic.starts_with(start))
+      throw Truncated(CompressionName(format));
+    throw Failure(kDataAfterEnd);
+  }
 
+  const std::size_t memory_limit_;
   const char* next_ = nullptr;
   std::size_t avail_ = 0;
 
@@ -144,7 +201,8 @@ namespace {
 // gzip through zlib: a member's end starts the next member, if more bytes follow.
 class GzipCodec final : public Decompressor::Codec {
  public:
-  GzipCodec(CompressedBytes read, std::string_view first) : Codec(std::move(read), first) {
+  GzipCodec(CompressedBytes read, std::string_view first, std::size_t limit)
+      : Codec(std::move(read), first, limit) {
     // 15 + 16: a window of 32 KiB, the gzip header and trailer only.
     if (inflateInit2(&z_, 15 + 16) != Z_OK) throw Failure("cannot start the gzip decoder");
   }
@@ -156,7 +214,7 @@ class GzipCodec final : public Decompressor::Codec {
     const unsigned int room = z_.avail_out;
     for (;;) {
       if (between_members_) {
-        if (!SkipPadding()) return 0;
+        if (!NextMemberFollows(Compression::kGzip)) return 0;
         inflateReset(&z_);
         between_members_ = false;
       }
@@ -187,7 +245,8 @@ class GzipCodec final : public Decompressor::Codec {
 // bzip2 through libbz2: each stream (of a file that bzip2 wrote in parts) is decoded anew.
 class Bzip2Codec final : public Decompressor::Codec {
  public:
-  Bzip2Codec(CompressedBytes read, std::string_view first) : Codec(std::move(read), first) {
+  Bzip2Codec(CompressedBytes read, std::string_view first, std::size_t limit)
+      : Codec(std::move(read), first, limit) {
     Start();
   }
   ~Bzip2Codec() override { BZ2_bzDecompressEnd(&bz_); }
@@ -196,7 +255,7 @@ class Bzip2Codec final : public Decompressor::Codec {
     const unsigned int room = LibrarySize(size);
     for (;;) {
       if (between_members_) {
-        if (!SkipPadding()) return 0;
+        if (!NextMemberFollows(Compression::kBzip2)) return 0;
         BZ2_bzDecompressEnd(&bz_);
         Start();
         between_members_ = false;
@@ -253,20 +312,28 @@ class Bzip2Codec final : public Decompressor::Codec {
   int block_size_ = 9;  // until a header says: the largest
 };
 
-// xz through liblzma, which reads concatenated streams and their padding itself.
+// xz through liblzma, a stream at a time, so that what follows the last one is told apart.
 class XzCodec final : public Decompressor::Codec {
  public:
-  XzCodec(CompressedBytes read, std::string_view first) : Codec(std::move(read), first) {
-    if (lzma_stream_decoder(&lz_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
-      throw Failure("cannot start the xz decoder");
+  XzCodec(CompressedBytes read, std::string_view first, std::size_t limit)
+      : Codec(std::move(read), first, limit) {
+    Start();
   }
   ~XzCodec() override { lzma_end(&lz_); }
 
   std::size_t Read(char* data, std::size_t size) override {
-    if (done_) return 0;
     lz_.next_out = reinterpret_cast<std::uint8_t*>(data);
     lz_.avail_out = size;
     for (;;) {
+      if (between_streams_) {
+        if (!NextMemberFollows(Compression::kXz)) return 0;
+        lzma_end(&lz_);
+        lz_ = LZMA_STREAM_INIT;
+        Start();
+        lz_.next_out = reinterpret_cast<std::uint8_t*>(data);
+        lz_.avail_out = size;
+        between_streams_ = false;
+      }
       const bool more = Refill();
       lz_.next_in = reinterpret_cast<const std::uint8_t*>(next_);
       lz_.avail_in = avail_;
@@ -274,9 +341,11 @@ class XzCodec final : public Decompressor::Codec {
       Used(avail_ - lz_.avail_in);
       const std::size_t given = size - lz_.avail_out;
       if (rc == LZMA_STREAM_END) {
-        done_ = true;
-        return given;
+        between_streams_ = true;
+        if (given > 0) return given;
+        continue;
       }
+      if (rc == LZMA_MEMLIMIT_ERROR) return Deferred(given, NeedsMemory(lzma_memusage(&lz_)));
       if (rc == LZMA_BUF_ERROR && !more) return Deferred(given, Truncated("xz"));
       if (rc != LZMA_OK && rc != LZMA_BUF_ERROR) return Deferred(given, Damaged("xz", Reason(rc)));
       if (given > 0) return given;
@@ -304,15 +373,23 @@ class XzCodec final : public Decompressor::Codec {
     }
   }
 
+  void Start() {
+    const std::uint64_t limit = memory_limit_ == kNoMemoryLimit ? UINT64_MAX : memory_limit_;
+    if (lzma_stream_decoder(&lz_, limit, 0) != LZMA_OK)
+      throw Failure("cannot start the xz decoder");
+  }
+
   lzma_stream lz_ = LZMA_STREAM_INIT;
-  bool done_ = false;
+  bool between_streams_ = false;
 };
 
-// zstd through libzstd, which goes on from one frame to the next by itself.
+// zstd through libzstd, a frame at a time, so that what follows the last one is told apart.
+// The library gives nothing of a call that fails, so each call either hands out what it holds
+// decoded or decodes one unit (a header or a block): damage then costs its own block only.
 class ZstdCodec final : public Decompressor::Codec {
  public:
-  ZstdCodec(CompressedBytes read, std::string_view first)
-      : Codec(std::move(read), first), ds_(ZSTD_createDStream()) {
+  ZstdCodec(CompressedBytes read, std::string_view first, std::size_t limit)
+      : Codec(std::move(read), first, limit), ds_(ZSTD_createDStream()) {
     if (ds_ == nullptr) throw Failure("cannot start the zstd decoder");
   }
   ~ZstdCodec() override { ZSTD_freeDStream(ds_); }
@@ -320,13 +397,36 @@ class ZstdCodec final : public Decompressor::Codec {
   std::size_t Read(char* data, std::size_t size) override {
     ZSTD_outBuffer out{data, size, 0};
     for (;;) {
-      ZSTD_inBuffer in{next_, avail_, 0};
-      const std::size_t rc = ZSTD_decompressStream(ds_, &out, &in);
-      Used(in.pos);
-      if (ZSTD_isError(rc)) return Deferred(out.pos, Damaged("zstd", ZSTD_getErrorName(rc)));
+      if (!in_frame_) {
+        if (started_ && !NextMemberFollows(Compression::kZstd)) return 0;
+        started_ = true;
+        CheckWindow();
+      }
+      // What a block decoded before still holds goes out first, by a call that takes nothing.
+      ZSTD_inBuffer none{nullptr, 0, 0};
+      std::size_t rc = ZSTD_decompressStream(ds_, &out, &none);
+      bool took = false;
+      if (!ZSTD_isError(rc) && out.pos == 0) {
+        ZSTD_inBuffer in{next_, std::min(avail_, unit_), 0};
+        rc = ZSTD_decompressStream(ds_, &out, &in);
+        Used(in.pos);
+        took = in.pos > 0;
+      }
+      if (ZSTD_isError(rc)) {
+        if (ZSTD_getErrorCode(rc) == ZSTD_error_frameParameter_windowTooLarge)
+          return Deferred(out.pos, NeedsMemory(window_memory_));
+        return Deferred(out.pos, Damaged("zstd", ZSTD_getErrorName(rc)));
+      }
       // 0: a frame has ended and everything it held has been given. A call that took and gave
-      // nothing tells nothing: between frames it asks for the next one's header.
-      if (in.pos > 0 || out.pos > 0) in_frame_ = rc != 0;
+      // nothing tells nothing.
+      if (took || out.pos > 0) {
+        in_frame_ = rc != 0;
+        // The hint counts the header of the block after the next unit too: left out, so that
+        // a damaged header never fails the call that decoded the block before it.
+        const bool block_next = ZSTD_nextInputType(ds_) == ZSTDnit_block;
+        unit_ =
+            in_frame_ ? std::max<std::size_t>(rc - (block_next && rc > 3 ? 3 : 0), 1) : kFrameStart;
+      }
       if (out.pos > 0) return out.pos;
       if (avail_ == 0 && !Refill()) {
         if (in_frame_) throw Truncated("zstd");
@@ -338,26 +438,48 @@ class ZstdCodec final : public Decompressor::Codec {
   std::size_t DecoderMemory() const override { return ZSTD_sizeof_DStream(ds_); }
 
  private:
+  // The first bytes of a frame, which hold its header, are read apart from the rest: a frame
+  // read whole in one call fails whole.
+  static constexpr std::size_t kFrameStart = ZSTD_FRAMEHEADERSIZE_MAX;
+
+  // Reads the header of the frame that starts here: a window the decoder cannot hold within
+  // its bound fails now, before the library takes the memory.
+  void CheckWindow() {
+    Have(ZSTD_FRAMEHEADERSIZE_MAX);
+    ZSTD_frameHeader header{};
+    if (ZSTD_getFrameHeader(&header, next_, avail_) != 0 || header.frameType != ZSTD_frame) return;
+    window_memory_ = ZSTD_estimateDStreamSize(
+        static_cast<std::size_t>(std::min<unsigned long long>(header.windowSize, SIZE_MAX / 2)));
+    // The library's own bound: the window of its default, 128 MiB.
+    if (header.windowSize > (1ULL << ZSTD_WINDOWLOG_LIMIT_DEFAULT) ||
+        window_memory_ > memory_limit_)
+      throw NeedsMemory(window_memory_);
+  }
+
   ZSTD_DStream* ds_;
+  bool started_ = false;
   bool in_frame_ = false;
+  std::size_t unit_ = kFrameStart;
+  std::size_t window_memory_ = 0;
 };
 
 }  // namespace
 
-Decompressor::Decompressor(Compression format, CompressedBytes read, std::string_view first)
+Decompressor::Decompressor(Compression format, CompressedBytes read, std::string_view first,
+                           std::size_t memory_limit)
     : format_(format) {
   switch (format) {
     case Compression::kGzip:
-      codec_ = std::make_unique<GzipCodec>(std::move(read), first);
+      codec_ = std::make_unique<GzipCodec>(std::move(read), first, memory_limit);
       break;
     case Compression::kBzip2:
-      codec_ = std::make_unique<Bzip2Codec>(std::move(read), first);
+      codec_ = std::make_unique<Bzip2Codec>(std::move(read), first, memory_limit);
       break;
     case Compression::kXz:
-      codec_ = std::make_unique<XzCodec>(std::move(read), first);
+      codec_ = std::make_unique<XzCodec>(std::move(read), first, memory_limit);
       break;
     case Compression::kZstd:
-      codec_ = std::make_unique<ZstdCodec>(std::move(read), first);
+      codec_ = std::make_unique<ZstdCodec>(std::move(read), first, memory_limit);
       break;
     case Compression::kNone:
       throw Failure("not a compressed format");

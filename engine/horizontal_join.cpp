@@ -15,8 +15,11 @@
 #include "common/file_version.h"
 #include "common/paths.h"
 #include "engine/csv_quoting.h"
+#include "engine/input_decoding.h"
 #include "engine/join_progress.h"
+#include "engine/spill_file.h"
 #include "engine/text_file_reader.h"
+#include "engine/text_marks.h"
 
 namespace weftline {
 namespace {
@@ -37,8 +40,9 @@ constexpr std::size_t kSpareDescriptors = 32;
 // preview's.
 constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
 
-// One input file: its lines counted, or held whole when there was no room to read it in step
-// with the others.
+// One input file: its lines counted, and read in step with the others from the file itself or,
+// when there was no room for that or it can be read once only, from its text's copy in the
+// spill file.
 struct Column {
   std::string path;
   std::string separator;  // the separator in force when its lines were added to the rows
@@ -46,12 +50,81 @@ struct Column {
   LineCut cut = LineCut::kStream;
   std::size_t share = 0;
   bool decompressed = false;  // read through a decoder: its text's size is not the file's
+  bool spilled = false;  // read from the spill file, which nothing else changes
   // What the file was when its lines were counted: one read again to write its rows must
   // still be that file, unchanged, or its lines are no longer the ones counted.
   FileVersion counted;
-  std::optional<LineArray> held;
   std::optional<LineReader> stream;
 };
+
+// The read buffer of a text read back from the spill file: a small part of the text, so that
+// many small texts never take more than a fraction of their size, within `share`.
+std::size_t SpilledShare(std::uint64_t size, std::size_t share) {
+  const std::uint64_t part = std::max<std::uint64_t>(4096, size / 16);
+  return static_cast<std::size_t>(std::min<std::uint64_t>({part, share, size + 16}));
+}
+
+// How many of the `lines` that `cut` gives of `text`, a text that ended early at damage, are
+// whole: all but a last one that has no line end.
+std::size_t WholeLines(const SpillFile& spill, const SpilledText& text, LineCut cut,
+                       std::size_t lines) {
+  if (text.size == 0) return 0;
+  switch (cut) {
+    case LineCut::kCrLf:
+      // After the last CR LF comes a line cut short, or an empty one that no line end closed.
+      return lines - 1;
+    case LineCut::kStream: {
+      const std::string last = spill.BytesOf(text, text.size - 1, 1);
+      return last == "\n" || last == "\r" ? lines : lines - 1;
+    }
+    case LineCut::kDecoded: {
+      const std::optional<UnicodeMark> mark = UnicodeMarkOf(spill.BytesOf(text, 0, 4));
+      if (!mark) return lines - 1;
+      const std::uint64_t unit = mark->utf32 ? 4 : 2;
+      const std::uint64_t units = text.size - mark->size;
+      if (units == 0) return 0;
+      if (units % unit != 0) return lines - 1;
+      const std::string last = spill.BytesOf(text, text.size - unit, unit);
+      const char low = mark->big_endian ? last.back() : last.front();
+      const bool only_low =
+          std::count(last.begin(), last.end(), '\0') == static_cast<long>(unit - 1);
+      return only_low && (low == '\n' || low == '\r') ? lines : lines - 1;
+    }
+  }
+  return lines;
+}
+
+// Reads the file at `path` into `spill` (its text, decompressed when `decompress` says so and
+// its decoder fits `decoder_limit`) and sets `column` to read it back from there. A failure to
+// read it that came after some text leaves the whole lines before it, and goes to `damage`.
+// Throws a Failure when the file cannot be opened or its copy cannot be written.
+void SpillColumn(Column& column, const std::string& path, SpillFile& spill, TextFileReader& reader,
+                 bool decompress, std::size_t decoder_limit, std::size_t share,
+                 std::exception_ptr& damage) {
+  struct stat status {};
+  FileHandle file = OpenInput(path, status);
+  const std::unique_ptr<ByteSource> source =
+      OpenInputSource(std::move(file), status, decompress, decoder_limit);
+  SpilledText text;
+  try {
+    text = spill.Copy(*source);
+  } catch (const Failure& failure) {
+    throw Failure(failure.reason() + " (writing its copy in the temporary folder)");
+  }
+  if (text.failure && text.size == 0) std::rethrow_exception(text.failure);
+  column.cut = reader.LineCutOf(spill.BytesOf(text, 0, 4));
+  column.share = SpilledShare(text.size, share);
+  column.lines =
+      LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share)
+          .CountLines();
+  if (text.failure) {
+    column.lines = WholeLines(spill, text, column.cut, column.lines);
+    damage = text.failure;
+  }
+  column.spilled = true;
+  column.stream =
+      LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share);
+}
 
 // How many descriptors the process has open now; a guess when the system does not say.
 std::size_t OpenDescriptors() {
@@ -307,10 +380,9 @@ constexpr std::size_t kRowBytes = kFileBufferSize;
   throw;  // not reached: the line above throws
 }
 
-// Line j of `column`, or nothing once its file has run out. Throws a Failure naming the file
+// The next line of `column`, or nothing once its file has run out. Throws a Failure naming the file
 // when it cannot be read.
-__attribute__((always_inline)) inline std::optional<std::string_view> NextLine(Column& column,
-                                                                               std::size_t j) {
+__attribute__((always_inline)) inline std::optional<std::string_view> NextLine(Column& column) {
   if (column.stream) {
     try {
       return column.stream->Next();
@@ -318,7 +390,6 @@ __attribute__((always_inline)) inline std::optional<std::string_view> NextLine(C
       RethrowAbout(column.path);
     }
   }
-  if (column.held && j < column.held->size()) return (*column.held)[j];
   return std::nullopt;
 }
 
@@ -327,12 +398,11 @@ __attribute__((always_inline)) inline std::optional<std::string_view> NextLine(C
 // counted file gave fewer lines than counted or is no longer what was counted.
 __attribute__((noinline)) void EndColumn(Column& column, bool gave, std::size_t j) {
   bool changed = false;
-  if (column.stream && column.lines != kUncounted) {
+  if (column.stream && column.lines != kUncounted && !column.spilled) {
     const auto status = [&] { return column.stream->Status(); };
     changed = !(gave && column.lines == j + 1) ||
               FileVersion::Of(AboutPath(column.path, status)) != column.counted;
   }
-  column.held.reset();
   column.stream.reset();
   if (changed) throw Failure(kChangedWhileJoined, column.path);
 }
@@ -365,7 +435,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
       if (k > 0) row.AppendSeparator(column.separator);
       if (a == active.size() || active[a] != k) continue;
       ++a;
-      const std::optional<std::string_view> line = NextLine(column, j);
+      const std::optional<std::string_view> line = NextLine(column);
       if (line) {
         row.Append(quoting ? (*quoting)(*line) : *line);
         any = true;
@@ -375,7 +445,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
   } else {
     for (const std::size_t k : active) {
       Column& column = columns[k];
-      const std::optional<std::string_view> line = NextLine(column, j);
+      const std::optional<std::string_view> line = NextLine(column);
       if (line) {
         if (any) row.AppendSeparator(column.separator);
         row.Append(*line);
@@ -399,7 +469,11 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
   const std::string& output_path = output.path();
   // A preview needs no count: it writes rows until it has enough or the files run out.
   const bool counting = !output.in_memory();
-  TextFileReader reader(options.decompress);
+  // A decoder that alone needs more than the budget is never started.
+  TextFileReader reader(options.decompress, limits.buffer_budget);
+  // Texts that cannot be read in step from their own files: it outlives the columns that read
+  // from it.
+  SpillFile copies;
   std::vector<Column> columns;
   std::string separator;
 
@@ -424,33 +498,48 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       if (pacer.Stopped()) return true;
       window.SetBusyPointer(true);
       if (output.IsFile(path)) throw Failure("The file to join is the output file", path);
+      std::exception_ptr damage;
       AboutPath(path, [&] {
-        // A stream can be read once only: it is held whole, its mark read from memory.
-        if (IsStreamInput(path)) {
-          column.held = reader.ReadStreamLines(path);
-          column.lines = column.held->size();
-          return;
-        }
+        const auto copy = [&] {
+          SpillColumn(column, path, copies, reader, options.decompress, limits.buffer_budget, share,
+                      damage);
+        };
+        // A stream can be read once only: its text is copied, and read from the copy.
+        if (IsStreamInput(path)) return copy();
         column.cut = reader.DetectLineCut(path);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         // A compressed file's decoder is held beside its buffer for as long as it is read.
         column.decompressed = reader.DecoderMemory() > 0;
         const std::size_t memory = column.share + reader.DecoderMemory();
-        if (open_left > 0 && memory <= budget_left) {
-          if (counting) {
-            struct stat status {};
+        // Past the budget or the room for open files, a file is read from a copy of its text.
+        if (open_left == 0 || memory > budget_left) return copy();
+        if (counting) {
+          struct stat status {};
+          try {
             column.lines = reader.CountFileLines(path, column.cut, &status);
-            column.counted = FileVersion::Of(status);
-          } else {
-            column.lines = kUncounted;
+          } catch (const Failure&) {
+            // A damaged compressed file keeps the whole lines before the damage: those are
+            // read from a copy of its text up to there.
+            if (!column.decompressed) throw;
+            return copy();
           }
-          --open_left;
-          budget_left -= memory;
+          column.counted = FileVersion::Of(status);
         } else {
-          column.held = reader.ReadFileLines(path);
-          column.lines = column.held->size();
+          column.lines = kUncounted;
         }
+        --open_left;
+        budget_left -= memory;
       });
+      // The damage is reported, and what came before it joined; a file with no whole line
+      // before it has nothing to join.
+      if (damage) {
+        try {
+          AboutPath(path, [&] { std::rethrow_exception(damage); });
+        } catch (...) {
+          trap.ReportCurrentFailure();
+        }
+        if (column.lines == 0) continue;
+      }
       // Lines after the first file's go onto existing rows: the separator is read then.
       if (!columns.empty()) {
         if (std::optional<std::string> chosen = window.SelectedSeparator()) separator = *chosen;
@@ -471,7 +560,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     for (std::size_t k = 0; k < columns.size(); ++k) {
       Column& column = columns[k];
       rows = std::max(rows, column.lines);
-      if (!column.held) {
+      if (!column.stream) {
         AboutPath(column.path, [&] {
           // A file cut short fails where it ends, before the line cut there is written. A
           // decompressed text's size is not the file's: its decoder tells a file cut short.

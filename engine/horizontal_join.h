@@ -31,13 +31,15 @@ struct SideBySideLimits {
 // `quote_fields`, each field that needs it is quoted as CSV (CsvQuoting) for the separators in
 // use; with `decompress`, compressed files are read as the text they hold. The lines of every file
 // are counted first; then the rows are written, each file read again through its own share of
-// `limits` (files beyond it, and streams, are held whole from the count on), holding at most its
-// current line. An output kept in memory skips the counting and ends when it is full or every
-// file has run out.
-// The output is written in UTF-16 when the last file counted carries a UTF-16 or UTF-32 mark,
-// each field and separator converted on its own, else as the lines' own bytes; each row ends
-// with the output's line end.
-// Between the counting and the writing, `before_writing` runs, when given: the moment to
+// `limits`, holding at most its current line. Files beyond that share or the room for open
+// files, and streams, are read from a copy of their text in a SpillFile made as they are
+// counted; a file whose copy cannot be written is reported and left out. With `decompress`, a
+// file whose decoder alone needs more than the budget is reported (NeedsMemoryReason) and left
+// out, and a damaged one gives its whole lines before the damage, which is reported. An output kept
+// in memory skips the counting and ends when it is full or every file has run out. The output is
+// written in UTF-16 when the last file counted carries a UTF-16 or UTF-32 mark, each field and
+// separator converted on its own, else as the lines' own bytes; each row ends with the output's
+// line end. Between the counting and the writing, `before_writing` runs, when given: the moment to
 // replace an old output, which a stop or a failure while counting thus leaves in place. Its
 // false, or a stop asked for meanwhile, ends the join with nothing written.
 // Failures are reported through `trap`, the Start Joining command's, naming the file they

@@ -11,7 +11,7 @@
 
 namespace weftline {
 
-std::optional<InputDecoding> InputDecoding::For(int fd, bool is_stream) {
+std::optional<InputDecoding> InputDecoding::For(int fd, bool is_stream, std::size_t memory_limit) {
   std::string start(kCompressionMagicSize, '\0');
   std::size_t have = 0;
   while (have < start.size()) {
@@ -32,7 +32,7 @@ std::optional<InputDecoding> InputDecoding::For(int fd, bool is_stream) {
   // A file's first bytes are still to be read from its descriptor; a stream's were taken.
   decoding.decoder_.emplace(
       format, [fd](char* data, std::size_t size) { return ReadSome(fd, data, size); },
-      is_stream ? std::string_view(start) : std::string_view());
+      is_stream ? std::string_view(start) : std::string_view(), memory_limit);
   return decoding;
 }
 
@@ -71,26 +71,35 @@ class DecodingSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenInputSource(FileHandle file, const struct stat& opened,
-                                            bool decompress) {
+                                            bool decompress, std::size_t memory_limit) {
   const bool is_stream = IsStream(opened);
   std::optional<InputDecoding> decoding;
-  if (decompress) decoding = InputDecoding::For(file.get(), is_stream);
+  if (decompress) decoding = InputDecoding::For(file.get(), is_stream, memory_limit);
   if (!decoding) return std::make_unique<FileSource>(std::move(file), is_stream);
   return std::make_unique<DecodingSource>(std::move(file), std::move(*decoding));
 }
 
 std::string ReadInputStart(const std::string& path, std::size_t size, bool decompress,
-                           std::size_t* memory) {
+                           std::size_t* memory, std::size_t memory_limit) {
   if (memory != nullptr) *memory = 0;
   if (!decompress) return ReadFileStart(path, size);
   struct stat st {};
   const FileHandle file = OpenInput(path, st);
-  std::optional<InputDecoding> decoding = InputDecoding::For(file.get(), IsStream(st));
+  std::optional<InputDecoding> decoding =
+      InputDecoding::For(file.get(), IsStream(st), memory_limit);
   std::string data(size, '\0');
   std::size_t used = 0;
   while (used < size) {
-    const std::size_t n = decoding ? decoding->Read(data.data() + used, size - used)
-                                   : ReadSome(file.get(), data.data() + used, size - used);
+    std::size_t n = 0;
+    try {
+      n = decoding ? decoding->Read(data.data() + used, size - used)
+                   : ReadSome(file.get(), data.data() + used, size - used);
+    } catch (const Failure&) {
+      // Damage after some text: the start is what came before it, the damage for the reader
+      // of the whole text to find.
+      if (used == 0) throw;
+      break;
+    }
     if (n == 0) break;
     used += n;
   }

@@ -23,7 +23,9 @@ class InputDecoding {
   // false) is looked at without moving its position; from a stream (a pipe) they are taken.
   // Nothing when the file is not compressed and nothing was taken: the descriptor then reads
   // the file's own bytes, at their own offsets. Throws a Failure when the file cannot be read.
-  static std::optional<InputDecoding> For(int fd, bool is_stream);
+  // A decoder that needs more memory than `memory_limit` fails its first read (Decompressor).
+  static std::optional<InputDecoding> For(int fd, bool is_stream,
+                                          std::size_t memory_limit = kNoMemoryLimit);
 
   // Reads up to `size` bytes of the text into `data`; 0 at its end. Throws a Failure with the
   // library's reason when the compressed input is damaged or truncated, or the system's when
@@ -49,13 +51,16 @@ class InputDecoding {
 // `decompress`, the text it holds when it is compressed (InputDecoding), at no offset of the
 // file; otherwise, and for a file that is not compressed, its own bytes (FileSource).
 std::unique_ptr<ByteSource> OpenInputSource(FileHandle file, const struct stat& opened,
-                                            bool decompress);
+                                            bool decompress,
+                                            std::size_t memory_limit = kNoMemoryLimit);
 
 // Up to `size` first bytes of the text of the input at `path`: of its decompressed text when
 // `decompress` is set and the file is compressed. `memory`, when given, receives the decoder's
-// memory after those bytes (0 for a file read as it is). Throws on failure.
+// memory after those bytes (0 for a file read as it is). Throws on failure, also when the
+// decoder needs more than `memory_limit`; a failure after some text ends the text there.
 std::string ReadInputStart(const std::string& path, std::size_t size, bool decompress,
-                           std::size_t* memory = nullptr);
+                           std::size_t* memory = nullptr,
+                           std::size_t memory_limit = kNoMemoryLimit);
 
 // The whole text of the input at `path` (ReadWholeFile, decompressed as above). Throws on
 // failure; a damaged compressed file fails after its text up to the damage was read, which is

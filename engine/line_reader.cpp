@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "common/codepage.h"
@@ -235,14 +237,23 @@ LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }
 
 LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
                             std::uint64_t least_size, bool decompress) {
+  struct stat opened {};
+  FileHandle file = OpenInput(path, opened);
+  // A file that one read takes whole gains nothing from read-ahead advice but a system call.
+  if (opened.st_size > static_cast<off_t>(buffer_size))
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  LineReader reader =
+      FromSource(OpenInputSource(std::move(file), opened, decompress), opened, cut, buffer_size);
+  reader.least_size_ = least_size;
+  return reader;
+}
+
+LineReader LineReader::FromSource(std::unique_ptr<ByteSource> source, const struct stat& opened,
+                                  LineCut cut, std::size_t buffer_size) {
   LineReader reader;
   reader.cut_ = cut;
-  reader.least_size_ = least_size;
-  FileHandle file = OpenInput(path, reader.opened_);
-  // A file that one read takes whole gains nothing from read-ahead advice but a system call.
-  if (reader.opened_.st_size > static_cast<off_t>(buffer_size))
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  reader.source_ = OpenInputSource(std::move(file), reader.opened_, decompress);
+  reader.opened_ = opened;
+  reader.source_ = std::move(source);
   if (buffer_size == kFileBufferSize) reader.storage_ = TakeSpareBuffer();
   reader.storage_.resize(std::max<std::size_t>(buffer_size, 16));
   reader.data_ = reader.storage_.data();
@@ -282,6 +293,7 @@ bool LineReader::EndReached() {
 
 bool LineReader::Fill() {
   if (eof_) return false;
+  if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
   // The bytes handed out make room when little is left after the others. Kept otherwise, the
   // lines passed over in a small file are still at hand when the read that finds its end
   // returns.
@@ -301,8 +313,19 @@ bool LineReader::Fill() {
     mark_unread_ = false;
     if (StartDecodingByMark()) return FillDecoded();
   }
-  buffer_has_cr_ = std::memchr(data_ + begin_, '\r', end_ - begin_) != nullptr;
+  NoteCrsAdded(n);
   return true;
+}
+
+void LineReader::NoteCrsAdded(std::size_t added) {
+  const std::size_t before = end_ - added;
+  if (before - begin_ <= added) {
+    buffer_has_cr_ = std::memchr(data_ + begin_, '\r', end_ - begin_) != nullptr;
+  } else if (!buffer_has_cr_) {
+    // A CR seen before may have been handed out since: true stays true, which costs the fast
+    // search only.
+    buffer_has_cr_ = std::memchr(data_ + before, '\r', added) != nullptr;
+  }
 }
 
 void LineReader::Reserve(std::size_t more) {
@@ -314,7 +337,14 @@ void LineReader::Reserve(std::size_t more) {
 bool LineReader::StartDecodingByMark() {
   // A mark takes 4 bytes at most; the first read stops short of them only near the end.
   while (end_ < 4) {
-    const std::size_t n = ReadSource(data_ + end_, storage_.size() - end_);
+    std::size_t n = 0;
+    try {
+      n = ReadSource(data_ + end_, storage_.size() - end_);
+    } catch (...) {
+      // The text read before the failure is given first.
+      failed_ = std::current_exception();
+      break;
+    }
     if (n == 0) break;
     end_ += n;
   }
@@ -345,7 +375,7 @@ bool LineReader::FillDecoded() {
     end_ += text.size();
     std::memmove(raw_.data(), raw_.data() + whole, have - whole);
     raw_kept_ = have - whole;
-    buffer_has_cr_ = std::memchr(data_, '\r', end_) != nullptr;
+    NoteCrsAdded(text.size());
     return true;
   }
 }
@@ -369,6 +399,38 @@ std::string_view LineReader::ReadLineAnyEnd() {
     }
     // The line goes on past the bytes read so far: read more, without scanning twice.
     scanned_ += found.content;
+    Fill();
+  }
+}
+
+std::string_view LineReader::ReadLinePiece(bool& ends_line) {
+  any_line_ = true;
+  for (;;) {
+    const std::size_t from = begin_ + scanned_;
+    const LineBreak found = FindLineBreak(data_ + from, end_ - from, eof_, buffer_has_cr_);
+    ends_line = found.terminator > 0 || eof_;
+    if (found.terminator > 0) {
+      const std::string_view line(data_ + begin_, scanned_ + found.content);
+      begin_ = from + found.content + found.terminator;
+      scanned_ = 0;
+      return line;
+    }
+    if (eof_) {
+      const std::string_view line(data_ + begin_, end_ - begin_);
+      begin_ = end_;
+      scanned_ = 0;
+      return line;
+    }
+    // The line goes on past the bytes read. Once it fills half the buffer, what is known to
+    // be its text goes out (a CR at the end waits for the byte after it), so the buffer never
+    // grows for it; a shorter line is read on, and given whole.
+    scanned_ += found.content;
+    if (end_ - begin_ >= storage_.size() / 2 && scanned_ > 0) {
+      const std::string_view piece(data_ + begin_, scanned_);
+      begin_ += scanned_;
+      scanned_ = 0;
+      return piece;
+    }
     Fill();
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,10 @@ class LineReader {
   static LineReader Open(const std::string& path, LineCut cut,
                          std::size_t buffer_size = kFileBufferSize, std::uint64_t least_size = 0,
                          bool decompress = false);
+  // The lines of the text that `source` gives, read as Open reads a file's (`opened` is the
+  // status of the file it stands for).
+  static LineReader FromSource(std::unique_ptr<ByteSource> source, const struct stat& opened,
+                               LineCut cut, std::size_t buffer_size = kFileBufferSize);
   // The lines of `text`, which must outlive the reader, cut by kStream or kCrLf (its mark is
   // the caller's, and its UTF-8 is taken as valid).
   static LineReader Over(std::string_view text, LineCut cut);
@@ -114,6 +119,12 @@ class LineReader {
     }
     return ReadLineAnyEnd();
   }
+
+  // The next piece of the line being read, after AtEnd has said there is one, cut as ReadLine
+  // cuts: the rest of the line with `ends_line` set, or, for a line that fills half the buffer
+  // and goes on past it, what the buffer holds of it, `ends_line` cleared. A reader that passes
+  // lines on piece by piece thus never holds more than its buffer, however long a line is.
+  std::string_view ReadLinePiece(bool& ends_line);
 
   // How many lines Next would still give, read without handing them out.
   std::size_t CountLines();
@@ -171,6 +182,10 @@ class LineReader {
   std::string_view ReadLineAnyEnd();
   // Makes room for `more` bytes after the end of what was read.
   void Reserve(std::size_t more);
+  // Sets buffer_has_cr_ after `added` bytes came at the end of the buffer. The bytes read
+  // before are looked at again only when they are fewer than those added, so that a long
+  // line read in small pieces (from a pipe) is not searched again with every read.
+  void NoteCrsAdded(std::size_t added);
 
   std::unique_ptr<ByteSource> source_;
   struct stat opened_ {};
@@ -195,6 +210,7 @@ class LineReader {
   std::optional<UnicodeMark> decoding_;  // the mark of a file being decoded
   std::string raw_;                      // bytes read but not yet decoded, at its start
   std::size_t raw_kept_ = 0;             // how many: a unit cut by the end of the last read
+  std::exception_ptr failed_;            // a read that failed after text, thrown by the next
 };
 
 // What a failure says of a file that is no longer the one whose lines were counted.

@@ -20,6 +20,12 @@ LineCut TextFileReader::DetectLineCut(const std::string& path) {
   return unicode_flag_ ? LineCut::kDecoded : LineCut::kStream;
 }
 
+LineCut TextFileReader::LineCutOf(std::string_view start) {
+  unicode_flag_ = DetectMark(start);
+  if (utf8_flag_) return LineCut::kCrLf;
+  return unicode_flag_ ? LineCut::kDecoded : LineCut::kStream;
+}
+
 std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
                                            struct stat* status) {
   LineReader reader = LineReader::Open(path, cut, kFileBufferSize, 0, decompress_);
@@ -28,7 +34,7 @@ std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
 }
 
 bool TextFileReader::DetectUnicodeBOM(const std::string& path) {
-  return DetectMark(ReadInputStart(path, 4, decompress_, &decoder_memory_));
+  return DetectMark(ReadInputStart(path, 4, decompress_, &decoder_memory_, decoder_limit_));
 }
 
 bool TextFileReader::DetectMark(std::string_view start) {
@@ -56,12 +62,6 @@ LineArray TextFileReader::Utf8LinesOf(MappedVector<char> bytes) {
   const std::size_t skip = all.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
   if (IsValidUtf8(all.substr(skip))) return LineArray::Cut(std::move(bytes), LineCut::kCrLf, skip);
   return LineArray::CopyFrom(ReplaceInvalidUtf8(all.substr(skip)), LineCut::kCrLf);
-}
-
-LineArray TextFileReader::ReadStreamLines(const std::string& path) {
-  MappedVector<char> bytes = ReadWholeInput(path, decompress_);
-  unicode_flag_ = DetectMark({bytes.data(), std::min<std::size_t>(bytes.size(), 4)});
-  return utf8_flag_ ? Utf8LinesOf(std::move(bytes)) : StreamLinesOf(std::move(bytes));
 }
 
 }  // namespace weftline

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/decompress.h"
 #include "engine/line_array.h"
 #include "engine/line_reader.h"
 #include "engine/mapped_vector.h"
@@ -22,7 +23,10 @@ class TextFileReader {
  public:
   // With `decompress`, every file compressed with a format that InputDecoding reads is read as
   // the text it holds: its mark, lines and count are those of that text.
-  explicit TextFileReader(bool decompress = false) : decompress_(decompress) {}
+  // A file whose decoder would need more than `decoder_limit` fails to be read
+  // (Decompressor).
+  explicit TextFileReader(bool decompress = false, std::size_t decoder_limit = kNoMemoryLimit)
+      : decompress_(decompress), decoder_limit_(decoder_limit) {}
 
   // The file's lines: `UnicodeFlag` becomes DetectUnicodeBOM's answer; a UTF-8 mark selects
   // ReadFileUTF8, anything else ReadTextStreamLines.
@@ -30,6 +34,8 @@ class TextFileReader {
 
   // How ReadFileLines would cut the file; sets the flags as ReadFileLines does.
   LineCut DetectLineCut(const std::string& path);
+  // The same for a text whose first bytes are `start` (4 of them where it has that many).
+  LineCut LineCutOf(std::string_view start);
   // How many lines ReadFileLines would give for the file, read without holding it. `cut` is
   // DetectLineCut's answer for it. `status`, when given, receives the file's status as the
   // count began.
@@ -48,10 +54,6 @@ class TextFileReader {
   // CR LF only: a final CR LF adds an empty last line.
   LineArray ReadFileUTF8(const std::string& path);
 
-  // The lines of a file that can be read once only (a pipe), cut as ReadFileLines cuts a
-  // file with its bytes; sets the flags as ReadFileLines does.
-  LineArray ReadStreamLines(const std::string& path);
-
   bool UnicodeFlag() const { return unicode_flag_; }
   bool UTF8Flag() const { return utf8_flag_; }
   // The memory that decompressing the file last looked at by DetectUnicodeBOM takes, as its
@@ -66,6 +68,7 @@ class TextFileReader {
   static LineArray Utf8LinesOf(MappedVector<char> bytes);
 
   bool decompress_ = false;
+  std::size_t decoder_limit_ = kNoMemoryLimit;
   bool unicode_flag_ = false;
   bool utf8_flag_ = false;
   std::size_t decoder_memory_ = 0;

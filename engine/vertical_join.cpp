@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/file_version.h"
@@ -99,6 +100,12 @@ class FileAppend {
   bool ShowProgress(long counter);
   // Writes one line, or a run of lines that end in LF alone; returns how many.
   long WriteLines(long counter);
+  // Writes a line too long for the read buffer, from its first piece on, one piece at a time;
+  // `read_at` and `write_at` are the statements that read and write it. Under remove_blank_
+  // its leading spaces are only counted until a piece shows it is not all spaces.
+  void WriteLongLine(std::string_view piece, int read_at, int write_at);
+  // Writes `count` spaces held back by WriteLongLine.
+  void WriteSpaces(std::uint64_t count, std::string* kept);
   // Writes the lines passed over: from memory while they are at hand, else copied by the
   // kernel or read again.
   void WritePassed();
@@ -118,6 +125,10 @@ class FileAppend {
   std::optional<FileVersion> opened_;
   // Where this file begins in the output, once it is open.
   std::optional<std::uint64_t> file_start_;
+  // Where a long line written piece by piece begins in the output, while it is being written:
+  // a file that fails before its end takes it back out, as a line cut short by damage is never
+  // written.
+  std::optional<std::uint64_t> line_start_;
   // Lines that end in CR LF are written as they are: they are passed over and written a read
   // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
   // file is read line by line. That needs an output that ends its lines with CR LF into a
@@ -154,7 +165,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
       if (++counter % 1000 == 0 && !ShowProgress(counter)) return true;
       if (skipped < skip) {
         trap_.At(126);
-        in_->ReadLine();
+        for (bool ends = false; !ends;) in_->ReadLinePiece(ends);
         // The lines after those left out are written as any others.
         if (++skipped == skip) passing_ = can_pass_;
         continue;
@@ -223,20 +234,75 @@ long FileAppend::WriteLines(long counter) {
     passing_ = false;
     WritePassed();
   }
+  bool ends = false;
   if (remove_blank_) {
     trap_.At(110);
-    const std::string_view line = in_->ReadLine();
+    const std::string_view line = in_->ReadLinePiece(ends);
     trap_.At(112);
-    if (!IsAllSpaces(line)) With(Concern::kOutput, [&] { output_.WriteLine(line); });
+    if (!ends) {
+      WriteLongLine(line, 110, 112);
+    } else if (!IsAllSpaces(line)) {
+      With(Concern::kOutput, [&] { output_.WriteLine(line); });
+    }
     return 1;
   }
   trap_.At(114);
   if (!output_.in_memory()) {
     if (const long copied = in_->CopyLfLines(most, output_.writer()); copied > 0) return copied;
   }
-  const std::string_view line = in_->ReadLine();
-  With(Concern::kOutput, [&] { output_.WriteLine(line); });
+  const std::string_view line = in_->ReadLinePiece(ends);
+  if (!ends) {
+    WriteLongLine(line, 114, 114);
+  } else {
+    With(Concern::kOutput, [&] { output_.WriteLine(line); });
+  }
   return 1;
+}
+
+void FileAppend::WriteLongLine(std::string_view piece, int read_at, int write_at) {
+  // A preview keeps each line as a row: it gathers the pieces.
+  std::string kept;
+  std::string* const gather = output_.in_memory() ? &kept : nullptr;
+  std::uint64_t spaces = 0;  // leading spaces held back under remove_blank_
+  bool written = false;      // some of the line is in the output
+  With(Concern::kOutput, [&] { line_start_ = output_.Position(); });
+  for (bool ends = false;;) {
+    trap_.At(write_at);
+    if (remove_blank_ && !written && IsAllSpaces(piece)) {
+      spaces += piece.size();
+    } else {
+      With(Concern::kOutput, [&] {
+        WriteSpaces(std::exchange(spaces, 0), gather);
+        if (gather) {
+          gather->append(piece);
+        } else {
+          output_.writer().Write(piece);
+        }
+      });
+      written = true;
+    }
+    if (ends) break;
+    trap_.At(read_at);
+    piece = in_->ReadLinePiece(ends);
+  }
+  trap_.At(write_at);
+  // A line of spaces alone is left out whole, as a short one is.
+  if (written || !remove_blank_) With(Concern::kOutput, [&] { output_.WriteLine(kept); });
+  line_start_.reset();
+}
+
+void FileAppend::WriteSpaces(std::uint64_t count, std::string* kept) {
+  static constexpr std::string_view kSpaces =
+      "                                                                ";
+  while (count > 0) {
+    const std::string_view some = kSpaces.substr(0, std::min<std::uint64_t>(count, kSpaces.size()));
+    if (kept) {
+      kept->append(some);
+    } else {
+      output_.writer().Write(some);
+    }
+    count -= some.size();
+  }
 }
 
 void FileAppend::WritePassed() {
@@ -269,7 +335,10 @@ bool FileAppend::Fail(bool& in_output) {
   if (failed != Concern::kOutput && output_.is_open()) {
     try {
       if (passing_ && in_) WritePassed();
-      With(Concern::kOutput, [&] { output_.Flush(); });
+      With(Concern::kOutput, [&] {
+        if (line_start_) output_.CutBackTo(*line_start_);
+        output_.Flush();
+      });
     } catch (...) {
       if (concern_ == Concern::kOutput) {
         trap_.ReportCurrentFailure(output_.path());

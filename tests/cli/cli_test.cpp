@@ -790,6 +790,47 @@ TEST(WeftlineJoin, DecompressReadsAFolderOfLogsSomeCompressedAndNamesADamagedOne
   EXPECT_EQ(run.out, "yesterday,piped,today 1\r\ntoday 2\r\n");
 }
 
+TEST(WeftlineJoin, DecompressNamesTheCauseOfAFailure) {
+  using testing::Compressed;
+  using namespace std::string_literals;
+  testing::TempDir dir;
+  // A sound zstd frame that asks for a window of 2 GiB, as `zstd --long=31` writes one.
+  const std::string long_window = "\x28\xB5\x2F\xFD\x00\xA8\x11\x00\x00"s + "a\n";
+  struct CauseCase {
+    const char* name;
+    std::string bytes;
+    bool from_stdin;
+    std::string out, reason;
+  };
+  const CauseCase cases[] = {
+      {"text after a gzip member", Compressed(Compression::kGzip, "a\n") + "junk\n", false, "a\r\n",
+       "data after the end of the compressed text"},
+      {"text after a bzip2 stream", Compressed(Compression::kBzip2, "a\n") + "junk\n", false,
+       "a\r\n", "data after the end of the compressed text"},
+      {"text after an xz stream", Compressed(Compression::kXz, "a\n") + "junk\n", false, "a\r\n",
+       "data after the end of the compressed text"},
+      {"text after a zstd frame", Compressed(Compression::kZstd, "a\n") + "junk\n", false, "a\r\n",
+       "data after the end of the compressed text"},
+      {"a window of 2 GiB", long_window, false, "",
+       "needs 2049 MiB of memory to decompress; decompress it first"},
+      {"standard input named as such", Compressed(Compression::kGzip, "a\n") + "junk\n", true,
+       "a\r\n", "data after the end of the compressed text"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("in.z", c.bytes);
+    for (const bool horizontal : {false, true}) {
+      std::vector<std::string> args{"-z", "--stdout", c.from_stdin ? "-" : path};
+      if (horizontal) args.insert(args.begin(), "-H");
+      const RunResult run = RunJoin(args, c.from_stdin ? c.bytes : "");
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.out, c.out) << c.name << (horizontal ? ", -H" : "");
+      EXPECT_EQ(run.err, "weftline-join: " + (c.from_stdin ? "standard input"s : path) + ": " +
+                             c.reason + "\n")
+          << c.name << (horizontal ? ", -H" : "");
+    }
+  }
+}
+
 TEST(WeftlineJoin, QuoteWritesFieldsAsCsvAndNeedsASeparator) {
   testing::TempDir dir;
   const std::string names = dir.Write("names", "Smith, John\nAnn\n");

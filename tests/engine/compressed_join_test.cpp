@@ -2,8 +2,13 @@
 // preview and the horizontal join's budget, on real files.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "engine/join_preview.h"
 #include "engine/start_joining.h"
 #include "tests/support/compressed.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -181,12 +187,14 @@ TEST(CompressedJoin, ATruncatedFileKeepsTheLinesBeforeTheCutAndIsNamedWithTheRea
   EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut + "\r\n"))
       << window.reports[0];
 
-  // Horizontal: the file, which fails while its lines are counted, is named and left out.
+  // Horizontal: the same whole lines give the file's column, and the next file keeps its own.
   window.reports.clear();
   window.vertical = false;
   window.horizontal = true;
   EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "after\r\n");
+  const std::string rows = testing::ReadBytes(dir / "joined.txt");
+  ASSERT_TRUE(rows.starts_with("line 1after\r\nline 2\r\n"));
+  EXPECT_EQ(rows.substr(0, 6) + rows.substr(11), kept);
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut + "\r\n"))
       << window.reports[0];
@@ -208,13 +216,20 @@ int OpenFilesIn(const std::string& folder) {
 }
 
 TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
-  // Three files read side by side fit a budget of 2 MiB with gzip's small decoder; an xz file
-  // whose dictionary is 8 MiB does not, and is held whole instead of being kept open.
+  // Three files read side by side fit a budget of 2 MiB with gzip's small decoder; with xz's
+  // dictionary of 256 KiB (preset 0) one fits 640 KiB, and the others are read from copies of
+  // their text instead of being kept open; a dictionary of 8 MiB (preset 6) is more than the
+  // budget holds at all: each such file is named and left out.
   const struct {
     Compression format;
     int level;
+    std::size_t budget;
     int open_while_writing;
-  } cases[] = {{Compression::kGzip, 6, 3}, {Compression::kXz, 6, 0}};
+    const char* starts;
+    std::size_t reports;
+  } cases[] = {{Compression::kGzip, 6, 2 << 20, 3, "x1,x1,x1\r\nx2,x2,x2\r\n", 0},
+               {Compression::kXz, 0, 640 << 10, 1, "x1,x1,x1\r\nx2,x2,x2\r\n", 0},
+               {Compression::kXz, 6, 2 << 20, -1, "", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(CompressionName(c.format));
     testing::TempDir in, out;
@@ -237,12 +252,92 @@ TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
     Pacer pacer(window);
     JoinOutput output(out / "joined.txt");
     SideBySideLimits limits;
-    limits.buffer_budget = 2 << 20;
+    limits.buffer_budget = c.budget;
     EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, limits));
     EXPECT_EQ(most_open, c.open_while_writing);
-    EXPECT_TRUE(testing::ReadBytes(out / "joined.txt").starts_with("x1,x1,x1\r\nx2,x2,x2\r\n"));
-    EXPECT_TRUE(window.reports.empty());
+    EXPECT_TRUE(testing::ReadBytes(out / "joined.txt").starts_with(c.starts));
+    ASSERT_EQ(window.reports.size(), c.reports);
+    for (const std::string& report : window.reports)
+      EXPECT_TRUE(report.starts_with("needs 9 MiB of memory to decompress; decompress it first: "))
+          << report;
   }
+}
+
+// Joins `rows` side by side with commas into `out`, decompressing, within `limits`; returns
+// the reports.
+std::vector<std::string> JoinCompressedSideBySide(const std::vector<std::string>& rows,
+                                                  const testing::TempDir& out,
+                                                  const SideBySideLimits& limits = {}) {
+  testing::TestWindow window;
+  window.rows = rows;
+  window.vertical = false;
+  window.horizontal = true;
+  window.separator = ",";
+  window.output_folder = out.path();
+  JoinOptions options;
+  options.decompress = true;
+  ErrorTrap trap(window, procedure::kPushButton8Click);
+  Pacer pacer(window);
+  JoinOutput output(out / "joined.txt");
+  JoinFilesHorizontal(output, window, trap, pacer, options, limits);
+  return window.reports;
+}
+
+TEST(CompressedJoin, ManyCompressedFilesSideBySideTakeTheBudgetNotTheirText) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the join's";
+#endif
+  // 40 bzip2 files of 4 MiB of short lines each: their decoders (3.7 MB each) fill the 32 MiB
+  // budget after eight, and the rest must not be held in memory.
+  testing::TempDir in, out;
+  const std::string text = Lines(400000, "\n", "ab");
+  const std::string bz = Compressed(Compression::kBzip2, text, 9);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(in.Write("f" + std::to_string(i) + ".bz2", bz));
+  const long peak = testing::PeakKibOf([&] { return JoinCompressedSideBySide(rows, out).empty(); });
+  EXPECT_GE(peak, 0);
+  // The budget, the decoders' input buffers and what the copies are read through.
+  EXPECT_LT(peak, 56 * 1024);
+  const std::string joined = testing::ReadBytes(out / "joined.txt");
+  std::string first_row = "ab1";
+  for (int i = 1; i < 40; ++i) first_row += ",ab1";
+  EXPECT_TRUE(joined.starts_with(first_row + "\r\n" + "ab2,")) << joined.substr(0, 200);
+  EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 400000);
+}
+
+TEST(CompressedJoin, ACopyThatCannotBeWrittenIsNamedAndTheOthersJoin) {
+  // Every file past the room for open files is read from a copy; a file size limit (which
+  // stands for a full disk, as any user) refuses the large one's copy: it is named, and the
+  // small one still joins. The copy lies in $TMPDIR and leaves nothing there.
+  testing::TempDir in, out, tmp;
+  const std::string big = in.Write("big.gz", Compressed(Compression::kGzip, Lines(200000, "\n")));
+  const std::string small = in.Write("small.txt", "s1\ns2\n");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256 * 1024, 256 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    SideBySideLimits limits;
+    limits.open_files = 0;
+    std::string reports;
+    for (const std::string& report : JoinCompressedSideBySide({big, small}, out, limits))
+      reports += report.substr(0, report.find('\r')) + "\n";
+    if (::write(pipe_fds[1], reports.data(), reports.size()) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string reports;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    reports.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(reports, "File too large (writing its copy in the temporary folder): " + big + "\n");
+  EXPECT_EQ(testing::ReadBytes(out / "joined.txt"), "s1\r\ns2\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(Decompressor, GivesEveryMemberWhateverTheReadSizes) {
 
 TEST(Decompressor, PassesOverZeroPaddingAfterTheLastMember) {
   const std::string text = "padded\r\n";
-  for (const Compression format : {Compression::kGzip, Compression::kBzip2, Compression::kXz})
+  for (const Compression format : kFormats)
     EXPECT_EQ(Decompress(format, Compressed(format, text) + std::string(512, '\0'), 100, 100), text)
         << CompressionName(format);
 }
@@ -173,12 +173,85 @@ TEST(Decompressor, DamagedInputFailsWithTheLibrarysReason) {
         << CompressionName(format);
     EXPECT_TRUE(reason.starts_with("damaged ")) << reason;
   }
-  // Bytes after a gzip member that start no member are no member.
+}
+
+TEST(Decompressor, ZstdDamageCostsOnlyTheBlockItLiesIn) {
+  // Several blocks of 128 KiB; a byte changed three quarters in.
+  const std::string text = SomeLines(1024 * 1024, 6);
+  std::string damaged = Compressed(Compression::kZstd, text, 3);
+  damaged[damaged.size() * 3 / 4] ^= 0x55;
+  // Read whole in one go and in small pieces: the text before the damaged block comes out.
+  for (const std::size_t piece : {std::size_t{1} << 24, std::size_t{4096}}) {
+    std::string reason;
+    const std::string got = Decompress(Compression::kZstd, damaged, piece, 1 << 24, &reason);
+    EXPECT_TRUE(reason.starts_with("damaged zstd input: ")) << reason;
+    EXPECT_GE(got.size(), text.size() / 2) << piece;
+    EXPECT_EQ(text.compare(0, got.size(), got), 0) << piece;
+  }
+}
+
+TEST(Decompressor, BytesAfterTheLastMemberAreNamedAsSuch) {
+  struct TrailCase {
+    const char* name;
+    std::string trail;
+    std::string reason;  // for every format; empty: none
+  };
+  const TrailCase cases[] = {
+      {"a line of text", "junk\n", kDataAfterEnd},
+      {"one byte", "x", kDataAfterEnd},
+      {"padding, then text", std::string(8, '\0') + "x", kDataAfterEnd},
+      {"padding only", std::string(8, '\0'), ""},
+  };
+  for (const Compression format : kFormats) {
+    const std::string name(CompressionName(format));
+    for (const auto& c : cases) {
+      std::string reason;
+      EXPECT_EQ(Decompress(format, Compressed(format, "a\nb\n") + c.trail, 64, 64, &reason),
+                "a\nb\n")
+          << name << ", " << c.name;
+      EXPECT_EQ(reason, c.reason) << name << ", " << c.name;
+    }
+    // The start of another member's magic alone is a member cut short.
+    const std::string whole = Compressed(format, "a\n");
+    std::string reason;
+    Decompress(format, whole + whole.substr(0, 2), 64, 64, &reason);
+    EXPECT_EQ(reason, "truncated " + name + " input") << name;
+  }
+}
+
+TEST(Decompressor, ADecoderOverItsMemoryLimitSaysWhatItNeeds) {
+  // A zstd frame whose header asks for a window of 2 GiB, as `zstd --long=31` writes, then one
+  // raw block "a\n": sound, but beyond the library's bound.
+  using namespace std::string_literals;
+  const std::string long_window = "\x28\xB5\x2F\xFD\x00\xA8\x11\x00\x00"s + "a\n";
   std::string reason;
-  EXPECT_EQ(Decompress(Compression::kGzip, Compressed(Compression::kGzip, "a\n") + "trailing", 64,
-                       64, &reason),
-            "a\n");
-  EXPECT_EQ(reason, "damaged gzip input: incorrect header check");
+  Decompress(Compression::kZstd, long_window, 64, 64, &reason);
+  EXPECT_EQ(reason, "needs 2049 MiB of memory to decompress; decompress it first");
+  // xz preset 6 has a dictionary of 8 MiB: within 16 MiB it decodes, within 4 MiB it does not.
+  const std::string xz = Compressed(Compression::kXz, "x\n", 6);
+  const auto read_within = [&](std::size_t limit, std::string* failed) {
+    std::size_t at = 0;
+    Decompressor decoder(
+        Compression::kXz,
+        [&](char* data, std::size_t size) {
+          const std::size_t n = std::min(size, xz.size() - at);
+          std::copy_n(xz.data() + at, n, data);
+          at += n;
+          return n;
+        },
+        {}, limit);
+    char buffer[16];
+    try {
+      return std::string(buffer, decoder.Read(buffer, sizeof buffer));
+    } catch (const Failure& failure) {
+      *failed = failure.reason();
+      return std::string();
+    }
+  };
+  std::string failed;
+  EXPECT_EQ(read_within(16 << 20, &failed), "x\n");
+  EXPECT_EQ(read_within(4 << 20, &failed), "");
+  EXPECT_EQ(failed, "needs 9 MiB of memory to decompress; decompress it first");
 }
 
 TEST(Decompressor, MemoryUseFollowsWhatTheInputAsksOfTheDecoder) {

@@ -369,7 +369,8 @@ OpenFiles CurrentOpenFiles() {
 
 TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
   // The same rows whichever files are read in step, and as many files open at once as the
-  // limits allow (the output and its held folder may add two).
+  // limits allow (the output, its held folder and the copy of the texts read from neither file
+  // may add three).
   const RaggedFiles files = MakeRaggedFiles(60);
   const struct {
     const char* name;
@@ -388,7 +389,7 @@ TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
     window.on_yield = [&] { most_open = std::max(most_open, CurrentOpenFiles().open); };
     EXPECT_EQ(JoinSideBySide(files.inputs, ",", &window, c.limits), files.joined) << c.name;
     EXPECT_GE(most_open - open_before, c.open_at_most) << c.name;
-    EXPECT_LE(most_open - open_before, c.open_at_most + 2) << c.name;
+    EXPECT_LE(most_open - open_before, c.open_at_most + 3) << c.name;
   }
 }
 

@@ -1,16 +1,21 @@
 #include "engine/vertical_join.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "engine/line_reader.h"
+#include "tests/support/compressed.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -393,6 +398,153 @@ TEST(AppendFileToOutput, JoinsASingleFiftyMegabyteLine) {
   const std::string out = JoinAll(dir, {line}, false, false, window);
   EXPECT_EQ(out.size(), line.size() + 2);
   EXPECT_EQ(out.substr(out.size() - 3), "z\r\n");
+}
+
+// A line longer than the read buffer, under every option that looks at lines: written as a
+// short one is, passed on piece by piece.
+TEST(AppendFileToOutput, WritesLongLinesAsShortOnesUnderEveryOption) {
+  const std::string mib(1024 * 1024, 'q');
+  const std::string spaces(1024 * 1024 + 7, ' ');
+  // A CR LF that falls at every offset around the buffer's half, where a piece is cut.
+  const std::string near_half(kFileBufferSize / 2 - 2, 'h');
+  struct LongCase {
+    const char* name;
+    std::string input;
+    bool remove_blank;
+    int skip_lines;
+    std::string expected;
+  };
+  const LongCase cases[] = {
+      {"a long line without an end", mib, false, 0, mib + "\r\n"},
+      {"long lines of each end", mib + "\n" + mib + "\r" + mib + "\r\nz", false, 0,
+       mib + "\r\n" + mib + "\r\n" + mib + "\r\nz\r\n"},
+      {"long blank line left out", "a\n" + spaces + "\nb", true, 0, "a\r\nb\r\n"},
+      {"long blank line at the end left out", "a\n" + spaces, true, 0, "a\r\n"},
+      {"long spaces before text kept", spaces + "x\n", true, 0, spaces + "x\r\n"},
+      {"long spaces after text kept", "x" + spaces + "\n", true, 0, "x" + spaces + "\r\n"},
+      {"long line skipped", mib + "\r\n" + mib + "\nlast", false, 1, mib + "\r\nlast\r\n"},
+      {"CR LF just past the half", near_half + "ab\r\nc", false, 0, near_half + "ab\r\nc\r\n"},
+      {"CR at the half", near_half + "a\r\nc" + mib, false, 0, near_half + "a\r\nc" + mib + "\r\n"},
+      {"CR alone at the half", near_half + "a\rc" + mib, false, 0,
+       near_half + "a\r\nc" + mib + "\r\n"},
+  };
+  for (const LineEnd end : {LineEnd::kCrLf, LineEnd::kLf}) {
+    for (const auto& c : cases) {
+      testing::TempDir dir;
+      testing::TestWindow window;
+      JoinOutput output(dir / "joined.txt", end);
+      Pacer pacer(window);
+      AppendOptions options;
+      options.skip_lines = c.skip_lines;
+      options.banner = "==> in <==";
+      AppendFileToOutput(dir.Write("in", c.input), output, true, c.remove_blank, window, pacer,
+                         options);
+      output.Close();
+      std::string expected = "==> in <==\r\n" + c.expected + "\r\n";
+      if (end == LineEnd::kLf) {
+        std::string lf;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          if (expected.compare(i, 2, "\r\n") == 0) continue;
+          lf += expected[i];
+        }
+        expected = lf;
+      }
+      const std::string out = testing::ReadBytes(dir / "joined.txt");
+      EXPECT_TRUE(out == expected)
+          << c.name << ": " << out.size() << " bytes, " << expected.size() << " expected";
+      EXPECT_TRUE(window.reports.empty()) << c.name;
+    }
+  }
+}
+
+// A line of 192 MiB, from a pipe, a file or a gzip file, under every option that looks at
+// lines: the join holds its read buffer, not the line.
+TEST(AppendFileToOutput, HoldsNoMoreThanItsBufferOfALongLineFromAnySource) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the join's";
+#endif
+  constexpr std::size_t kLine = 192 * 1024 * 1024;
+  testing::TempDir dir;
+  const std::string plain = dir / "line.txt";
+  {
+    std::ofstream file(plain, std::ios::binary);
+    const std::string block(1024 * 1024, 'a');
+    for (std::size_t i = 0; i < kLine / block.size(); ++i) file << block;
+  }
+  const std::string gz =
+      dir.Write("line.gz", testing::Compressed(Compression::kGzip, testing::ReadBytes(plain), 1));
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Source {
+    const char* name;
+    std::string path;
+  };
+  const Source sources[] = {{"pipe", fifo}, {"file", plain}, {"gzip", gz}};
+  for (const Source& source : sources) {
+    for (const int option : {0, 1, 2, 3}) {
+      const long peak = testing::PeakKibOf([&] {
+        // The pipe's writer: a child of its own, so the join reads as it would from a command.
+        AcceptStreamInputs({fifo});
+        const pid_t writer = source.path == fifo ? ::fork() : -1;
+        if (writer == 0) {
+          const int fd = ::open(fifo.c_str(), O_WRONLY);
+          const int in = ::open(plain.c_str(), O_RDONLY);
+          char buffer[65536];
+          for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) {
+            if (::write(fd, buffer, static_cast<std::size_t>(n)) != n) break;
+          }
+          ::_exit(0);
+        }
+        testing::TestWindow window;
+        Pacer pacer(window);
+        const int null = ::open("/dev/null", O_WRONLY);
+        JoinOutput output =
+            JoinOutput::ToStream(null, "null", option == 0 ? LineEnd::kLf : LineEnd::kCrLf);
+        AppendOptions options;
+        options.decompress = true;
+        if (option == 2) options.skip_lines = 1;
+        if (option == 3) options.banner = "==> {name} <==";
+        AppendFileToOutput(source.path, output, true, option == 1, window, pacer, options);
+        output.Close();
+        if (writer > 0) {
+          ::kill(writer, SIGKILL);  // still waiting when the join failed to read
+          ::waitpid(writer, nullptr, 0);
+        }
+        return window.reports.empty();
+      });
+      EXPECT_GE(peak, 0) << source.name << ", option " << option;
+      EXPECT_LT(peak, 32 * 1024) << source.name << ", option " << option;
+    }
+  }
+}
+
+TEST(AppendFileToOutput, ALongLineCutShortByDamageIsTakenBackOut) {
+  // Written piece by piece before the damage was found, the long line's start leaves the
+  // output again: only whole lines of a damaged file are joined.
+  testing::TempDir dir;
+  testing::TestWindow window;
+  std::string random_line;
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 4 * 1024 * 1024; ++i) {
+    seed = seed * 1103515245 + 12345;
+    random_line += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  const std::string whole =
+      testing::Compressed(Compression::kGzip, "a\nb\n" + random_line + "\nlast\n", 1);
+  const std::string cut = dir.Write("cut.gz", whole.substr(0, whole.size() / 2));
+  JoinOutput output(dir / "joined.txt");
+  Pacer pacer(window);
+  AppendOptions options;
+  options.decompress = true;
+  for (const bool remove_blank : {false, true}) {
+    window.reports.clear();
+    AppendFileToOutput(cut, output, false, remove_blank, window, pacer, options);
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut)) << window.reports[0];
+  }
+  AppendFileToOutput(dir.Write("next", "next\n"), output, false, false, window, pacer);
+  output.Close();
+  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\na\r\nb\r\nnext\r\n");
 }
 
 TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
