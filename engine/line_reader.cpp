@@ -381,29 +381,15 @@ bool LineReader::FillDecoded() {
 }
 
 std::string_view LineReader::ReadLineAnyEnd() {
-  any_line_ = true;
-  for (;;) {
-    const std::size_t from = begin_ + scanned_;
-    const LineBreak found = FindLineBreak(data_ + from, end_ - from, eof_, buffer_has_cr_);
-    if (found.terminator > 0) {
-      const std::string_view line(data_ + begin_, scanned_ + found.content);
-      begin_ = from + found.content + found.terminator;
-      scanned_ = 0;
-      return line;
-    }
-    if (eof_) {
-      const std::string_view line(data_ + begin_, end_ - begin_);
-      begin_ = end_;
-      scanned_ = 0;
-      return line;
-    }
-    // The line goes on past the bytes read so far: read more, without scanning twice.
-    scanned_ += found.content;
-    Fill();
-  }
+  bool ends_line = false;
+  return ReadLineOrPiece(false, ends_line);
 }
 
 std::string_view LineReader::ReadLinePiece(bool& ends_line) {
+  return ReadLineOrPiece(true, ends_line);
+}
+
+std::string_view LineReader::ReadLineOrPiece(bool pieces, bool& ends_line) {
   any_line_ = true;
   for (;;) {
     const std::size_t from = begin_ + scanned_;
@@ -421,11 +407,12 @@ std::string_view LineReader::ReadLinePiece(bool& ends_line) {
       scanned_ = 0;
       return line;
     }
-    // The line goes on past the bytes read. Once it fills half the buffer, what is known to
-    // be its text goes out (a CR at the end waits for the byte after it), so the buffer never
-    // grows for it; a shorter line is read on, and given whole.
+    // The line goes on past the bytes read: read more, without scanning twice. When pieces
+    // are wanted, once the line fills half the buffer what is known to be its text goes out (a
+    // CR at the end waits for the byte after it), so the buffer never grows for it; a shorter
+    // line is read on, and given whole.
     scanned_ += found.content;
-    if (end_ - begin_ >= storage_.size() / 2 && scanned_ > 0) {
+    if (pieces && end_ - begin_ >= storage_.size() / 2 && scanned_ > 0) {
       const std::string_view piece(data_ + begin_, scanned_);
       begin_ += scanned_;
       scanned_ = 0;

@@ -180,6 +180,8 @@ class LineReader {
   std::optional<std::string_view> NextAnyEnd();
   std::optional<std::string_view> NextCrLfLine();
   std::string_view ReadLineAnyEnd();
+  // The next line whole or, with `pieces`, as ReadLinePiece gives it.
+  std::string_view ReadLineOrPiece(bool pieces, bool& ends_line);
   // Makes room for `more` bytes after the end of what was read.
   void Reserve(std::size_t more);
   // Sets buffer_has_cr_ after `added` bytes came at the end of the buffer. The bytes read
