@@ -331,6 +331,8 @@ static int Run(int argc, char** argv) {
   if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())
     return BadUsage("standard input cannot be both a FILE and the --files-from list");
   weftline::CatchStopSignals();
+  // A list may come from a stream that keeps it waiting; nothing is written until all are read.
+  weftline::EndAtOnceOnStop(true);
   // Every list, in the order given.
   for (const std::string& list : files_from) {
     try {
@@ -348,6 +350,7 @@ static int Run(int argc, char** argv) {
     }
   }
 
+  weftline::EndAtOnceOnStop(false);
   // The output as it is before the run; the command itself refuses a folder that is missing
   // and a name that is no plain file name.
   const weftline::OutputFileIdentity output(
@@ -387,7 +390,10 @@ static int Run(int argc, char** argv) {
     return 2;
   }
   weftline::StartJoiningCommand command;
-  if (to_stdout) command.WriteToStream(STDOUT_FILENO, "standard output");
+  if (to_stdout) {
+    command.WriteToStream(STDOUT_FILENO, "standard output");
+    window.WriteToStream("standard output");
+  }
   switch (command.Run(window)) {
     case weftline::JoinOutcome::kDone:
       return window.reports() > 0 ? 1 : 0;
