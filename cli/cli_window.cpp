@@ -116,7 +116,7 @@ void CliWindow::JoinEnded(const JoinTally& tally) {
     // What went down the stream stays there: how much, and what of the join that is.
     std::string part;
     if (tally.part_follows)
-      part = tally.horizontal ? ", then part of those after them" : ", then part of the next";
+      part = tally.horizontal ? ", then part of the rows after them" : ", then part of the next";
     ShowLine(stream_name_ + " received " + std::to_string(tally.stream_bytes) + " bytes: " + held +
              " whole" + part);
     return;
