@@ -205,40 +205,46 @@ bool IsPrivateFolder(const std::string& path) {
          (st.st_mode & 077) == 0;
 }
 
-// The folder for this user's output locks: the runtime folder when it is this user's alone,
-// else "weftline-UID" in the temporary folder, made closed to others. Nothing when that name is
-// taken by something that is not such a folder (another user's, say).
-std::optional<std::string> LockFileFolder() {
+// The folders for this user's output locks: the runtime folder when it is this user's alone,
+// and "weftline-UID" in the temporary folder, made closed to others, which every run of this
+// user finds, also one started without a runtime folder (from cron, say). Only those that are
+// this user's alone: another user may have taken that name first.
+std::vector<std::string> LockFileFolders() {
+  std::vector<std::string> folders;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) return runtime;
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
+    folders.emplace_back(runtime);
   const char* temporary = std::getenv("TMPDIR");
   std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
   folder += "/weftline-" + std::to_string(::geteuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!IsPrivateFolder(folder)) return std::nullopt;
-  return folder;
+  if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(folder))
+    folders.push_back(std::move(folder));
+  return folders;
 }
 
 }  // namespace
 
 bool OutputFolder::TryLock() {
   // A file of this user's named by the folder's identity stands for the folder, the same for
-  // every run of this user and out of every other user's reach.
+  // every run of this user and out of every other user's reach. Without a place of this user's
+  // own, the run goes on unlocked rather than be held back.
   struct stat folder {};
   if (::fstat(folder_.get(), &folder) != 0) return true;
-  const std::optional<std::string> lock_folder = LockFileFolder();
-  // Without a place of this user's own, the run goes on unlocked rather than be held back.
-  if (!lock_folder) return true;
-  const std::string path = *lock_folder + "/weftline-output-" + std::to_string(folder.st_dev) +
-                           "-" + std::to_string(folder.st_ino) + ".lock";
-  const int fd = RetryOnInterrupt([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  });
-  if (fd < 0) return true;
-  lock_file_ = FileHandle(fd);
-  const int rc = RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
-  // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
-  return rc == 0 || errno != EWOULDBLOCK;
+  const std::string name = "/weftline-output-" + std::to_string(folder.st_dev) + "-" +
+                           std::to_string(folder.st_ino) + ".lock";
+  for (const std::string& lock_folder : LockFileFolders()) {
+    const std::string path = lock_folder + name;
+    const int fd = RetryOnInterrupt([&] {
+      return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    });
+    if (fd < 0) continue;
+    lock_files_.emplace_back(fd);
+    // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
+    if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
+        errno == EWOULDBLOCK)
+      return false;
+  }
+  return true;
 }
 
 bool OutputFolder::IsOthersInStickyFolder(const struct stat& file) const {

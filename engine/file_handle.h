@@ -117,8 +117,8 @@ class OutputFolder {
   explicit OutputFolder(std::string output_path);
 
   // Takes the run's lock without waiting: false when another run of this user holds it. The
-  // lock is a file named by the folder's device and inode in a folder only this user can
-  // enter ($XDG_RUNTIME_DIR, or a folder of this user's in the temporary folder, made 0700 and
+  // lock is a file named by the folder's device and inode in each folder only this user can
+  // enter ($XDG_RUNTIME_DIR, and a folder of this user's in the temporary folder, made 0700 and
   // checked), never the output folder itself: anyone who can open that could hold its lock and
   // block every join into it. Where no lock can be had at all, the run goes on without one.
   bool TryLock();
@@ -161,7 +161,7 @@ class OutputFolder {
   std::string folder_path_;
   std::string name_;
   FileHandle folder_;
-  FileHandle lock_file_;
+  std::vector<FileHandle> lock_files_;
   // Why the last deletion of the output failed; 0 when it did not.
   int delete_error_ = 0;
 };

@@ -220,11 +220,22 @@ TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
     EXPECT_EQ(RunJoin(args).status, 0);
     EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "a\r\n");
     ::close(held);
-    // Another run holds the folder while it waits for its pipe's writer.
+    // Another run holds the folder while it waits for its pipe's writer; it runs in a desktop
+    // session (a runtime folder of the user's own), the refused one without (from cron, say).
+    const std::string runtime = dir.Dir("run-" + std::to_string(&c - cases));
+    ::chmod(runtime.c_str(), 0700);
+    const char* runtime_was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime_before = runtime_was ? runtime_was : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const pid_t first = StartJoin({"-o", folder, fifo}, dir / "first.err");
+    if (runtime_was) {
+      ::setenv("XDG_RUNTIME_DIR", runtime_before.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
     ASSERT_TRUE(WaitsIn(first, kFifoOpen));
     const std::string before = testing::ReadBytes(folder + "/joined.txt");
-    const RunResult refused = RunJoin(args);
+    const RunResult refused = RunJoin(args, "", "", [] { ::unsetenv("XDG_RUNTIME_DIR"); });
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + c.shown +
                                ". Try again when it has finished.\n");
@@ -1184,6 +1195,7 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   ::chmod(box.c_str(), 0333);  // entered and written, never listed
   const std::optional<std::string> result = testing::RunUnprivileged([&] {
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", runtime.c_str(), 1);
     std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
     const pid_t first = ::fork();
     if (first == 0) {
@@ -1215,6 +1227,7 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
     ::waitpid(first, &status, 0);
     seen += std::to_string(WEXITSTATUS(status)) + " " + testing::ReadBytes(box + "/joined.txt");
     ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
     return seen;
   });
   ASSERT_TRUE(result.has_value());
