@@ -234,15 +234,28 @@ bool OutputFolder::TryLock() {
                            std::to_string(folder.st_ino) + ".lock";
   for (const std::string& lock_folder : LockFileFolders()) {
     const std::string path = lock_folder + name;
-    const int fd = RetryOnInterrupt([&] {
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    });
-    if (fd < 0) continue;
-    lock_files_.emplace_back(fd);
-    // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
-    if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-        errno == EWOULDBLOCK)
-      return false;
+    // A run that ends removes the file it locked: one opened just before is locked in vain, and
+    // the file now at the name is tried instead. A few rounds lost so are no accident.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int fd = RetryOnInterrupt([&] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+      });
+      if (fd < 0) break;
+      FileHandle file(fd);
+      if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        // A file system without locks (ENOLCK) cannot tell of another run either: the run
+        // goes on.
+        break;
+      }
+      struct stat locked {};
+      struct stat named {};
+      if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          FileIdentity::Of(locked) == FileIdentity::Of(named)) {
+        locks_.emplace_back(path, std::move(file));
+        break;
+      }
+    }
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -161,7 +162,20 @@ class OutputFolder {
   std::string folder_path_;
   std::string name_;
   FileHandle folder_;
-  std::vector<FileHandle> lock_files_;
+  // A lock file held, removed while still locked when the run lets go of it: the files do not
+  // pile up, one for each folder ever joined into.
+  struct HeldLock {
+    HeldLock(std::string lock_path, FileHandle lock_file)
+        : path(std::move(lock_path)), file(std::move(lock_file)) {}
+    HeldLock(HeldLock&&) noexcept = default;
+    HeldLock& operator=(HeldLock&&) noexcept = default;
+    ~HeldLock() {
+      if (file.valid()) ::unlink(path.c_str());
+    }
+    std::string path;
+    FileHandle file;
+  };
+  std::vector<HeldLock> locks_;
   // Why the last deletion of the output failed; 0 when it did not.
   int delete_error_ = 0;
 };
