@@ -11,6 +11,7 @@
 #include "cli/stop_signals.h"
 #include "common/shell_quote.h"
 #include "engine/horizontal_join.h"
+#include "engine/start_joining.h"
 
 namespace weftline {
 namespace {
@@ -119,6 +120,29 @@ void CliWindow::ShowLine(std::string_view shown) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void CliWindow::JoinEnded(const JoinTally& tally) {
+  if (tally.end != JoinTally::End::kOutputFailed || !tally.cut_back) return;
+  const std::string held =
+      tally.horizontal
+          ? "the first " + std::to_string(tally.rows) + (tally.rows == 1 ? " row" : " rows")
+          : std::to_string(tally.files_in) + " of " + std::to_string(tally.files) +
+                (tally.files == 1 ? " file" : " files");
+  if (!stream_name_.empty()) {
+    // What went down the stream stays there: how much, and what of the join that is.
+    std::string part;
+    if (tally.part_follows)
+      part = tally.horizontal ? ", then part of the rows after them" : ", then part of the next";
+    ShowLine(stream_name_ + " received " + std::to_string(tally.stream_bytes) + " bytes: " + held +
+             " whole" + part);
+    return;
+  }
+  const std::string path = OutputPathFor(request_.output_folder, request_.options.output_name);
+  struct stat st {};
+  // An output that was never made holds nothing to speak of.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  ShowLine(ShellQuoted(path) + " holds " + held);
 }
 
 void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string_view reason) {

@@ -69,6 +69,11 @@ class CliWindow : public JoinWindow, public RowSink {
     rows_.Add(line);
     row_folders_.push_back(folder);
   }
+  // After an output that failed, says what it holds: "PATH holds K of N files", "PATH holds
+  // the first R rows", or for standard output how much it was sent.
+  void JoinEnded(const JoinTally& tally) override;
+  // The output is standard output, named `name` in messages.
+  void WriteToStream(std::string name) { stream_name_ = std::move(name); }
 
   // How many failures were reported.
   int reports() const { return reports_; }
@@ -96,6 +101,7 @@ class CliWindow : public JoinWindow, public RowSink {
   double percent_ = 0;
   std::chrono::steady_clock::time_point last_draw_{};
   int reports_ = 0;
+  std::string stream_name_;  // empty: the output is a file in the output folder
 };
 
 }  // namespace weftline

@@ -109,9 +109,20 @@ constexpr char kHelp[] =
     "An option of one direction given for a join of the other is ignored, and named on\n"
     "standard error: 'weftline-join: -r applies to vertical joins only; ignored'.\n"
     "\n"
-    "SIGINT (Ctrl+C) or SIGTERM stops the run: the output file keeps the whole files (or rows)\n"
-    "written so far (standard output keeps what it was sent), and the program then ends by\n"
-    "that signal.\n"
+    "In a folder where each user may remove only their own files (such as /tmp), another\n"
+    "user's old output is never written into: the run is refused.\n"
+    "\n"
+    "SIGINT (Ctrl+C), SIGTERM or SIGHUP stops the run, also while it waits for a stream: the\n"
+    "output file keeps the whole files (or rows) written so far (standard output keeps what it\n"
+    "was sent), and the program then ends by that signal. The files joined before a stream are\n"
+    "on disk before the run waits on it.\n"
+    "\n"
+    "An output that cannot be written (a full disk, a quota, an I/O error) is cut back to its\n"
+    "whole files or rows, as a stop leaves it, and a line after the failure says what it holds:\n"
+    "'PATH holds K of N files' or 'PATH holds the first R rows'; for standard output, which\n"
+    "cannot be cut back, 'standard output received B bytes: K of N files whole' (or 'the first R\n"
+    "rows whole'), and ', then part of the next' (', then part of the rows after them') when\n"
+    "more went out.\n"
     "\n"
     "Exit status: 0 joined, 1 some file or the output failed (reported on standard error;\n"
     "a file that changed while it was read is 'FILE: changed while it was being joined'),\n"
@@ -398,7 +409,6 @@ static int Run(int argc, char** argv) {
   if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())
     return BadUsage("standard input cannot be both a FILE and the --files-from list");
   weftline::CatchStopSignals();
-
   // The output as it is before the run; the command itself refuses a folder that is missing
   // and a name that is no plain file name.
   const weftline::OutputFileIdentity output(
@@ -429,6 +439,8 @@ static int Run(int argc, char** argv) {
       rows.AppendRow(path);
     }
   }
+  // A list may come from a stream that keeps it waiting; nothing is written until all are read.
+  weftline::EndAtOnceOnStop(true);
   // Every list, in the order given, after the FILE arguments. A list's line that names a named
   // pipe or a device is a row like any other, which the join refuses without opening it: only a
   // stream typed as an argument is waited for.
@@ -458,6 +470,7 @@ static int Run(int argc, char** argv) {
       }
     }
   }
+  weftline::EndAtOnceOnStop(false);
   weftline::AcceptStreamInputs(std::move(streams));
   // Stopped while the folders were walked: nothing has been joined and nothing changed.
   if (window.StopRequested()) return 2;
@@ -467,7 +480,10 @@ static int Run(int argc, char** argv) {
     return 2;
   }
   weftline::StartJoiningCommand command;
-  if (to_stdout) command.WriteToStream(STDOUT_FILENO, "standard output");
+  if (to_stdout) {
+    command.WriteToStream(STDOUT_FILENO, "standard output");
+    window.WriteToStream("standard output");
+  }
   switch (command.Run(window)) {
     case weftline::JoinOutcome::kDone:
       return window.reports() > 0 ? 1 : 0;

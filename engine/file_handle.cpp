@@ -33,8 +33,27 @@ int FileHandle::reset() {
   return rc == 0 ? 0 : errno;
 }
 
+namespace {
+
+bool (*wait_stopped)() = nullptr;
+
+// RetryOnInterrupt for a call that may wait for ever: an interruption that comes with a stop
+// ends the wait (EndWaitsOnStop).
+template <class Call>
+auto RetryUnlessStopped(Call&& call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+    if (wait_stopped != nullptr && wait_stopped()) throw WaitStopped{};
+  }
+}
+
+}  // namespace
+
+void EndWaitsOnStop(bool (*stopped)()) { wait_stopped = stopped; }
+
 FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
-  const int fd = RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  const int fd = RetryUnlessStopped([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
   if (fd < 0) throw SystemFailure(errno);
   return FileHandle(fd);
 }
@@ -95,7 +114,9 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
 }
 
 std::size_t ReadSome(int fd, char* data, std::size_t size) {
-  const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, data, size); });
+  // A stop that came since the last read ends the run before a read that may wait.
+  if (wait_stopped != nullptr && wait_stopped()) throw WaitStopped{};
+  const ssize_t n = RetryUnlessStopped([&] { return ::read(fd, data, size); });
   if (n < 0) throw SystemFailure(errno);
   return static_cast<std::size_t>(n);
 }
@@ -107,10 +128,11 @@ std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offse
   return static_cast<std::size_t>(n);
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t* written) {
   while (size > 0) {
-    const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, data, size); });
+    const ssize_t n = RetryUnlessStopped([&] { return ::write(fd, data, size); });
     if (n < 0) throw SystemFailure(errno);
+    if (written != nullptr) *written += static_cast<std::uint64_t>(n);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -166,52 +188,82 @@ OutputFolder::OutputFolder(std::string output_path) : output_path_(std::move(out
   // The lock needs a descriptor opened for reading; O_PATH would do for everything else.
   int fd = RetryOnInterrupt(
       [&] { return ::open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0 && errno == EACCES) {
-    lockable_ = false;
+  // A folder that may be entered but not listed is only found.
+  if (fd < 0 && errno == EACCES)
     fd = ::open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  }
   if (fd < 0) throw SystemFailure(errno, folder_path_);
   folder_ = FileHandle(fd);
 }
 
 namespace {
 
-// The folder for the lock files of folders that cannot be locked themselves: this user's
-// runtime folder, or else the temporary folder.
-std::string LockFileFolder() {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') return value;
-  }
-  return "/tmp";
+// True when `path` is a folder that this user alone may enter: theirs, closed to everyone
+// else, and not a link.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// The folders for this user's output locks: the runtime folder when it is this user's alone,
+// and "weftline-UID" in the temporary folder, made closed to others, which every run of this
+// user finds, also one started without a runtime folder (from cron, say). Only those that are
+// this user's alone: another user may have taken that name first.
+std::vector<std::string> LockFileFolders() {
+  std::vector<std::string> folders;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
+    folders.emplace_back(runtime);
+  const char* temporary = std::getenv("TMPDIR");
+  std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  folder += "/weftline-" + std::to_string(::geteuid());
+  if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(folder))
+    folders.push_back(std::move(folder));
+  return folders;
 }
 
 }  // namespace
 
 bool OutputFolder::TryLock() {
-  int fd = folder_.get();
-  if (!lockable_) {
-    // The folder's descriptor, opened only to be found, cannot carry a lock (flock refuses
-    // it): a file named by the folder's identity stands in for it, the same for every run.
-    struct stat folder {};
-    if (::fstat(folder_.get(), &folder) != 0) return true;
-    const std::string path = LockFileFolder() + "/weftline-output-" +
-                             std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) +
-                             ".lock";
-    fd = RetryOnInterrupt([&] {
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    });
-    // Without the file, or with one that another user made (whose lock would let them hold
-    // this user's runs back), the run goes on unlocked, as before there was such a file.
-    if (fd < 0) return true;
-    lock_file_ = FileHandle(fd);
-    struct stat lock {};
-    if (::fstat(fd, &lock) != 0 || lock.st_uid != ::geteuid() || !S_ISREG(lock.st_mode))
-      return true;
+  // A file of this user's named by the folder's identity stands for the folder, the same for
+  // every run of this user and out of every other user's reach. Without a place of this user's
+  // own, the run goes on unlocked rather than be held back.
+  struct stat folder {};
+  if (::fstat(folder_.get(), &folder) != 0) return true;
+  const std::string name = "/weftline-output-" + std::to_string(folder.st_dev) + "-" +
+                           std::to_string(folder.st_ino) + ".lock";
+  for (const std::string& lock_folder : LockFileFolders()) {
+    const std::string path = lock_folder + name;
+    // A run that ends removes the file it locked: one opened just before is locked in vain, and
+    // the file now at the name is tried instead. A few rounds lost so are no accident.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int fd = RetryOnInterrupt([&] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+      });
+      if (fd < 0) break;
+      FileHandle file(fd);
+      if (RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        // A file system without locks (ENOLCK) cannot tell of another run either: the run
+        // goes on.
+        break;
+      }
+      struct stat locked {};
+      struct stat named {};
+      if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          FileIdentity::Of(locked) == FileIdentity::Of(named)) {
+        locks_.emplace_back(path, std::move(file));
+        break;
+      }
+    }
   }
-  const int rc = RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
-  // A file system without locks (ENOLCK) cannot tell of another run either: the run goes on.
-  return rc == 0 || errno != EWOULDBLOCK;
+  return true;
+}
+
+bool OutputFolder::IsOthersInStickyFolder(const struct stat& file) const {
+  struct stat folder {};
+  return file.st_uid != ::geteuid() && ::fstat(folder_.get(), &folder) == 0 &&
+         (folder.st_mode & S_ISVTX) != 0;
 }
 
 void OutputFolder::DeleteOutputQuiet() {
@@ -238,6 +290,12 @@ std::optional<UserText> OutputFolder::OverwriteProblem() const {
         "choose another folder: ",
         output_path_);
   }
+  if (IsOthersInStickyFolder(st)) {
+    return UserText(
+        "The output file belongs to another user and cannot be removed here. Choose another "
+        "folder: ",
+        output_path_);
+  }
   if (st.st_nlink != 1) {
     return UserText(
         "The output file cannot be removed here and has another name (a hard link), and a "
@@ -255,7 +313,8 @@ FileHandle OutputFolder::CreateOutput() const {
   // to something that puts a file back each time within microseconds is no accident.
   constexpr int kAttempts = 5;
   // Non-blocking: a FIFO that takes the name between the tries must never hold the run up.
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // Readable too: a cut-back after a failed write reads back the lines that reached the file.
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const int fd =
         RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags, 0666); });
@@ -281,9 +340,13 @@ FileHandle OutputFolder::OpenToWriteOver() const {
   if (S_ISDIR(named.st_mode)) throw SystemFailure(EISDIR, output_path_);
   if (!S_ISREG(named.st_mode)) throw Failure("Not a regular file", output_path_);
   if (named.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
+  if (IsOthersInStickyFolder(named)) throw Failure(kOutputIsAnotherUsers, output_path_);
   // Emptied only once it is known to be the file checked: opened without O_TRUNC.
-  const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  const int fd = RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags); });
+  // Readable too where it may be (see CreateOutput): a file prepared writable alone is written.
+  const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags | O_RDWR); });
+  if (fd < 0 && errno == EACCES)
+    fd = RetryOnInterrupt([&] { return ::openat(folder_.get(), name_.c_str(), flags | O_WRONLY); });
   if (fd < 0) {
     if (errno == ELOOP) throw Failure(kOutputIsLink, output_path_);
     throw SystemFailure(errno, output_path_);
@@ -293,6 +356,7 @@ FileHandle OutputFolder::OpenToWriteOver() const {
   if (::fstat(fd, &opened) != 0) throw SystemFailure(errno, output_path_);
   if (!S_ISREG(opened.st_mode)) throw Failure("Not a regular file", output_path_);
   if (opened.st_nlink != 1) throw Failure(kOutputHasOtherNames, output_path_);
+  if (IsOthersInStickyFolder(opened)) throw Failure(kOutputIsAnotherUsers, output_path_);
   if (FileIdentity::Of(opened) != FileIdentity::Of(named))
     throw Failure("The output file was replaced while it was being opened", output_path_);
   if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,16 @@ bool IsStreamInput(const std::string& path);
 // use; on this machine's page cache 64 KiB ran the vertical join 8% slower and 1 MiB no faster.
 inline constexpr std::size_t kFileBufferSize = 256 * 1024;
 
+// Thrown instead of going on waiting by a read, an open or a write that a stop interrupted
+// (EndWaitsOnStop): the run is to end as a stop ends it, not report a failure.
+struct WaitStopped {};
+
+// From now on a read, an open or a write that a signal interrupts while it waits (a stream with
+// nothing to give, a FIFO without its writer, a full pipe) throws WaitStopped when `stopped`
+// says a stop was asked for, instead of waiting on. Regular files never wait so: their calls
+// are not interrupted. For the command line, whose stop signals interrupt such calls.
+void EndWaitsOnStop(bool (*stopped)());
+
 // Reads up to `size` bytes, retrying on EINTR; returns 0 at the end; throws on failure.
 std::size_t ReadSome(int fd, char* data, std::size_t size);
 
@@ -84,8 +95,9 @@ std::size_t ReadMoreInto(int fd, Buffer& buffer, std::size_t end) {
   return ReadSome(fd, buffer.data() + end, buffer.size() - end);
 }
 
-// Writes all `size` bytes, retrying on EINTR and short writes; throws on failure.
-void WriteAll(int fd, const char* data, std::size_t size);
+// Writes all `size` bytes, retrying on EINTR and short writes; throws on failure. `written`,
+// when given, grows by every byte that went out, also those before a failure.
+void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t* written = nullptr);
 
 // Reads the whole input file; throws on failure.
 MappedVector<char> ReadWholeFile(const std::string& path);
@@ -105,10 +117,11 @@ class OutputFolder {
   // naming the folder when it cannot be opened.
   explicit OutputFolder(std::string output_path);
 
-  // Takes the run's lock without waiting: false when another run holds it. A folder that may
-  // be entered but not listed cannot be opened for its own lock: it is locked through a file
-  // of this user's named by the folder's device and inode, in $XDG_RUNTIME_DIR or else the
-  // temporary folder. Where no lock can be had at all, the run goes on without one.
+  // Takes the run's lock without waiting: false when another run of this user holds it. The
+  // lock is a file named by the folder's device and inode in each folder only this user can
+  // enter ($XDG_RUNTIME_DIR, and a folder of this user's in the temporary folder, made 0700 and
+  // checked), never the output folder itself: anyone who can open that could hold its lock and
+  // block every join into it. Where no lock can be had at all, the run goes on without one.
   bool TryLock();
 
   const std::string& output_path() const { return output_path_; }
@@ -118,16 +131,17 @@ class OutputFolder {
   void DeleteOutputQuiet();
   // When the last DeleteOutputQuiet could not remove the old output, why what is at its name
   // may not be written over, as a message naming the output: a link, a file that another name also
-  // reaches, or anything else that is not a regular file (but a folder, which creating the
-  // output reports). Nothing when the deletion removed the name or found nothing there, and
-  // when the name holds a regular file with one name.
+  // reaches, another user's file in a sticky folder (who could read and change the result), or
+  // anything else that is not a regular file (but a folder, which creating the output reports).
+  // Nothing when the deletion removed the name or found nothing there, and when the name holds a
+  // regular file with one name.
   std::optional<UserText> OverwriteProblem() const;
   // Creates the output file for writing. The name is normally free: the file is created anew,
   // exclusively, and whatever appears at the name meanwhile is removed and the creation tried
   // again, a few times. A file that cannot be removed is written over only when it is a
-  // regular file with no other name, opened without following a link and checked to be the
-  // one at the name. Throws a Failure naming the output, or the folder when the name never
-  // stays free.
+  // regular file with no other name, not another user's in a sticky folder, opened without
+  // following a link and checked to be the one at the name. Throws a Failure naming the output, or
+  // the folder when the name never stays free.
   FileHandle CreateOutput() const;
   // True when the output's name, its links not followed, leads to the file `id`.
   bool OutputNameLeadsTo(const FileIdentity& id) const;
@@ -140,19 +154,38 @@ class OutputFolder {
   // Opens the file at the output's name, which cannot be removed, to write over it: see
   // CreateOutput. Throws a Failure naming the output.
   FileHandle OpenToWriteOver() const;
+  // True when `file` belongs to another user and the output folder is sticky: that user keeps
+  // the file, and could read and change whatever is written into it.
+  bool IsOthersInStickyFolder(const struct stat& file) const;
 
   std::string output_path_;
   std::string folder_path_;
   std::string name_;
   FileHandle folder_;
-  bool lockable_ = true;
-  FileHandle lock_file_;
+  // A lock file held, removed while still locked when the run lets go of it: the files do not
+  // pile up, one for each folder ever joined into.
+  struct HeldLock {
+    HeldLock(std::string lock_path, FileHandle lock_file)
+        : path(std::move(lock_path)), file(std::move(lock_file)) {}
+    HeldLock(HeldLock&&) noexcept = default;
+    HeldLock& operator=(HeldLock&&) noexcept = default;
+    ~HeldLock() {
+      if (file.valid()) ::unlink(path.c_str());
+    }
+    std::string path;
+    FileHandle file;
+  };
+  std::vector<HeldLock> locks_;
   // Why the last deletion of the output failed; 0 when it did not.
   int delete_error_ = 0;
 };
 
 // What a report says of a link found at the output's name.
 inline constexpr char kOutputIsLink[] = "Is a link, which is never written through";
+// What a report says of another user's file at the output's name in a sticky folder.
+inline constexpr char kOutputIsAnotherUsers[] =
+    "Belongs to another user, and a join never writes into another user's file in a folder "
+    "where each user may remove only their own files";
 // What a report says of an output file that another name also reaches.
 inline constexpr char kOutputHasOtherNames[] =
     "Has another name (a hard link), and a join never writes into a file that another name "

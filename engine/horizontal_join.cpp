@@ -546,6 +546,9 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       }
       column.separator = separator;
       columns.push_back(std::move(column));
+    } catch (const WaitStopped&) {
+      // A stop ended the wait for a stream: nothing has been written.
+      return true;
     } catch (...) {
       trap.ReportCurrentFailure();
     }
@@ -597,6 +600,18 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
   const std::string status_name = FileNameFromPath(output_path);
   const std::string_view line_end = LineEndBytes(output.line_end());
   RowOutput row_output(output, unicode);
+  // After a failed or stopped write: the output keeps its whole rows, and tells how many.
+  auto cut_back_to_whole_rows = [&](bool failed) {
+    if (output.in_memory()) return;
+    try {
+      // Quoted fields may hold line ends: then only the rows handed over count.
+      told.rows = output.CutBackToWhole(&told.part_follows, !quoting);
+      told.stream_bytes = output.stream_bytes();
+      told.cut_back = failed;
+    } catch (...) {
+      // The failure is reported already; the rows counted are those handed over.
+    }
+  };
   // Writes the rows through the row bytes that `make_row` makes, local to the loop so that
   // their size and room can stay in registers. Counted rows are gathered with their ends and
   // handed over in large pieces, the room past the mark taking the row that crosses it; a
@@ -614,6 +629,8 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       row_output.Write(row.view());
       row.clear();
       told.rows += std::exchange(rows_held, 0);
+      // A failed write later takes the output back to here.
+      output.MarkWhole(told.rows);
     };
     try {
       for (std::size_t j = 0; j < rows && !output.Full(); ++j) {
@@ -630,6 +647,8 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
           any = quoting         ? AppendRow<true>(columns, active, j, row, &*quoting)
                 : align_columns ? AppendRow<true>(columns, active, j, row)
                                 : AppendRow<false>(columns, active, j, row);
+        } catch (const WaitStopped&) {
+          throw;
         } catch (...) {
           trap.ReportCurrentFailure();
           row.DropRow();
@@ -655,8 +674,14 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       }
       hand_over();
       output.Close();
+    } catch (const WaitStopped&) {
+      // A stop ended a wait for the output: it keeps the whole rows, and a stream gets no more.
+      cut_back_to_whole_rows(false);
+      return true;
     } catch (...) {
       trap.ReportCurrentFailure(output_path);
+      // Whatever failed, what stays is whole rows, as after a stop.
+      cut_back_to_whole_rows(true);
       return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/codepage.h"
 #include "common/failure.h"
 #include "common/system_calls.h"
 
@@ -82,6 +83,67 @@ void JoinOutput::CutBackTo(std::uint64_t position) {
   const auto size = static_cast<off_t>(position);
   const int result = RetryOnInterrupt([&] { return ::ftruncate(writer_->fd(), size); });
   if (result != 0 || ::lseek(writer_->fd(), size, SEEK_SET) < 0) throw SystemFailure(errno, path());
+}
+
+void JoinOutput::MarkWhole(std::uint64_t count) {
+  if (!writer_) return;
+  // A file's position, or what a stream was sent; the bytes waiting in memory come after.
+  const std::uint64_t handed_over =
+      folder_ ? Position() - writer_->UnflushedBytes() : writer_->HandedOver();
+  // The marks that went out whole but the last are of no more use.
+  while (marks_.size() > 1 && marks_[1].first <= handed_over) marks_.pop_front();
+  marks_.emplace_back(handed_over + writer_->UnflushedBytes(), count);
+}
+
+std::uint64_t JoinOutput::CutBackToWhole(bool* part_follows, bool lines_are_pieces) {
+  if (part_follows) *part_follows = false;
+  if (!writer_) return 0;
+  writer_->Discard();
+  std::uint64_t reached = writer_->HandedOver();
+  if (folder_) {
+    struct stat st {};
+    if (::fstat(writer_->fd(), &st) != 0) throw SystemFailure(errno, path());
+    reached = static_cast<std::uint64_t>(st.st_size);
+  }
+  std::pair<std::uint64_t, std::uint64_t> whole{0, 0};
+  for (const auto& mark : marks_) {
+    if (mark.first <= reached) whole = mark;
+  }
+  if (!folder_) {
+    if (part_follows) *part_follows = reached > whole.first;
+    return whole.second;
+  }
+  if (lines_are_pieces && reached > whole.first) {
+    // The lines after the mark that reached the file whole: found by their ends, read back.
+    std::string end;
+    if (unicode_) {
+      AppendUtf16Le(end, LineEndBytes(line_end_));
+    } else {
+      end = LineEndBytes(line_end_);
+    }
+    std::string bytes(static_cast<std::size_t>(reached - whole.first), char(0));
+    std::size_t got = 0;
+    // A file that cannot be read back (opened to be written alone) keeps the mark.
+    while (got < bytes.size()) {
+      const ssize_t n = RetryOnInterrupt([&] {
+        return ::pread(writer_->fd(), bytes.data() + got, bytes.size() - got,
+                       static_cast<off_t>(whole.first + got));
+      });
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    std::size_t kept = 0;
+    for (std::size_t at = bytes.find(end); at != std::string::npos; at = bytes.find(end, at + 1)) {
+      // A UTF-16 line end lies on a character's boundary.
+      if (unicode_ && at % 2 != 0) continue;
+      kept = at + end.size();
+      ++whole.second;
+    }
+    whole.first += kept;
+  }
+  CutBackTo(whole.first);
+  return whole.second;
 }
 
 void JoinOutput::Close() {

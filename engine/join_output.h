@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,19 @@ class JoinOutput {
   std::uint64_t Position() const;
   // Takes everything from `position` on back out of the file; the next write lands there.
   void CutBackTo(std::uint64_t position);
+  // Notes that what was written so far ends with the `count`th whole file or row: a failed
+  // write cuts the output back to such a mark (CutBackToWhole).
+  void MarkWhole(std::uint64_t count);
+  // After a write failed: forgets what waits in memory and cuts the file back to the last mark
+  // that reached it whole (none: to empty), as a stop would. With `lines_are_pieces` every line
+  // end written ends a piece (a row), and the lines that reached the file whole after that mark
+  // stay too. Gives how many whole files or rows the output holds now. A stream cannot be cut
+  // back: it gives how many went out whole as of the marks, and whether more followed
+  // (stream_bytes() says how much went out). Throws a Failure naming the output when the file
+  // cannot be cut back.
+  std::uint64_t CutBackToWhole(bool* part_follows = nullptr, bool lines_are_pieces = false);
+  // The bytes handed to a stream so far.
+  std::uint64_t stream_bytes() const { return writer_ ? writer_->HandedOver() : 0; }
   // Checks that the output's name still leads to the open file: a name moved, removed or
   // replaced by another file or a link ends the run.
   void CheckName() const;
@@ -113,6 +127,9 @@ class JoinOutput {
   bool unicode_ = false;
   std::optional<LineWriter> writer_;
   FileIdentity id_;
+  // Where the whole files or rows written end, and how many, from the last one known to be
+  // handed over on.
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> marks_;
   // Kept in memory.
   std::size_t max_rows_ = 0;
   bool open_in_memory_ = false;

@@ -90,6 +90,7 @@ std::size_t LineWriter::CopyFromFile(int from_fd, std::uint64_t offset, std::siz
     const ssize_t n = kernel_copy(from_fd, &from, file_.get(), nullptr, size - copied, 0);
     if (n > 0) {
       copied += static_cast<std::size_t>(n);
+      handed_over_ += static_cast<std::uint64_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -111,7 +112,7 @@ void LineWriter::WriteEncoded(std::string_view bytes) {
   if (bytes.size() >= kFileBufferSize / 4) {
     // Big pieces, such as lines copied a read at a time, go to the file as they are.
     Flush();
-    WriteAll(file_.get(), bytes.data(), bytes.size());
+    WriteAll(file_.get(), bytes.data(), bytes.size(), &handed_over_);
     return;
   }
   buffer_.append(bytes);
@@ -130,7 +131,7 @@ void LineWriter::Flush() {
     std::string& buffer;
     ~ClearOnExit() { buffer.clear(); }
   } clear{buffer_};
-  WriteAll(file_.get(), buffer_.data(), buffer_.size());
+  WriteAll(file_.get(), buffer_.data(), buffer_.size(), &handed_over_);
 }
 
 void LineWriter::Close() {

@@ -50,6 +50,10 @@ class LineWriter {
   void Flush();
   // How many bytes written are still waiting in memory for the next flush.
   std::size_t UnflushedBytes() const { return buffer_.size(); }
+  // How many bytes went to the descriptor so far, also those of a write that failed.
+  std::uint64_t HandedOver() const { return handed_over_; }
+  // Forgets the bytes waiting in memory, after a failed write that a cut-back follows.
+  void Discard() { buffer_.clear(); }
   // Hands everything written so far to the file, then has the kernel copy `size` bytes of the
   // file open at `from_fd`, starting at `offset`, after them, without their passing through
   // memory. Returns how many it copied: fewer, down to none, where the kernel cannot copy
@@ -76,6 +80,7 @@ class LineWriter {
   LineEnd line_end_ = LineEnd::kCrLf;
   std::string_view end_text_;
   std::string buffer_;
+  std::uint64_t handed_over_ = 0;
 };
 
 // The kernel's copy between two files (copy_file_range). A test puts another in its place,

@@ -187,6 +187,20 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
     // The output stays open for the next file; the run closes it.
     trap_.At(120);
     in_output = true;
+  } catch (const WaitStopped&) {
+    // A stop ended a wait for the input or the output: the file goes back out, as at a status
+    // text, and nothing more is sent to a stream.
+    try {
+      if (file_start_ && output_.is_open()) {
+        if (output_.in_folder()) {
+          output_.CutBackTo(*file_start_);
+        } else {
+          output_.CutBackToWhole();
+        }
+      }
+    } catch (...) {
+      return Fail(in_output);
+    }
   } catch (...) {
     return Fail(in_output);
   }
@@ -360,6 +374,18 @@ bool FileAppend::Fail(bool& in_output) {
   return failed != Concern::kOutput;
 }
 
+// Flushes the output; false when a stop ended a wait for a stream to take it, which then gets
+// no more.
+bool FlushUnlessStopped(JoinOutput& output) {
+  try {
+    output.Flush();
+    return true;
+  } catch (const WaitStopped&) {
+    output.CutBackToWhole();
+    return false;
+  }
+}
+
 }  // namespace
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
@@ -392,11 +418,15 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     trap.Run(132, [&] { ShowFileShare(window, i); });
     trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
     output_written = trap.Run(136, [&] {
-      if (!pacer.Due()) return;
+      // A stream may keep the join waiting, for ever when its writer never ends it: the files
+      // joined before it go to disk first, so that even a kill leaves them whole.
+      const bool stream = IsStreamInput(path);
+      if (!stream && !pacer.Due()) return;
       // Whatever runs meanwhile finds the output complete up to the last file joined; an
       // output that fails, or whose name was turned to another file, ends the run.
-      output.Flush();
+      if (!FlushUnlessStopped(output)) return;
       files_flushed = counted.files_in;
+      if (!pacer.Due()) return;
       pacer.Yield();
       output.CheckName();
     });
@@ -413,11 +443,26 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       output_written =
           AppendFileToOutput(path, output, window.IsAddEnterOn(), window.IsRemoveBlankOn(), window,
                              pacer, append, &in_output);
+      // A failed write later takes the output back to here.
+      if (output_written) output.MarkWhole(counted.files_in + (in_output ? 1 : 0));
     });
     if (in_output) ++counted.files_in;
   }
-  if (output_written) output_written = trap.Run(170, [&] { output.Close(); });
-  if (!output_written) counted.files_in = files_flushed;
+  if (output_written) {
+    output_written = trap.Run(170, [&] {
+      if (FlushUnlessStopped(output)) output.Close();
+    });
+  }
+  if (!output_written) {
+    // Whatever failed, what stays is whole files, as after a stop.
+    try {
+      counted.files_in = static_cast<int>(output.CutBackToWhole(&counted.part_follows));
+      counted.stream_bytes = output.stream_bytes();
+      counted.cut_back = true;
+    } catch (...) {
+      counted.files_in = files_flushed;
+    }
+  }
   return output_written;
 }
 

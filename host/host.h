@@ -108,6 +108,12 @@ struct JoinTally {
   int files_in = 0;
   // The rows a horizontal join wrote.
   std::uint64_t rows = 0;
+  // A write of the output failed, and the output was cut back to the whole files or rows
+  // counted above. A stream cannot be cut back: the bytes it was sent, and whether part of a
+  // file or row followed the whole ones counted.
+  bool cut_back = false;
+  std::uint64_t stream_bytes = 0;
+  bool part_follows = false;
 };
 
 // What a join reads from the window. Every read happens at the moment the join needs it, so

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -29,9 +32,10 @@ struct RunResult {
 };
 
 // Runs weftline-join with `args`, in the folder `cwd` when one is given, its standard input a
-// pipe that carries `input` (empty and closed when there is none).
+// pipe that carries `input` (empty and closed when there is none), after `in_child` when given
+// (in the child process, before the program starts).
 RunResult RunJoin(const std::vector<std::string>& args, const std::string& input = "",
-                  const std::string& cwd = "") {
+                  const std::string& cwd = "", const std::function<void()>& in_child = {}) {
   testing::TempDir capture;
   const std::string out = capture / "out", err = capture / "err";
   int in[2];
@@ -42,6 +46,7 @@ RunResult RunJoin(const std::vector<std::string>& args, const std::string& input
     ::close(in[0]);
     ::close(in[1]);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (in_child) in_child();
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT, 0644), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
     std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
@@ -156,8 +161,50 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
 }
 
+// True once the process `pid` waits in the kernel where `where` says (part of its wait
+// channel's name, such as "pipe_read" or "wait_for_partner"); false when it ended first or has
+// not got there within a minute.
+bool WaitsIn(pid_t pid, const std::vector<std::string>& where) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string channel;
+    if (!std::getline(wchan, channel)) return false;
+    for (const std::string& name : where) {
+      if (channel.find(name) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Where a process waits in the open of a named pipe without a writer, or in a read of a pipe
+// with nothing to give.
+const std::vector<std::string> kFifoOpen = {"wait_for_partner", "fifo_open"};
+const std::vector<std::string> kPipeRead = {"pipe_read", "pipe_wait"};
+
+// Starts weftline-join with `args`, standard error into `err`; its standard input is `in` when
+// given.
+pid_t StartJoin(const std::vector<std::string>& args, const std::string& err, int in = -1) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (in >= 0) ::dup2(in, 0);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
   testing::TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   // The folder's name alone is quoted when it needs it; the sentence around it stays readable.
   const struct {
     std::string folder, shown;
@@ -166,17 +213,97 @@ TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
     const std::string folder = dir / c.folder;
     dir.Write(c.folder + "/joined.txt", "old");
     const std::vector<std::string> args = {"-o", folder, dir.Write("a", "a")};
-    // Another run holds the folder's lock, as a window joining there does.
+    // A lock on the folder itself, which anyone who may open the folder can take, holds no
+    // join back.
     const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const RunResult refused = RunJoin(args);
+    EXPECT_EQ(RunJoin(args).status, 0);
+    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "a\r\n");
+    ::close(held);
+    // Another run holds the folder while it waits for its pipe's writer; it runs in a desktop
+    // session (a runtime folder of the user's own), the refused one without (from cron, say).
+    const std::string runtime = dir.Dir("run-" + std::to_string(&c - cases));
+    ::chmod(runtime.c_str(), 0700);
+    const char* runtime_was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime_before = runtime_was ? runtime_was : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const pid_t first = StartJoin({"-o", folder, fifo}, dir / "first.err");
+    if (runtime_was) {
+      ::setenv("XDG_RUNTIME_DIR", runtime_before.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ASSERT_TRUE(WaitsIn(first, kFifoOpen));
+    const std::string before = testing::ReadBytes(folder + "/joined.txt");
+    const RunResult refused = RunJoin(args, "", "", [] { ::unsetenv("XDG_RUNTIME_DIR"); });
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + c.shown +
                                ". Try again when it has finished.\n");
-    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "old");
-    ::close(held);
+    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), before);
+    {
+      const int writer = ::open(fifo.c_str(), O_WRONLY);
+      EXPECT_EQ(::write(writer, "p\n", 2), 2);
+      ::close(writer);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "p\r\n");
     EXPECT_EQ(RunJoin(args).status, 0);
     EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), "a\r\n");
+  }
+}
+
+TEST(WeftlineJoin, AStopEndsAWaitForAStreamAtOnceKeepingTheFilesJoinedBeforeIt) {
+  // The join waits on a stream that gives nothing; a stop signal ends it at once, and even a
+  // kill leaves the files joined before the stream whole on disk.
+  const struct {
+    const char* name;
+    bool writer;  // the pipe has a writer that writes nothing
+    bool list;    // the stream is the list on standard input
+    int signal;
+    const std::vector<std::string>& where;
+    std::string joined;
+    std::string err;
+  } cases[] = {
+      {"a read of a pipe, SIGTERM", true, false, SIGTERM, kPipeRead, "a1\r\na2\r\n",
+       "weftline-join: Stopped.\n"},
+      {"a read of a pipe, SIGINT", true, false, SIGINT, kPipeRead, "a1\r\na2\r\n",
+       "weftline-join: Stopped.\n"},
+      {"a read of a pipe, SIGKILL", true, false, SIGKILL, kPipeRead, "a1\r\na2\r\n", ""},
+      {"the open of a pipe without a writer, SIGTERM", false, false, SIGTERM, kFifoOpen,
+       "a1\r\na2\r\n", "weftline-join: Stopped.\n"},
+      {"a list on standard input, SIGTERM", true, true, SIGTERM, kPipeRead, "old", ""},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const std::string a = dir.Write("a.txt", "a1\na2\n");
+    dir.Write("out/joined.txt", "old");
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Opened for reading and writing, the pipe has a writer without waiting for a reader.
+    const int writer = c.writer ? ::open(fifo.c_str(), O_RDWR) : -1;
+    const std::string err = dir / "err";
+    const pid_t pid = c.list ? StartJoin({"-o", dir / "out", "--files-from", "-"}, err, writer)
+                             : StartJoin({"-o", dir / "out", a, fifo}, err);
+    ASSERT_TRUE(WaitsIn(pid, c.where)) << c.name;
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    // Ended at once: within the minute a wait that does not end would take to fail.
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << c.name << ": still waiting a minute after the signal";
+    }
+    if (writer >= 0) ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
+    EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), c.joined) << c.name;
+    EXPECT_EQ(testing::ReadBytes(err), c.err) << c.name;
   }
 }
 
@@ -252,6 +379,74 @@ TEST(WeftlineJoin, AnOutputThatCannotBeWrittenIsReportedOnceAndExitsOne) {
     EXPECT_EQ(run.status, 1) << direction;
     EXPECT_EQ(run.err, "weftline-join: " + dir / "joined.txt" + ": Is a directory\n") << direction;
   }
+}
+
+// `text` with every LF turned into CR LF and a CR LF after a last line without an end: the
+// output of joining `text` alone, in either direction.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  if (!text.empty() && !text.ends_with('\n')) out += "\r\n";
+  return out;
+}
+
+TEST(WeftlineJoin, AFullDiskLeavesWholeFilesOrRowsAndSaysWhatTheOutputHolds) {
+  // The disk fills up at kLimit bytes, in the middle of a file or a row.
+  constexpr rlim_t kLimit = 50000;
+  const auto full_disk = [] {
+    const rlimit limit{kLimit, kLimit};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  testing::TempDir dir;
+  std::vector<std::string> files;
+  std::string whole;  // the vertical join of all of them
+  std::vector<std::size_t> ends = {0};
+  for (int i = 0; i < 5; ++i) {
+    std::string text;
+    for (int n = 0; n < 2000; ++n) text += "f" + std::to_string(i) + "-" + std::to_string(n) + "\n";
+    files.push_back(dir.Write("f" + std::to_string(i), text));
+    whole += WithCrLf(text);
+    ends.push_back(whole.size());
+  }
+  const std::size_t fitted = *std::prev(std::upper_bound(ends.begin(), ends.end(), kLimit));
+  const int files_fitted =
+      static_cast<int>(std::find(ends.begin(), ends.end(), fitted) - ends.begin());
+  const std::string output = dir / "out/joined.txt";
+  dir.Dir("out");
+
+  std::vector<std::string> args = {"-o", dir / "out"};
+  args.insert(args.end(), files.begin(), files.end());
+  const RunResult vertical = RunJoin(args, "", "", full_disk);
+  EXPECT_EQ(vertical.status, 1);
+  EXPECT_EQ(vertical.err, "weftline-join: " + output + ": File too large\nweftline-join: " +
+                              output + " holds " + std::to_string(files_fitted) + " of 5 files\n");
+  EXPECT_TRUE(testing::ReadBytes(output) == whole.substr(0, fitted));
+
+  args.insert(args.begin(), {"-H", "-s", "comma"});
+  const RunResult horizontal = RunJoin(args, "", "", full_disk);
+  EXPECT_EQ(horizontal.status, 1);
+  const std::string rows = testing::ReadBytes(output);
+  const auto count = std::count(rows.begin(), rows.end(), '\n');
+  EXPECT_TRUE(rows.empty() || rows.ends_with("\r\n"));
+  EXPECT_TRUE(rows.starts_with("f0-0,f1-0,f2-0,f3-0,f4-0\r\n")) << rows.size() << " bytes";
+  EXPECT_EQ(horizontal.err, "weftline-join: " + output + ": File too large\nweftline-join: " +
+                                output + " holds the first " + std::to_string(count) + " rows\n");
+
+  // Standard output cannot be cut back: the message says how much it got.
+  std::vector<std::string> to_stdout = {"--stdout"};
+  to_stdout.insert(to_stdout.end(), files.begin(), files.end());
+  const RunResult streamed = RunJoin(to_stdout, "", "", full_disk);
+  EXPECT_EQ(streamed.status, 1);
+  EXPECT_EQ(streamed.err,
+            "weftline-join: standard output: File too large\n"
+            "weftline-join: standard output received " +
+                std::to_string(kLimit) + " bytes: " + std::to_string(files_fitted) +
+                " of 5 files whole, then part of the next\n");
+  EXPECT_TRUE(streamed.out == whole.substr(0, kLimit));
 }
 
 TEST(WeftlineJoin, TakesFileArgumentsExactlyAsTyped) {
@@ -560,18 +755,6 @@ TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
         direction[1] == 'e' ? "p1\r\np2\r\n\r\na1\r\na2\r\na3\r\n\r\n"s : "p1a1\r\np2a2\r\na3\r\n"s)
         << direction;
   }
-}
-
-// `text` with every LF turned into CR LF and a CR LF after a last line without an end: the
-// output of joining `text` alone, in either direction.
-std::string WithCrLf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  if (!text.empty() && !text.ends_with('\n')) out += "\r\n";
-  return out;
 }
 
 // The first `size` bytes of numbered lines, each line `lead` and a number: every byte tells its
@@ -1138,8 +1321,10 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   testing::TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
   const std::string box = dir.Dir("box");
+  // The lock files live where the test can take them away: a runtime folder of the user's own.
   const std::string runtime = dir.Dir("run");
-  ::chmod(runtime.c_str(), 0777);
+  if (::geteuid() == 0) (void)!::chown(runtime.c_str(), testing::kNobody, testing::kNobody);
+  ::chmod(runtime.c_str(), 0700);
   const std::string fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   ::chmod(fifo.c_str(), 0666);
@@ -1147,8 +1332,8 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   ::chmod(a.c_str(), 0644);
   ::chmod(box.c_str(), 0333);  // entered and written, never listed
   const std::optional<std::string> result = testing::RunUnprivileged([&] {
-    // The lock files live where the test can take them away.
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", runtime.c_str(), 1);
     std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
     const pid_t first = ::fork();
     if (first == 0) {
@@ -1180,6 +1365,7 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
     ::waitpid(first, &status, 0);
     seen += std::to_string(WEXITSTATUS(status)) + " " + testing::ReadBytes(box + "/joined.txt");
     ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
     return seen;
   });
   ASSERT_TRUE(result.has_value());

@@ -1,5 +1,5 @@
-// weftline-join stopped by SIGINT or SIGTERM in the middle of a large join: the real program,
-// real files and real signals.
+// weftline-join stopped by SIGINT, SIGTERM or SIGHUP in the middle of a large join: the real
+// program, real files and real signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -139,6 +139,9 @@ TEST_P(StopSignalTest, CutsTheOutputBackToWholeFilesOrRowsAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          ::testing::Values(SignalCase{"SigintVertical", SIGINT, false},
                                            SignalCase{"SigtermVertical", SIGTERM, false},
+                                           // A hang-up (the terminal closed) stops as SIGTERM.
+                                           SignalCase{"SighupVertical", SIGHUP, false},
+                                           SignalCase{"SighupHorizontal", SIGHUP, true},
                                            SignalCase{"SigintHorizontal", SIGINT, true},
                                            SignalCase{"SigtermHorizontal", SIGTERM, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "common/failure.h"
 #include "engine/join_preview.h"
 #include "host/error_report.h"
+#include "tests/support/other_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -567,24 +569,149 @@ TEST(StartJoining, AnOutputThatCannotBeRemovedIsWrittenOverOnlyWhenItHasNoOtherN
   }
 }
 
-TEST(StartJoining, AnOutputThatFailsMidwayKeepsWhatWasWritten) {
-  testing::TempDir dir;
-  const std::vector<std::string> rows = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b"),
-                                         dir.Write("c.txt", "c")};
-  // The disk fills up after the first file.
-  const std::optional<std::string> result = RunWithFileSizeLimit(3, [&] {
+TEST(StartJoining, AFullDiskCutsTheOutputBackToItsWholeFilesOrRows) {
+  // The disk fills up at `limit` bytes, in the middle of a file or a row: what stays is the
+  // files or rows that fit whole, as after a stop, never a torn line.
+  auto numbered = [](const std::string& lead, int lines) {
+    std::string text;
+    for (int n = 0; n < lines; ++n) text += lead + std::to_string(n) + "\n";
+    return text;
+  };
+  const struct {
+    const char* name;
+    bool horizontal;
+    int files, lines;
+    rlim_t limit;
+  } cases[] = {
+      // Many files wait in the output's buffer together when the write fails.
+      {"vertical, small files", false, 300, 3, 1000},
+      {"vertical, files larger than the buffer", false, 3, 40000, 500000},
+      {"vertical, the first file", false, 3, 40000, 100},
+      {"horizontal", true, 3, 60000, 700000},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    std::vector<std::string> rows;
+    for (int i = 0; i < c.files; ++i)
+      rows.push_back(
+          dir.Write("f" + std::to_string(i), numbered("f" + std::to_string(i) + "-", c.lines)));
+    // The whole result, and where each whole file or row of it ends.
+    std::string whole;
+    std::vector<std::size_t> ends = {0};
+    if (c.horizontal) {
+      for (int n = 0; n < c.lines; ++n) {
+        for (int i = 0; i < c.files; ++i)
+          whole += (i ? "," : "") + ("f" + std::to_string(i) + "-" + std::to_string(n));
+        whole += "\r\n";
+        ends.push_back(whole.size());
+      }
+    } else {
+      for (int i = 0; i < c.files; ++i) {
+        for (int n = 0; n < c.lines; ++n)
+          whole += "f" + std::to_string(i) + "-" + std::to_string(n) + "\r\n";
+        ends.push_back(whole.size());
+      }
+    }
+    const std::optional<std::string> result = RunWithFileSizeLimit(c.limit, [&] {
+      testing::TestWindow window;
+      window.vertical = !c.horizontal;
+      window.horizontal = c.horizontal;
+      window.separator = ",";
+      window.rows = rows;
+      window.output_folder = dir.path();
+      const JoinOutcome outcome = StartJoiningCommand().Run(window);
+      return std::to_string(outcome == JoinOutcome::kOutputFailed) + " " +
+             std::to_string(window.reports.size()) + "\n" +
+             (window.reports.empty() ? ""
+                                     : window.reports[0].substr(0, window.reports[0].find('\r')));
+    });
+    ASSERT_TRUE(result.has_value()) << c.name;
+    EXPECT_EQ(*result, "1 1\nFile too large: " + dir / "joined.txt") << c.name;
+    const std::string joined = testing::ReadBytes(dir / "joined.txt");
+    EXPECT_EQ(whole.compare(0, joined.size(), joined), 0) << c.name;
+    EXPECT_TRUE(std::find(ends.begin(), ends.end(), joined.size()) != ends.end())
+        << c.name << ": " << joined.size() << " bytes, not whole";
+    // Every file or row that fitted whole stays.
+    EXPECT_EQ(joined.size(), *std::prev(std::upper_bound(ends.begin(), ends.end(), c.limit)))
+        << c.name;
+  }
+}
+
+// A folder that everyone may write into and where each user may remove only their own files,
+// as /tmp is, with the file `input` to join beside it. Its lock files go into the folder too, so
+// that nothing of the test's users stays behind in the temporary folder.
+struct StickyFolder {
+  StickyFolder() {
+    ::chmod(dir.path().c_str(), 0755);
+    shared = dir.Dir("shared");
+    ::chmod(shared.c_str(), 01777);
+    input = dir.Write("a.txt", "a1\na2\n");
+    ::chmod(input.c_str(), 0644);
+  }
+  // What the join of `input` into the folder by the user running it ends with: its outcome and
+  // its messages.
+  std::string JoinAsThisUser() const {
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
     testing::TestWindow window;
-    window.rows = rows;
-    window.output_folder = dir.path();
+    window.rows = {input};
+    window.output_folder = shared;
     const JoinOutcome outcome = StartJoiningCommand().Run(window);
-    return std::to_string(outcome == JoinOutcome::kOutputFailed) + " " +
-           std::to_string(window.reports.size()) + " " + std::to_string(window.messages.size()) +
-           "\n" + (window.reports.empty() ? "" : window.reports[0]);
-  });
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->rfind("1 1 0\nFile too large: " + dir / "joined.txt" + "\r\n", 0), 0u)
-      << *result;
-  EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n");
+    std::string text = std::to_string(static_cast<int>(outcome));
+    for (const std::string& message : window.messages) text += " " + message;
+    for (const std::string& report : window.reports) text += " report: " + report;
+    return text;
+  }
+
+  testing::TempDir dir;
+  std::string shared, input;
+};
+
+TEST(StartJoining, AnotherUsersFileInAStickyFolderIsNeverWrittenOver) {
+  const testing::OtherAccount other;
+  if (!other.made()) GTEST_SKIP() << "needs root and useradd to make a second account";
+  const std::string refused =
+      std::to_string(static_cast<int>(JoinOutcome::kRefused)) +
+      " The output file belongs to another user and cannot be removed here. Choose another "
+      "folder: ";
+  const std::string done = std::to_string(static_cast<int>(JoinOutcome::kDone)) + " Done.";
+  const mode_t umask_was = ::umask(0);
+
+  {
+    // The other account leaves a file open to everyone at the output's name.
+    const StickyFolder folder;
+    const std::string output = folder.shared + "/joined.txt";
+    ASSERT_TRUE(other.Run([&] {
+      std::ofstream(output) << "theirs";
+      return std::string();
+    }));
+    const std::optional<std::string> result =
+        testing::RunUnprivileged([&] { return folder.JoinAsThisUser(); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, refused + output);
+    EXPECT_EQ(testing::ReadBytes(output), "theirs");
+  }
+  {
+    // This user's join writes there; the other account's join into the same folder meanwhile
+    // is refused by this rule, not held back by a lock of this user's.
+    const StickyFolder folder;
+    const std::string output = folder.shared + "/joined.txt";
+    testing::TestWindow window;
+    window.rows = {folder.input, folder.input};
+    window.output_folder = folder.shared;
+    std::optional<std::string> theirs;
+    window.on_yield = [&] {
+      if (theirs || testing::ReadBytes(output) == "<missing>") return;
+      theirs = other.Run([&] { return folder.JoinAsThisUser(); }).value_or("no result");
+    };
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+    EXPECT_EQ(theirs, refused + output);
+    EXPECT_EQ(testing::ReadBytes(output), "a1\r\na2\r\na1\r\na2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  ::umask(umask_was);
 }
 
 TEST(StartJoining, AFileThatChangesWhileJoinedSideBySideIsReportedInsteadOfDone) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,51 @@ TEST_F(ClosingWindowTest, ClosingWhileNothingRunsEndsAtOnce) {
   form_->close();
   EXPECT_EQ(exits_, 1);
   EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ClosingWindowTest, CtrlQAtAnyMomentOfALongFileLeavesWholeFilesOnly) {
+  // Ctrl+Q pressed as the join yields at each kind of moment: between two files, as a file
+  // begins, in its middle and at its last status text; the output keeps the whole files
+  // joined before that moment and nothing of the file under way.
+  const SharedFolder folder;
+  const std::string a = folder.Write("in/a.txt", Lines("a", 2500));
+  const std::string b = folder.Write("in/b.txt", Lines("b", 5000));
+  const std::string c = folder.Write("in/c.txt", Lines("c", 10));
+  const std::string a_and_b = Lines("a", 2500, "\r\n") + Lines("b", 5000, "\r\n");
+  const struct {
+    const char* moment;  // the progress text shown when Ctrl+Q is pressed
+    std::string joined;
+  } cases[] = {
+      {"Processing: b.txt", Lines("a", 2500, "\r\n")},
+      {"Processing string 1000 in file b.txt", Lines("a", 2500, "\r\n")},
+      {"Processing string 3000 in file b.txt", Lines("a", 2500, "\r\n")},
+      {"Processing string 5000 in file b.txt", Lines("a", 2500, "\r\n")},
+      {"Processing: c.txt", a_and_b},
+  };
+  for (const auto& at : cases) {
+    std::unique_ptr<Form1> form = LoadForm();
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    form->Text2->setText(QString::fromStdString(folder / "out"));
+    std::filesystem::create_directories(folder / "out");
+    for (const std::string& path : {a, b, c}) form->ListView1->rows().AppendRow(path);
+    const int exits_before = exits_;
+    bool pressed = false;
+    {
+      EventProbe probe([&] {
+        if (pressed || form->ProgressBar1->text() != at.moment) return;
+        pressed = true;
+        QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+      });
+      QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(pressed) << at.moment;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits_, exits_before + 1) << at.moment;
+    const std::string joined = ReadBytes(folder / "out/joined.txt");
+    EXPECT_TRUE(joined == at.joined) << at.moment << ": " << joined.size() << " bytes";
+  }
 }
 
 }  // namespace
