@@ -50,7 +50,7 @@ struct Column {
   LineCut cut = LineCut::kStream;
   std::size_t share = 0;
   bool decompressed = false;  // read through a decoder: its text's size is not the file's
-  bool spilled = false;  // read from the spill file, which nothing else changes
+  bool spilled = false;       // read from the spill file, which nothing else changes
   // What the file was when its lines were counted: one read again to write its rows must
   // still be that file, unchanged, or its lines are no longer the ones counted.
   FileVersion counted;
