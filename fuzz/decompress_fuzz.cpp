@@ -58,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outcome whole = Decode(format, input, 1 << 20, 1 << 20);
   if (whole.failure) {
+    // Bytes after a whole member are named as such; a decoder past its memory says what it
+    // needs.
     FUZZ_CHECK(*whole.failure == "truncated " + name + " input" ||
-               whole.failure->starts_with("damaged " + name + " input: "));
+               whole.failure->starts_with("damaged " + name + " input: ") ||
+               *whole.failure == weftline::kDataAfterEnd ||
+               (whole.failure->starts_with("needs ") &&
+                whole.failure->ends_with(" MiB of memory to decompress; decompress it first")));
   }
   if (whole.text.size() > (8 << 20)) return 0;
   const Outcome cut = Decode(format, input, small, small * 7 + 3);
