@@ -1332,6 +1332,8 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   ::chmod(a.c_str(), 0644);
   ::chmod(box.c_str(), 0333);  // entered and written, never listed
   const std::optional<std::string> result = testing::RunUnprivileged([&] {
+    // A build inside a folder closed to others (root's own home) cannot be run from here.
+    if (::access(WEFTLINE_JOIN_PATH, X_OK) != 0) return std::string("unreachable");
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("TMPDIR", runtime.c_str(), 1);
     std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
@@ -1369,6 +1371,7 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
     return seen;
   });
   ASSERT_TRUE(result.has_value());
+  if (*result == "unreachable") GTEST_SKIP() << "the program cannot be run as another user";
   if (result->starts_with("listable")) GTEST_SKIP() << "permission bits bind no one here";
   EXPECT_EQ(*result, "2 weftline-join: Another join is writing into " + box +
                          ". Try again when it has finished.\n0 p\r\n");
