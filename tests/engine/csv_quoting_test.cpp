@@ -196,52 +196,48 @@ TEST(QuotedJoin, WritesFieldsThatHoldASeparatorOrQuoteInQuotesAndAlignsColumns) 
   for (const QuoteCase& c : cases) EXPECT_EQ(JoinQuoted(c), c.expected) << c.name;
 }
 
-TEST(QuotedJoin, IsRefusedWithoutASeparatorBeforeAnythingChanges) {
-  for (const std::optional<std::string>& separator :
-       {std::optional<std::string>(""), std::optional<std::string>()}) {
+TEST(QuotedJoin, IsRefusedForASeparatorItCannotQuoteAroundBeforeAnythingChanges) {
+  struct Case {
+    std::optional<std::string> separator;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"", kQuotingNeedsSeparatorMessage},
+      {std::nullopt, kQuotingNeedsSeparatorMessage},
+      {"\"", kQuotingNeedsPlainSeparatorMessage},
+      {"a\"b", kQuotingNeedsPlainSeparatorMessage},
+      {"\r", kQuotingNeedsPlainSeparatorMessage},
+      {"\n", kQuotingNeedsPlainSeparatorMessage},
+      {"x\r\ny", kQuotingNeedsPlainSeparatorMessage},
+      {"\"\"", kQuotingNeedsPlainSeparatorMessage},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.separator ? "separator '" + *c.separator + "'" : "no separator";
     testing::TempDir dir;
     testing::TestWindow window;
     window.rows = {dir.Write("a", "a\n"), dir.Write("b", "b\n")};
     window.output_folder = dir.path();
     window.vertical = false;
     window.horizontal = true;
-    window.separator = separator;
+    window.separator = c.separator;
     window.options.quote_fields = true;
     dir.Write("joined.txt", "old result");
-    EXPECT_EQ(PreviewJoin(window, 100).refusal, kQuotingNeedsSeparatorMessage);
-    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused);
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Quoting needs a separator"});
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old result");
-    // Quoting is for side-by-side rows: a vertical join with it on is no reason to refuse.
-    window.vertical = true;
-    window.horizontal = false;
-    window.messages.clear();
-    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\n");
-  }
-}
-
-TEST(QuotedJoin, IsRefusedForASeparatorWithAQuoteOrALineEnd) {
-  for (const std::string separator : {"\"", "a\"b", "\r", "\n", "x\r\ny", "\"\""}) {
-    testing::TempDir dir;
-    testing::TestWindow window;
-    window.rows = {dir.Write("a", "a\n"), dir.Write("b", "b\n")};
-    window.output_folder = dir.path();
-    window.vertical = false;
-    window.horizontal = true;
-    window.separator = separator;
-    window.options.quote_fields = true;
-    dir.Write("joined.txt", "old result");
-    EXPECT_EQ(PreviewJoin(window, 100).refusal, kQuotingNeedsPlainSeparatorMessage) << separator;
-    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << separator;
-    EXPECT_EQ(window.messages,
-              std::vector<std::string>{"Quoting needs a separator without quotes or line ends"});
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old result");
+    EXPECT_EQ(PreviewJoin(window, 100).refusal, c.refusal) << name;
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << name;
+    EXPECT_EQ(window.messages, std::vector<std::string>{c.refusal}) << name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old result") << name;
     // Without quoting, the separator is text like any other.
     window.options.quote_fields = false;
     window.messages.clear();
-    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << separator;
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a" + separator + "b\r\n");
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a" + c.separator.value_or("") + "b\r\n")
+        << name;
+    // Quoting is for side-by-side rows: a vertical join with it on is no reason to refuse.
+    window.options.quote_fields = true;
+    window.vertical = true;
+    window.horizontal = false;
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << name;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\n") << name;
   }
 }
 
