@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "tests/cli/start_join.h"
 #include "tests/support/compressed.h"
 #include "tests/support/temp_dir.h"
 
@@ -183,23 +184,7 @@ bool WaitsIn(pid_t pid, const std::vector<std::string>& where) {
 const std::vector<std::string> kFifoOpen = {"wait_for_partner", "fifo_open"};
 const std::vector<std::string> kPipeRead = {"pipe_read", "pipe_wait"};
 
-// Starts weftline-join with `args`, standard error into `err`; its standard input is `in` when
-// given.
-pid_t StartJoin(const std::vector<std::string>& args, const std::string& err, int in = -1) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (in >= 0) ::dup2(in, 0);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
+using testing::StartJoin;
 
 TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
   testing::TempDir dir;

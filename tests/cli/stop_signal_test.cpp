@@ -14,24 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/start_join.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {
 
-// A started weftline-join; its standard error goes to `err`.
-pid_t StartJoin(const std::vector<std::string>& args, const std::string& err) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
+using testing::StartJoin;
 
 // The size of `path`, -1 when it does not exist.
 long long SizeOf(const std::string& path) {

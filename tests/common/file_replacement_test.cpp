@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ReadBytes;
 using testing::TempDir;
 
@@ -99,19 +101,11 @@ TEST(ReplaceFileWhole, AWriteThatFailsLeavesTheOldFileAndNoDraft) {
   TempDir dir;
   const std::string file = dir.Write("box/list", "old\n");
   // Writes past this size fail, whoever runs the test.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileSizeLimit limit(4);
+  ASSERT_TRUE(limit.set());
   std::string named;
   const std::string reason = FailureOf([&] { ReplaceFileWhole(file, "much longer\n"); }, &named);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_TRUE(limit.Lift());
   EXPECT_EQ(reason, "File too large");
   EXPECT_EQ(named, file);
   EXPECT_EQ(ReadBytes(file), "old\n");

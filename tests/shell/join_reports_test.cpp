@@ -16,6 +16,7 @@
 #include "host/error_report.h"
 #include "shell/failure_list_dialog.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace weftline {
 namespace {
@@ -143,28 +144,6 @@ TEST_F(JoinReportsTest, TheTimeLeavesOutWhatTheBoxesWaitedForTheUser) {
       << JoinText().toStdString();
 }
 
-// Writing more than `bytes` into any file fails with "File too large" while this lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &action_before_);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    ::sigaction(SIGXFSZ, &action_before_, nullptr);
-  }
-
- private:
-  rlimit before_{};
-  struct sigaction action_before_ {};
-};
-
 TEST_F(JoinReportsTest, AnOutputThatFailsIsReportedAtOnceAndTheLineSaysWhatItHolds) {
   std::string a;
   for (int n = 0; n < 100; ++n) a += "line " + std::to_string(n) + "\r\n";
@@ -174,7 +153,7 @@ TEST_F(JoinReportsTest, AnOutputThatFailsIsReportedAtOnceAndTheLineSaysWhatItHol
   Row("c.txt", "c\r\n");
   {
     // a.txt fits; b.txt no longer does.
-    const FileSizeLimit limit(a.size());
+    const testing::FileSizeLimit limit(a.size());
     EXPECT_EQ(form_->PushButton8_Click(), JoinOutcome::kOutputFailed);
   }
   // The missing file's report, then the output's own; no list of one, no "Done.".

@@ -20,6 +20,7 @@
 
 #include "common/failure.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace weftline {
 namespace {
@@ -197,18 +198,10 @@ TEST_F(SettingsStoreTest, AFailedWriteLeavesNothingThatALaterWriteCarriesIn) {
   store.WriteCustomSeparator("before");
   const QString file = config_ + "/Tarnwick.ini";
   // Writes that would make the file longer than it is fail, whoever runs the test.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(QFileInfo(file).size());
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(file).size()));
+  ASSERT_TRUE(limit.set());
   EXPECT_THROW(store.WriteCustomSeparator("a much longer text that does not fit"), Failure);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_TRUE(limit.Lift());
 
   // The store and the file agree on the value that stayed.
   EXPECT_EQ(store.ReadCustomSeparator(), "before");
