@@ -19,6 +19,7 @@
 
 #include "common/codepage.h"
 #include "tests/cli/start_join.h"
+#include "tests/support/blocking_calls.h"
 #include "tests/support/compressed.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,27 +163,10 @@ TEST(WeftlineJoin, RefusesLikeTheWindowWithExitTwo) {
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
 }
 
-// True once the process `pid` waits in the kernel where `where` says (part of its wait
-// channel's name, such as "pipe_read" or "wait_for_partner"); false when it ended first or has
-// not got there within a minute.
-bool WaitsIn(pid_t pid, const std::vector<std::string>& where) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-    std::string channel;
-    if (!std::getline(wchan, channel)) return false;
-    for (const std::string& name : where) {
-      if (channel.find(name) != std::string::npos) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-// Where a process waits in the open of a named pipe without a writer, or in a read of a pipe
-// with nothing to give.
-const std::vector<std::string> kFifoOpen = {"wait_for_partner", "fifo_open"};
-const std::vector<std::string> kPipeRead = {"pipe_read", "pipe_wait"};
+// The system calls a join sleeps in while it waits for a named pipe's writer (glibc's open is
+// openat) and for a pipe's next bytes.
+constexpr long kFifoOpen = SYS_openat;
+constexpr long kPipeRead = SYS_read;
 
 using testing::StartJoin;
 
@@ -218,18 +202,17 @@ TEST(WeftlineJoin, RefusesWhileAnotherJoinWritesIntoTheFolderWithExitTwo) {
     } else {
       ::unsetenv("XDG_RUNTIME_DIR");
     }
-    ASSERT_TRUE(WaitsIn(first, kFifoOpen));
+    // The first join has the pipe open, the folder locked before: it now waits for bytes.
+    const int writer = testing::OpenWhenReaderComes(fifo);
+    ASSERT_GE(writer, 0) << "the first join never opened its pipe";
     const std::string before = testing::ReadBytes(folder + "/joined.txt");
     const RunResult refused = RunJoin(args, "", "", [] { ::unsetenv("XDG_RUNTIME_DIR"); });
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "weftline-join: Another join is writing into " + c.shown +
                                ". Try again when it has finished.\n");
     EXPECT_EQ(testing::ReadBytes(folder + "/joined.txt"), before);
-    {
-      const int writer = ::open(fifo.c_str(), O_WRONLY);
-      EXPECT_EQ(::write(writer, "p\n", 2), 2);
-      ::close(writer);
-    }
+    EXPECT_EQ(::write(writer, "p\n", 2), 2);
+    ::close(writer);
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -247,7 +230,7 @@ TEST(WeftlineJoin, AStopEndsAWaitForAStreamAtOnceKeepingTheFilesJoinedBeforeIt) 
     bool writer;  // the pipe has a writer that writes nothing
     bool list;    // the stream is the list on standard input
     int signal;
-    const std::vector<std::string>& where;
+    long where;  // the system call the join sleeps in
     std::string joined;
     std::string err;
   } cases[] = {
@@ -271,20 +254,12 @@ TEST(WeftlineJoin, AStopEndsAWaitForAStreamAtOnceKeepingTheFilesJoinedBeforeIt) 
     const std::string err = dir / "err";
     const pid_t pid = c.list ? StartJoin({"-o", dir / "out", "--files-from", "-"}, err, writer)
                              : StartJoin({"-o", dir / "out", a, fifo}, err);
-    ASSERT_TRUE(WaitsIn(pid, c.where)) << c.name;
+    ASSERT_TRUE(testing::AwaitSleepIn(pid, c.where, c.where == kPipeRead ? fifo : "")) << c.name;
     ASSERT_EQ(::kill(pid, c.signal), 0);
     // Ended at once: within the minute a wait that does not end would take to fail.
     int status = 0;
-    pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (ended == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+    if (!testing::AwaitEnd(pid, status))
       ADD_FAILURE() << c.name << ": still waiting a minute after the signal";
-    }
     if (writer >= 0) ::close(writer);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
     EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), c.joined) << c.name;
@@ -725,15 +700,26 @@ TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
   const std::string fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   for (const char* direction : {"-e", "-H"}) {
+    // The join tells its process id before it starts; the writer opens the pipe once the join
+    // sleeps in its open.
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     std::thread writer([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pid_t join = 0;
+      ASSERT_EQ(::read(started[0], &join, sizeof join), static_cast<ssize_t>(sizeof join));
+      EXPECT_TRUE(testing::AwaitSleepIn(join, SYS_openat)) << direction;
       const int fd = ::open(fifo.c_str(), O_WRONLY);
       ASSERT_GE(fd, 0);
       EXPECT_EQ(::write(fd, "p1\np2\n", 6), 6);
       ::close(fd);
     });
-    const RunResult run = RunJoin({direction, "-o", dir.path(), fifo, a});
+    const RunResult run = RunJoin({direction, "-o", dir.path(), fifo, a}, "", "", [&] {
+      const pid_t self = ::getpid();
+      (void)!::write(started[1], &self, sizeof self);
+    });
     writer.join();
+    ::close(started[0]);
+    ::close(started[1]);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(
         testing::ReadBytes(dir / "joined.txt"),
@@ -1315,48 +1301,58 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   ::chmod(fifo.c_str(), 0666);
   const std::string a = dir.Write("a", "a\n");
   ::chmod(a.c_str(), 0644);
+  // The other user runs a copy of the program kept here: the build itself may lie in a folder
+  // closed to others, such as root's home.
+  const std::string program = dir / "weftline-join";
+  std::filesystem::copy_file(WEFTLINE_JOIN_PATH, program);
+  ::chmod(program.c_str(), 0755);
   ::chmod(box.c_str(), 0333);  // entered and written, never listed
-  const std::optional<std::string> result = testing::RunUnprivileged([&] {
-    // A build inside a folder closed to others (root's own home) cannot be run from here.
-    if (::access(WEFTLINE_JOIN_PATH, X_OK) != 0) return std::string("unreachable");
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("TMPDIR", runtime.c_str(), 1);
-    std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
-    const pid_t first = ::fork();
-    if (first == 0) {
-      const int quiet = ::open("/dev/null", O_WRONLY);
+  // Runs the copy with `args`, standard error into `err`, and returns its process id.
+  const auto start = [&](std::vector<std::string> args, const std::string& err) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int quiet = ::open("/dev/null", O_RDWR);
+      ::dup2(quiet, 0);
       ::dup2(quiet, 1);
-      ::dup2(quiet, 2);
-      ::execl(WEFTLINE_JOIN_PATH, WEFTLINE_JOIN_PATH, "-o", box.c_str(), fifo.c_str(), nullptr);
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
       ::_exit(127);
     }
-    // Until the first join waits in its open of the pipe, the folder locked before.
-    for (int i = 0; i < 500; ++i) {
-      std::ifstream wchan("/proc/" + std::to_string(first) + "/wchan");
-      std::string where;
-      std::getline(wchan, where);
-      if (where == "fifo_open" || where == "wait_for_partner") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const RunResult second = RunJoin({"-o", box, a});
-    seen += std::to_string(second.status) + " " + second.err;
-    // Never left waiting: the first join is the pipe's reader, or it has gone.
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    return pid;
+  };
+  const std::optional<std::string> result = testing::RunUnprivileged([&] {
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", runtime.c_str(), 1);
+    const std::string err = runtime + "/err";
+    // The temporary folder itself may be closed to others (TMPDIR inside a home folder), or the
+    // copy's libraries out of this user's reach.
+    int status = 0;
+    if (::access(program.c_str(), X_OK) != 0 ||
+        !testing::AwaitEnd(start({"--version"}, err), status) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      return "unreachable: " + testing::ReadBytes(err);
+    std::string seen = ::access(box.c_str(), R_OK) == 0 ? "listable " : "";
+    const pid_t first = start({"-o", box, fifo}, "/dev/null");
+    // The first join has opened the pipe, the folder locked before: it now waits for bytes.
+    const int writer = testing::OpenWhenReaderComes(fifo);
+    if (writer < 0) ::kill(first, SIGKILL);
+    if (!testing::AwaitEnd(start({"-o", box, a}, err), status)) return std::string("hung");
+    seen += std::to_string(WEXITSTATUS(status)) + " " + testing::ReadBytes(err);
     if (writer >= 0) {
       (void)!::write(writer, "p\n", 2);
       ::close(writer);
-    } else {
-      ::kill(first, SIGKILL);
     }
-    int status = 0;
-    ::waitpid(first, &status, 0);
+    if (!testing::AwaitEnd(first, status)) return std::string("hung");
     seen += std::to_string(WEXITSTATUS(status)) + " " + testing::ReadBytes(box + "/joined.txt");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("TMPDIR");
     return seen;
   });
   ASSERT_TRUE(result.has_value());
-  if (*result == "unreachable") GTEST_SKIP() << "the program cannot be run as another user";
+  if (result->starts_with("unreachable"))
+    GTEST_SKIP() << "another user cannot run a copy of the program from " << dir.path() << ": "
+                 << result->substr(std::string("unreachable: ").size());
   if (result->starts_with("listable")) GTEST_SKIP() << "permission bits bind no one here";
   EXPECT_EQ(*result, "2 weftline-join: Another join is writing into " + box +
                          ". Try again when it has finished.\n0 p\r\n");

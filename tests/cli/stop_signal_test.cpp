@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/cli/start_join.h"
+#include "tests/support/blocking_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -73,16 +74,9 @@ TEST_P(StopSignalTest, CutsTheOutputBackToWholeFilesOrRowsAndEndsByTheSignal) {
   ASSERT_GT(pid, 0);
   // Signal as soon as something has been written; give up after a minute.
   int status = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (SizeOf(output) <= 0 && std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ASSERT_FALSE(exited) << "the join ended before it could be stopped";
+  const bool written = testing::AwaitChangeIn(dir / "out", pid, [&] { return SizeOf(output) > 0; });
+  ASSERT_FALSE(testing::HasEnded(pid)) << "the join ended before it could be stopped";
+  ASSERT_TRUE(written) << "nothing was written within a minute";
   ASSERT_EQ(::kill(pid, c.signal), 0);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 

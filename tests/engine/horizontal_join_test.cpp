@@ -1,7 +1,9 @@
 #include "engine/horizontal_join.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -452,12 +454,17 @@ TEST(JoinFilesHorizontal, DecodesAMarkedFileAcrossItsBufferEdges) {
   }
 }
 
-// Rewrites the file at `path` in place with `bytes` once the file system's clock has moved on:
-// a file rewritten at the same size within one tick of that clock cannot be told from the one
-// counted.
+// Rewrites the file at `path` in place with `bytes` and dates the change a second after the
+// one it had, as a rewrite a tick of the file system's clock later is: a file rewritten at the
+// same size within one tick cannot be told from the one counted, and a test must not depend on
+// how fine that clock is.
 void RewriteLater(const std::string& path, const std::string& bytes) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
   std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_sec += 1;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // The first line of the report `report`: what it says, without where.

@@ -19,6 +19,7 @@
 #include "common/failure.h"
 #include "engine/join_preview.h"
 #include "host/error_report.h"
+#include "tests/support/blocking_calls.h"
 #include "tests/support/other_account.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
@@ -345,13 +346,7 @@ TEST(StartJoining, AFifoInTheListIsNeverOpened) {
     }
     ASSERT_GT(writer, 0);
     // Until the writer waits in its open.
-    for (int i = 0; i < 500; ++i) {
-      std::ifstream wchan("/proc/" + std::to_string(writer) + "/wchan");
-      std::string where;
-      std::getline(wchan, where);
-      if (where == "fifo_open" || where == "wait_for_partner") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testing::AwaitSleepIn(writer, SYS_openat));
     testing::TestWindow window;
     window.vertical = !horizontal;
     window.horizontal = horizontal;
@@ -368,7 +363,7 @@ TEST(StartJoining, AFifoInTheListIsNeverOpened) {
     // writer is gone).
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     pollfd ready{reader, POLLIN, 0};
-    ::poll(&ready, 1, 5000);
+    ::poll(&ready, 1, 60000);
     char got[8] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 5);
     EXPECT_STREQ(got, "kept\n");

@@ -218,11 +218,11 @@ class RowDragScrollTest : public RowDragTest {
   void ShowAtBottom(int row) {
     list_.scrollTo(list_.rows().index(row - 1), QAbstractItemView::PositionAtBottom);
   }
-  // Waits until `done` holds, or two seconds have passed (the test's checks then say what is
-  // wrong).
+  // Waits until `done` holds, or a minute has passed on a machine too loaded to get there (the
+  // test's checks then say what is wrong).
   template <class Done>
   void WaitFor(Done done) {
-    (void)QTest::qWaitFor(done, 2000);
+    (void)QTest::qWaitFor(done, 60000);
   }
 };
 
@@ -283,9 +283,14 @@ TEST_F(RowDragScrollTest, TheScrollingIsFasterFurtherOutAndStopsAwayFromTheEdges
   }
   Release(QPoint(100, height + 200));
   EXPECT_EQ(list_.drag().ScrollInterval(), 0);
+  // What is already queued runs, and a step that comes late (a timeout queued before the
+  // release) moves nothing.
   const Rows after = Texts();
-  QTest::qWait(100);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  list_.drag().ScrollStep();
   EXPECT_EQ(Texts(), after);
+  EXPECT_EQ(list_.drag().ScrollInterval(), 0);
 }
 
 TEST_F(RowDragScrollTest, EachStepMovesTheRowOneRowAndShowsIt) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "folders/sample_files.h"
 #include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
-#include "weftline_config.h"
 
 namespace weftline {
 namespace {
@@ -29,7 +31,30 @@ std::u32string Codes(std::string_view utf8) {
   return out;
 }
 
-TEST(FoldersCodec, TheKeyIsTheConfiguredOne) { EXPECT_STREQ(config::kCodecKey, kKey); }
+TEST(FoldersCodec, ASampleListStoredWithTheKnownKeyReadsBack) {
+  // Settings files already written hold the sample list scrambled with the key above. Scrambled
+  // here by hand (each code plus its key letter's, less 255 past 255, written as UTF-8), such a
+  // value gives its paths back through the program's own reading of the stored list.
+  testing::TempDir dir;
+  const std::vector<std::string> paths = {dir.Write("a.txt", "a"), dir.Write("b.txt", "b")};
+  const std::string plain = paths[0] + "|" + paths[1];
+  std::string stored;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(plain[i]) +
+                    static_cast<unsigned char>(kKey[i % (sizeof kKey - 1)]);
+    if (code > 255) code -= 255;
+    if (code < 0x80) {
+      stored += static_cast<char>(code);
+    } else {
+      stored += static_cast<char>(0xC0 | (code >> 6));
+      stored += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  testing::TestRows rows;
+  TestPump pump;
+  AppendSampleFiles(stored, rows, pump);
+  EXPECT_EQ(rows.rows, paths);
+}
 
 TEST(FoldersCodec, EmptyTextStaysEmpty) {
   TestPump pump;

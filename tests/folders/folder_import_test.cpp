@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/blocking_calls.h"
 #include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,39 +90,23 @@ class BlockedWriter {
     }
   }
   bool started() const { return pid_ > 0; }
-  // Whether the child is waiting for a reader in its open, as its kernel state tells.
-  bool WaitingForReader() const {
-    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
-    std::string where;
-    std::getline(wchan, where);
-    return where == "wait_for_partner" || where == "fifo_open";
-  }
-  // Until the child is waiting in its open (or a generous while has passed).
-  void AwaitBlocked() const {
-    for (int i = 0; i < 1000 && !WaitingForReader(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  // Reads the FIFO to its end as a reader would, and returns what arrived and whether the
-  // child ended well.
+  // Until the child sleeps in its open of the FIFO; false when it never got there.
+  bool AwaitBlocked() const { return testing::AwaitSleepIn(pid_, SYS_openat); }
+  // Reads the FIFO to its end as a reader would, and returns what arrived. The child counts as
+  // the FIFO's writer from the moment it began its open, so an empty read means it has gone.
   std::string ReadAll(const std::string& fifo) {
     std::string got;
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return "(cannot open)";
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(testing::kProcessWaitLimit);
     for (;;) {
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) break;
+      if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) break;
       char buffer[64];
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        got.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 && !got.empty()) {
-        break;
-      } else if (n == 0) {
-        // No writer yet at the first read: wait for it to arrive.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!WaitingForReader() && Exited()) break;
-      }
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return got;
@@ -365,7 +350,7 @@ TEST(FoldersAddAll, NothingIsOpenedAndAWriterOnAFifoStaysBlocked) {
 
   BlockedWriter writer(fifo);
   ASSERT_TRUE(writer.started());
-  writer.AwaitBlocked();
+  ASSERT_TRUE(writer.AwaitBlocked());
   OpenWatch watch;
   ASSERT_TRUE(watch.Watch(tree.Path("R")));
   ASSERT_TRUE(watch.Watch(tree.Path("R/sub")));

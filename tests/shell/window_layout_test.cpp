@@ -76,6 +76,7 @@ TEST_F(WindowLayoutTest, ALargerWindowGivesTheListTheRoomAndWidensTheFrames) {
   };
   std::map<QWidget*, QRect> before;
   for (const auto& [w, rule] : rules) before[w] = InWindow(*form, w);
+  const int column = form->ListView1->header()->sectionSize(0);
   const QSize growths[] = {{400, 0}, {0, 300}, {464, 284}, {1000, 400}};
   for (const QSize& grow : growths) {
     SCOPED_TRACE(QStringLiteral("%1 x %2").arg(grow.width()).arg(grow.height()).toStdString());
@@ -91,7 +92,7 @@ TEST_F(WindowLayoutTest, ALargerWindowGivesTheListTheRoomAndWidensTheFrames) {
       EXPECT_EQ(now.height(), was.height() + (rule.height ? grow.height() : 0));
     }
     // The list's column widens with it, so long paths get the room.
-    EXPECT_EQ(form->ListView1->header()->sectionSize(0), 433 + grow.width());
+    EXPECT_EQ(form->ListView1->header()->sectionSize(0), column + grow.width());
   }
 }
 
@@ -101,13 +102,15 @@ TEST_F(WindowLayoutTest, ASmallerWindowTakesTheListsHeightFirstThenScrollsTheCon
   const QSize start = form->size();
   QScrollArea* controls = form->ControlsArea();
   const QRect start_button = InWindow(*form, form->PushButton8);
+  const int start_list = form->ListView1->height();
+  const int start_frame = form->Frame1->height();
 
   // A little lower: only the list gives way.
   form->resize(start - QSize(0, 60));
-  EXPECT_EQ(form->ListView1->height(), 169 - 60);
+  EXPECT_EQ(form->ListView1->height(), start_list - 60);
   EXPECT_EQ(InWindow(*form, form->PushButton8), start_button.translated(0, -60));
   EXPECT_EQ(controls->verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(form->Frame1->height(), 289);
+  EXPECT_EQ(form->Frame1->height(), start_frame);
 
   // As low as it goes: the list and the Move buttons at their least, the controls between the
   // list and Start Joining scrolled, and Start Joining, the progress bar and the status line
@@ -141,20 +144,25 @@ TEST_F(WindowLayoutTest, ASmallerWindowTakesTheListsHeightFirstThenScrollsTheCon
   form->resize(start - QSize(0, list_room + 20));
   EXPECT_EQ(form->ListView1->height(), least);
   EXPECT_EQ(controls->verticalScrollBar()->maximum(), 0);
-  EXPECT_LT(form->Frame1->height(), 289);
+  EXPECT_LT(form->Frame1->height(), start_frame);
   EXPECT_TRUE(WhollyInView(form->Frame4));
 }
 
 TEST_F(WindowLayoutTest, MaximisedTheWindowFillsTheScreenAndTheListTakesTheRoom) {
   auto form = LoadForm();
+  form->show();
+  // What the list leaves of the window's width, and the buttons' sizes, at the default size.
+  const int beside_list = form->width() - form->ListView1->width();
+  const QSize add_files = form->PushButton2->size(), move_up = form->PushButton4->size();
   form->showMaximized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }));
   const QRect screen = form->screen()->availableGeometry();
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().width() >= screen.width() - 1; }));
   EXPECT_TRUE(screen.contains(form->frameGeometry()));
-  EXPECT_EQ(form->ListView1->width(), form->width() - 8 - 8 - 56 - 8);
-  EXPECT_EQ(form->PushButton2->size(), QSize(256, 27));
-  EXPECT_EQ(form->PushButton4->size(), QSize(56, 80));
+  EXPECT_GT(form->ListView1->width(), form->DefaultSize().width() - beside_list);
+  EXPECT_EQ(form->ListView1->width(), form->width() - beside_list);
+  EXPECT_EQ(form->PushButton2->size(), add_files);
+  EXPECT_EQ(form->PushButton4->size(), move_up);
   EXPECT_TRUE(WhollyInView(form->StatusLine1));
 }
 

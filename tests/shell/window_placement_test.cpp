@@ -116,7 +116,9 @@ TEST_F(WindowPlacementTest, ChangesAreWrittenAMomentAfterTheLast) {
 
   form->showMaximized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("WindowMaximized") == "true"; }));
-  QTest::qWait(WindowPlacement::kWriteDelayMs * 2);
+  // Whatever the maximising still queued is written now, not a moment later.
+  QCoreApplication::processEvents();
+  form->placement().WriteNow();
   // The place the window goes back to, not the maximised one.
   EXPECT_EQ(stored("WindowGeometry"), "150,160,650,720");
   form->showNormal();
