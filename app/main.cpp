@@ -158,15 +158,6 @@ int main(int argc, char* argv[]) {
     form.WarnIfSettingsSetAside();
     if (!paths.empty()) form.OpenPaths(paths);
   });
-  // For the documentation's picture: WEFTLINE_SCREENSHOT=file.png saves the shown window
-  // to that file and ends the program.
-  const QString shot = qEnvironmentVariable("WEFTLINE_SCREENSHOT");
-  if (!shot.isEmpty()) {
-    QTimer::singleShot(1500, &form, [&form, shot] {
-      const bool saved = form.grab().save(shot, "PNG");
-      QCoreApplication::exit(saved ? 0 : 1);
-    });
-  }
   const int status = app.exec();
   // Ended by a signal: the program ends by it too, as the one who sent it expects.
   if (const int signal = closing_signals.caught()) weftline::EndBySignal(signal);

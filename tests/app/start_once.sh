@@ -24,7 +24,25 @@ HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLAT
 grep -q "unknown option '--no-such-option'" "$tmp/unknown.txt"
 rm -rf "$tmp/config"
 
+# Started, it runs until start-up has stored the sample list, and then ends by SIGTERM as a
+# desktop ends it. tail follows the settings file through its replacements as the kernel reports
+# them, and ends with the program or after a minute.
+mkdir -m 700 "$tmp/config"
 HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=offscreen \
-  WEFTLINE_SCREENSHOT="$tmp/window.png" timeout 60 "$program"
+  "$program" &
+pid=$!
+exec 3< <(exec timeout 60 tail -n +1 -F --pid="$pid" "$tmp/config/Tarnwick.ini" 2>/dev/null)
+follower=$!
+if ! grep -q -m 1 '^Snapshot=' <&3; then
+  kill -KILL "$pid" 2>/dev/null || true
+  echo "the program did not get through its start-up" >&2
+  exit 1
+fi
+kill "$follower" 2>/dev/null || true
+exec 3<&-
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq $((128 + 15)) ] || { echo "SIGTERM ended the program with status $status" >&2; exit 1; }
 grep -q '^Snapshot=.' "$tmp/config/Tarnwick.ini" ||
   { echo "the program did not find the samples beside it: $(dirname "$program")/Samples" >&2; exit 1; }

@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/form1.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/support/blocking_calls.h"
 
 namespace weftline::testing {
 namespace {
@@ -73,40 +77,48 @@ TEST_F(OpenPathsTest, PathsThatDoNotExistAreNamedTogetherInOneMessage) {
                                                (root_ / "gone.txt"))});
 }
 
-// Runs the built window program with `args` and a fresh home folder under `root`; it saves a
-// picture of its window to `shot` and ends. Gives its exit status, or -1 when it did not end by
-// itself within 60 seconds or did not exit normally.
-int RunWindowProgram(const TempDir& root, const std::vector<std::string>& args,
-                     const std::string& shot) {
+// Runs the built window program with `args` and a fresh home folder under `root` until its
+// start-up has stored the sample list in its settings file (a program that cannot start never
+// gets there), then ends it as a desktop ends a program, with SIGTERM. Gives the signal that
+// ended it, or -1 when it exited by itself or did not get through its start-up in a minute.
+int RunWindowProgram(const TempDir& root, const std::vector<std::string>& args) {
   const std::string home = root.Dir("home");
+  const std::string config = root.Dir("home/.config");
+  const std::string settings = config + "/Tarnwick.ini";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    ::setenv("WEFTLINE_SCREENSHOT", shot.c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
     const std::string program = std::string(WEFTLINE_TEST_BIN_DIR) + "/weftline";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::alarm(60);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  const auto started = [&] {
+    std::ifstream in(settings);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.starts_with("Snapshot=")) return true;
+    return false;
+  };
+  // The settings file is replaced whole: its new version arrives by a rename into the folder.
+  const bool up = AwaitChangeIn(config, pid, started);
+  ::kill(pid, up ? SIGTERM : SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return up && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
 TEST(WindowProgramArguments, AfterTheirEndEveryArgumentIsAPathEvenOneThatLooksLikeQtsOwn) {
   TempDir root;
-  const std::string shot = root / "window.png";
   // Before "--" Qt takes its option; after it, the same words are files (which do not exist
   // and are named in a message), and no platform of that name is looked for.
-  EXPECT_EQ(RunWindowProgram(root, {"-platform", "offscreen", "--", "-platform", "nowhere"}, shot),
-            0);
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(shot)));
+  EXPECT_EQ(RunWindowProgram(root, {"-platform", "offscreen", "--", "-platform", "nowhere"}),
+            SIGTERM);
 }
 
 }  // namespace
