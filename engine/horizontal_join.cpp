@@ -71,7 +71,8 @@ void SpillColumn(Column& column, const std::string& path, SpillFile& spill, Text
   try {
     text = spill.Copy(*source);
   } catch (const Failure& failure) {
-    throw Failure(failure.reason() + " (writing its copy in the temporary folder)");
+    throw Failure(failure.kind(), failure.error(),
+                  failure.reason() + " (writing its copy in the temporary folder)", {});
   }
   if (text.failure && text.size == 0) std::rethrow_exception(text.failure);
   column.cut = reader.LineCutOf(spill.BytesOf(text, 0, 4));
@@ -118,7 +119,7 @@ __attribute__((noinline)) void EndColumn(Column& column, bool gave, std::size_t 
               FileVersion::Of(AboutPath(column.path, status)) != column.counted;
   }
   column.stream.reset();
-  if (changed) throw Failure(kChangedWhileJoined, column.path);
+  if (changed) throw Failure(FailureKind::kChangedWhileJoined, column.path);
 }
 
 // True when `column`, which gave a line (`gave`) on row j, has more for later rows; one that
@@ -242,7 +243,7 @@ bool CountColumns(SideBySideJoin& join) {
       // A stop while the files are counted ends the join before it writes anything.
       if (pacer.Stopped()) return false;
       window.SetBusyPointer(true);
-      if (output.IsFile(path)) throw Failure("The file to join is the output file", path);
+      if (output.IsFile(path)) throw Failure(FailureKind::kInputIsOutput, path);
       std::exception_ptr damage;
       AboutPath(path, [&] {
         const auto copy = [&] {
@@ -325,7 +326,7 @@ bool OpenColumnsAgain(SideBySideJoin& join, std::size_t& rows, std::vector<std::
           column.stream = LineReader::Open(column.path, column.cut, column.share, least_size,
                                            options.decompress);
           if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
-            throw Failure(kChangedWhileJoined, column.path);
+            throw Failure(FailureKind::kChangedWhileJoined, column.path);
         });
       }
       active.push_back(k);
@@ -445,7 +446,7 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
       cut_back_to_whole_rows(false);
       return true;
     } catch (...) {
-      trap.ReportCurrentFailure(output_path);
+      trap.ReportOutputFailure(output_path);
       // Whatever failed, what stays is whole rows, as after a stop.
       cut_back_to_whole_rows(true);
       return false;

@@ -77,7 +77,7 @@ std::size_t LineReader::ReadSource(char* data, std::size_t size) {
 
 bool LineReader::EndReached() {
   eof_ = true;
-  if (source_read_ < least_size_) throw Failure(kChangedWhileJoined);
+  if (source_read_ < least_size_) throw Failure(FailureKind::kChangedWhileJoined);
   return false;
 }
 

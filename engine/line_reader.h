@@ -37,8 +37,8 @@ enum class LineCut {
 class LineReader {
  public:
   // Opens `path`, through a buffer of `buffer_size` bytes that grows only for a longer line. A
-  // file that ends before `least_size` bytes fails with kChangedWhileJoined when its end is
-  // read, before the line cut short there is given. With `decompress`, a compressed file gives
+  // file that ends before `least_size` bytes fails as FailureKind::kChangedWhileJoined when its end
+  // is read, before the line cut short there is given. With `decompress`, a compressed file gives
   // the text it holds (OpenInputSource). Throws a Failure with the system's text when the file
   // cannot be opened.
   static LineReader Open(const std::string& path, LineCut cut,
@@ -184,8 +184,5 @@ class LineReader {
   std::size_t raw_kept_ = 0;             // how many: a unit cut by the end of the last read
   std::exception_ptr failed_;            // a read that failed after text, thrown by the next
 };
-
-// What a failure says of a file that is no longer the one whose lines were counted.
-inline constexpr char kChangedWhileJoined[] = "Changed while it was being joined";
 
 }  // namespace weftline
