@@ -96,7 +96,7 @@ class TimedWindow : public weftline::JoinWindow {
     Time([&] { w_.Repaint(); });
   }
   std::chrono::nanoseconds YieldInterval() const override { return w_.YieldInterval(); }
-  void ShowFailure(std::string_view report, const FailureParts& failure) override {
+  void ShowFailure(std::string_view report, const weftline::FailureParts& failure) override {
     w_.ShowFailure(report, failure);
   }
   int RowCount() override {
