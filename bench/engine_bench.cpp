@@ -36,7 +36,7 @@ class BenchWindow : public weftline::JoinWindow {
   }
   void SetBusyPointer(bool) override {}
   void ShowMessage(const weftline::UserText&) override {}
-  void ShowFailure(std::string_view text, std::string_view, std::string_view) override {
+  void ShowFailure(std::string_view text, const weftline::FailureParts&) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
   void DoEvents() override { ++yields_; }

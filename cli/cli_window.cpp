@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "cli/stop_signals.h"
 #include "common/shell_quote.h"
-#include "engine/horizontal_join.h"
 #include "engine/start_joining.h"
 
 namespace weftline {
@@ -66,10 +66,7 @@ std::uint32_t CliWindow::AddListFolder(std::string folder) {
 bool CliWindow::StopRequested() const { return CaughtStopSignal() != 0; }
 
 void CliWindow::SetProgressText(const UserText& text) {
-  if (!terminal_ || text.text() == kProgressRestingText) {
-    ClearProgressLine();
-    return;
-  }
+  if (!terminal_) return;
   // Ten redraws a second are plenty to read and cost nothing next to the join.
   const auto now = std::chrono::steady_clock::now();
   if (progress_shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
@@ -83,6 +80,8 @@ void CliWindow::SetProgressText(const UserText& text) {
   progress_shown_ = true;
 }
 
+void CliWindow::SetProgressResting() { ClearProgressLine(); }
+
 void CliWindow::ClearProgressLine() {
   if (!progress_shown_) return;
   std::fputs("\r\033[K", stderr);
@@ -92,17 +91,25 @@ void CliWindow::ClearProgressLine() {
 
 void CliWindow::ShowMessage(const UserText& text) { ShowLine(Shown(text)); }
 
-void CliWindow::ShowFolderMissing(std::string_view folder_text) {
-  if (folder_text.empty()) {
-    ShowLine("no output folder: name one with -o FOLDER, or write to --stdout");
-    return;
+void CliWindow::ShowRefusal(const JoinRefusal& refusal) {
+  switch (refusal.reason) {
+    case JoinRefusal::Reason::kNoFolder:
+      if (refusal.path.empty()) {
+        ShowLine("no output folder: name one with -o FOLDER, or write to --stdout");
+      } else if (refusal.error == std::errc::no_such_file_or_directory) {
+        ShowNameAndReason(refusal.path, "no such folder: -o must name an existing folder");
+      } else {
+        // There, but a file, or out of reach: the system's own word for it.
+        ShowNameAndReason(refusal.path, refusal.error.message());
+      }
+      return;
+    case JoinRefusal::Reason::kRowIsOutput:
+      for (const JoinRefusal::Row& row : refusal.rows)
+        ShowNameAndReason(row.path, "input file is output file");
+      return;
+    default:
+      ShowMessage(refusal.message);
   }
-  struct stat st {};
-  const std::string folder(folder_text);
-  // There, but a file: the system's own word for it. Missing: what -o wants.
-  const int error = ::stat(folder.c_str(), &st) == 0 ? ENOTDIR : errno;
-  ShowNameAndReason(folder_text, error == ENOENT ? "no such folder: -o must name an existing folder"
-                                                 : std::strerror(error));
 }
 
 void CliWindow::ShowLinkLeftOut(std::string_view path, std::string_view folder) {
@@ -145,13 +152,16 @@ void CliWindow::JoinEnded(const JoinTally& tally) {
   ShowLine(ShellQuoted(path) + " holds " + held);
 }
 
-void CliWindow::ShowFailure(std::string_view, std::string_view path, std::string_view reason) {
+void CliWindow::ShowFailure(std::string_view, const FailureParts& failure) {
   // The procedure and line are for a screenshot of the window's report; here the file and the
   // reason say it all.
   ++reports_;
-  // The join's own sentence, worded here as the rest of a line that names the file first.
-  if (reason == kChangedWhileJoined) reason = "changed while it was being joined";
+  std::string_view reason = failure.reason;
+  // The join's own sentences, worded here as the rest of a line that names the file first.
+  if (failure.kind == FailureKind::kChangedWhileJoined)
+    reason = "changed while it was being joined";
   // A FILE "-" is read through this name; the user gave no name, so none is shown.
+  std::string_view path = failure.path;
   if (path == "/dev/stdin") path = "standard input";
   ShowNameAndReason(path, reason);
 }

@@ -46,14 +46,18 @@ class CliWindow : public JoinWindow, public RowSink {
   JoinOptions Options() override { return request_.options; }
   void SetProgressValue(double percent) override { percent_ = percent; }
   void SetProgressText(const UserText& text) override;
+  // Clears the progress line.
+  void SetProgressResting() override;
   void SetBusyPointer(bool) override {}
   void ShowMessage(const UserText& text) override;
   // Silent on success.
   void ShowDone() override {}
-  // Names the folder and what is wrong with it, or says how to give one.
-  void ShowFolderMissing(std::string_view folder_text) override;
-  void ShowFailure(std::string_view report, std::string_view path,
-                   std::string_view reason) override;
+  // Words the refusal as a command-line tool does: a missing folder named with what is wrong
+  // with it (or how to give one), and each row that is the output "PATH: input file is output
+  // file"; the others as the window words them.
+  void ShowRefusal(const JoinRefusal& refusal) override;
+  // "PATH: REASON", a failure of a kind of its own in this program's words.
+  void ShowFailure(std::string_view report, const FailureParts& failure) override;
   void DoEvents() override {}
   // SIGINT or SIGTERM has come (CatchStopSignals).
   bool StopRequested() const override;

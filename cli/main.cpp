@@ -1,151 +1,29 @@
 // weftline-join: the join engine driven from the command line, for scripts and benchmarks.
-#include <fcntl.h>
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/stop_signals.h"
 #include "common/failure.h"
-#include "common/paths.h"
-#include "common/shell_quote.h"
 #include "common/standard_streams.h"
-#include "common/version.h"
-#include "engine/file_handle.h"
+#include "engine/join_output.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
 #include "folders/path_list.h"
 
 namespace {
 
-constexpr char kUsage[] = "Usage: weftline-join [OPTION]... (-o FOLDER | --stdout) [--] FILE...\n";
-
-constexpr char kHelp[] =
-    "Joins text files into FOLDER/joined.txt, replacing an earlier result.\n"
-    "Options may come before, between or after the FILEs; -- ends them.\n"
-    "\n"
-    "  -o, --output-folder FOLDER  folder that receives the output (taken as typed)\n"
-    "      --output-name NAME      name of the output file in FOLDER (default joined.txt);\n"
-    "                              a plain file name, without '/'\n"
-    "      --stdout                write the result to standard output instead of a file\n"
-    "                              (no FOLDER needed)\n"
-    "  -H, --horizontal            put line r of every file side by side on row r\n"
-    "                              (default: append the files one after another)\n"
-    "  -s, --separator KIND        between files in a horizontal join: none (default),\n"
-    "                              space, comma or tab\n"
-    "  -c, --custom TEXT           use TEXT as the separator (may be empty)\n"
-    "      --align                 horizontal: a file that has run out still gives an empty\n"
-    "                              field and its separator (default: later files move left)\n"
-    "      --quote                 horizontal: quote fields as CSV: a field that holds the\n"
-    "                              separator, a double quote, CR or LF goes in double quotes,\n"
-    "                              its double quotes doubled (implies --align; needs a\n"
-    "                              separator without double quotes, CR or LF). With a\n"
-    "                              separator of several characters, a field that begins\n"
-    "                              with its end or ends with its start is quoted too, so\n"
-    "                              that every row reads back exactly. Each file's line is one\n"
-    "                              field, so a line of a CSV file with several columns\n"
-    "                              becomes one quoted field when it holds the separator\n"
-    "  -e, --add-enter             write an empty line after each file (vertical)\n"
-    "  -r, --remove-blank          leave out empty and all-blank lines (vertical)\n"
-    "      --skip-lines N          vertical: leave out the first N lines of every file after\n"
-    "                              the first one that gives a line, so a shared header\n"
-    "                              appears once (default 0)\n"
-    "      --banner[=PATTERN]      vertical: write a line before each file's lines, made from\n"
-    "                              PATTERN: {name} the file's name, {path} its path as\n"
-    "                              given (a list's line as written), {n} its number from 1\n"
-    "                              (default '==> {name} <==')\n"
-    "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
-    "  -z, --decompress            read files compressed with gzip, bzip2, xz or zstd as the\n"
-    "                              text they hold (known by their first bytes; other files\n"
-    "                              are read as they are); -x EXT then also takes EXT.gz,\n"
-    "                              EXT.bz2, EXT.xz and EXT.zst. A damaged or cut-short\n"
-    "                              file gives its whole lines before the damage and is\n"
-    "                              reported; so is 'data after the end of the compressed\n"
-    "                              text', after the whole text. A file whose decoder alone\n"
-    "                              needs more memory than a join allows (a zstd window over\n"
-    "                              128 MiB; side by side, an xz dictionary or zstd window\n"
-    "                              over 32 MiB) is reported 'needs N MiB of memory to\n"
-    "                              decompress; decompress it first' and left out\n"
-    "  -x, --extension EXT         take only files ending in .EXT from FOLDER arguments\n"
-    "                              (* for every file, the default; '*.EXT' is the same)\n"
-    "      --files-from LIST       also join the paths in the file LIST, one a line, after\n"
-    "                              the FILE arguments ('-' reads the list from standard input;\n"
-    "                              several lists are read in the order given); a list saved\n"
-    "                              in the window (.weftlist) is such a file. LIST must be\n"
-    "                              UTF-8 text; empty lines are skipped, and a relative path\n"
-    "                              is taken from LIST's folder (from the current folder for\n"
-    "                              '-', a pipe such as <(find ...) or /dev/fd/N). A line\n"
-    "                              naming a folder brings in its tree; one naming a named\n"
-    "                              pipe or a device is refused (Not a regular file) without\n"
-    "                              being opened\n"
-    "  -0, --null                  the paths in LIST end with NUL instead of a line end, and\n"
-    "                              may be any bytes (as find -print0 writes them)\n"
-    "  -h, --help                  show this help\n"
-    "      --version               show the version\n"
-    "\n"
-    "FILE arguments are joined in the order given, each taken as typed. A FILE '-' is standard\n"
-    "input, and a named pipe (such as <(command)) is read as it comes; a horizontal join copies\n"
-    "such a stream into a temporary file in $TMPDIR (or /tmp), unnamed from the start, and\n"
-    "reads it from there, as it does the text of any file that does not fit its 32 MiB read\n"
-    "budget (a compressed one, or one past the room for open files); a file whose copy cannot\n"
-    "be written (no space left) is reported and left out. Failures on standard input name it\n"
-    "'standard input'. A folder among them brings in every file of its tree (folder by folder,\n"
-    "level by level), leaving out names that start with '~' and hidden writable files; a folder\n"
-    "walk takes regular files only, and never leaves the folder: a link that leads outside it\n"
-    "is left out, with a line on standard error.\n"
-    "A FILE that is the output file itself refuses the run; a file that a FOLDER brings in\n"
-    "and that is the output file is left out, so the same command can run again.\n"
-    "\n"
-    "An option of one direction given for a join of the other is ignored, and named on\n"
-    "standard error: 'weftline-join: -r applies to vertical joins only; ignored'.\n"
-    "\n"
-    "In a folder where each user may remove only their own files (such as /tmp), another\n"
-    "user's old output is never written into: the run is refused.\n"
-    "\n"
-    "SIGINT (Ctrl+C), SIGTERM or SIGHUP stops the run, also while it waits for a stream: the\n"
-    "output file keeps the whole files (or rows) written so far (standard output keeps what it\n"
-    "was sent), and the program then ends by that signal. The files joined before a stream are\n"
-    "on disk before the run waits on it.\n"
-    "\n"
-    "An output that cannot be written (a full disk, a quota, an I/O error) is cut back to its\n"
-    "whole files or rows, as a stop leaves it, and a line after the failure says what it holds:\n"
-    "'PATH holds K of N files' or 'PATH holds the first R rows'; for standard output, which\n"
-    "cannot be cut back, 'standard output received B bytes: K of N files whole' (or 'the first R\n"
-    "rows whole'), and ', then part of the next' (', then part of the rows after them') when\n"
-    "more went out.\n"
-    "\n"
-    "Exit status: 0 joined, 1 some file or the output failed (reported on standard error;\n"
-    "a file that changed while it was read is 'FILE: changed while it was being joined'),\n"
-    "2 refused before anything changed, or bad usage.\n";
-
-// `value`, a value the user gave, as a message shows it: in quotes, or in $'...' quoting when
-// it holds something a terminal would act on.
-std::string Quoted(const std::string& value) {
-  return weftline::NeedsShellQuoting(value) ? weftline::ShellQuoted(value) : "'" + value + "'";
-}
-
-// One line on standard error, so a script's log shows the fault and where to read more.
-int BadUsage(const std::string& why) {
-  std::fprintf(stderr, "weftline-join: %s (see 'weftline-join --help')\n", why.c_str());
-  return 2;
-}
-
 // Takes the arguments' rows into the list, leaving out files that a folder brings in and that
 // are the output file: joining a folder that holds its own result must not read that result.
-// A file argument or list line that is the output is kept aside in `refused`, as typed.
+// A file argument or a list's line is taken as it is: one that is the output refuses the join.
 class ArgumentRows : public weftline::RowSink {
  public:
-  ArgumentRows(weftline::CliWindow& rows, const weftline::OutputFileIdentity& output)
+  ArgumentRows(weftline::CliWindow& rows, const weftline::OutputIdentity& output)
       : rows_(rows), output_(output) {}
 
   // Starts the rows of argument `argument`.
@@ -153,35 +31,33 @@ class ArgumentRows : public weftline::RowSink {
 
   void AppendRow(std::string_view text) override {
     // A file argument comes back as typed; a folder's files come as paths under it.
-    const bool named = text == argument_;
-    if (IsOutput(text)) {
-      if (named) refused.emplace_back(text);
-      return;
-    }
+    if (text != argument_ && output_.Is(std::string(text))) return;
     rows_.AppendRow(text);
   }
 
-  // Appends line `line` of a list, which names `path`, its relative lines taken from `folder`
-  // (CliWindow::AddListFolder).
-  void AppendListLine(const std::string& path, std::string_view line, std::uint32_t folder) {
-    if (IsOutput(path)) {
-      refused.push_back(path);
-      return;
-    }
-    rows_.AppendListLine(line, folder);
-  }
-
-  std::vector<std::string> refused;
-
  private:
-  bool IsOutput(std::string_view path) const {
-    return output_.exists() && output_.IsOutput(std::string(path));
-  }
-
   weftline::CliWindow& rows_;
-  const weftline::OutputFileIdentity& output_;
+  const weftline::OutputIdentity& output_;
   std::string argument_;
 };
+
+// The output as it is before the run, as the join will tell it: what a folder argument brings in
+// and is the output is left out. Nothing is the output of a join that will be refused for its
+// folder or its name.
+weftline::OutputIdentity OutputBeforeRun(const weftline::Arguments& arguments) {
+  const weftline::CliRequest& request = arguments.request;
+  if (arguments.to_stdout)
+    return weftline::JoinOutput::ToStream(STDOUT_FILENO, {}, request.options.line_end).Identity();
+  const std::optional<std::string> path =
+      weftline::RequestedOutputPath(request.output_folder, request.options);
+  if (!path) return {};
+  try {
+    return weftline::JoinOutput(*path).Identity();
+  } catch (const weftline::Failure&) {
+    // A folder that cannot be opened refuses the join itself.
+    return {};
+  }
+}
 
 // Tells the user of each link that a folder argument's walk left out. Names are bytes here:
 // the command line takes every name.
@@ -195,38 +71,6 @@ class LinkNotes : public weftline::WalkNotes {
 
  private:
   weftline::CliWindow& window_;
-};
-
-// An option that shapes one direction of join only, as a warning names it.
-struct OneWayOption {
-  const char* name;
-  bool vertical;  // vertical joins only; else horizontal ones only
-};
-
-// Notes the options of one direction that `options` holds, each once, in their order, when they
-// were given for a join of the other direction: the join goes on without them.
-void WarnOtherDirection(const std::vector<OneWayOption>& options, bool horizontal) {
-  std::vector<std::string> named;
-  for (const OneWayOption& option : options) {
-    if (option.vertical != horizontal) continue;
-    if (std::find(named.begin(), named.end(), option.name) != named.end()) continue;
-    named.emplace_back(option.name);
-    std::fprintf(stderr, "weftline-join: %s applies to %s joins only; ignored\n", option.name,
-                 option.vertical ? "vertical" : "horizontal");
-  }
-}
-
-// Long options without a letter of their own.
-enum LongOnly {
-  kVersion = 256,
-  kSkipLines,
-  kBanner,
-  kLineEnd,
-  kAlign,
-  kQuote,
-  kOutputName,
-  kStdout,
-  kFilesFrom,
 };
 
 // The lines of `list`, a file or "-" for standard input, read as the window reads a saved
@@ -264,165 +108,20 @@ ArgumentKind KindOf(const std::string& path) {
 
 // Runs the program; returns its exit status.
 static int Run(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"output-folder", required_argument, nullptr, 'o'},
-      {"horizontal", no_argument, nullptr, 'H'},
-      {"separator", required_argument, nullptr, 's'},
-      {"custom", required_argument, nullptr, 'c'},
-      {"add-enter", no_argument, nullptr, 'e'},
-      {"remove-blank", no_argument, nullptr, 'r'},
-      {"extension", required_argument, nullptr, 'x'},
-      {"null", no_argument, nullptr, '0'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion},
-      {"skip-lines", required_argument, nullptr, kSkipLines},
-      {"banner", optional_argument, nullptr, kBanner},
-      {"line-end", required_argument, nullptr, kLineEnd},
-      {"align", no_argument, nullptr, kAlign},
-      {"quote", no_argument, nullptr, kQuote},
-      {"decompress", no_argument, nullptr, 'z'},
-      {"output-name", required_argument, nullptr, kOutputName},
-      {"stdout", no_argument, nullptr, kStdout},
-      {"files-from", required_argument, nullptr, kFilesFrom},
-      {nullptr, 0, nullptr, 0},
-  };
-  weftline::CliRequest request;
-  std::string pattern = "*.*";
-  bool output_folder_given = false;
-  bool to_stdout = false;
-  std::vector<std::string> files_from;
-  char list_end = '\n';
-  std::vector<OneWayOption> one_way;
-  opterr = 0;
-  int option;
-  // The leading ':' tells a missing value from an unknown option; options and files may mix.
-  while ((option = getopt_long(argc, argv, ":o:Hs:c:erx:z0h", kOptions, nullptr)) != -1) {
-    switch (option) {
-      case 'o':
-        request.output_folder = optarg;
-        output_folder_given = true;
-        break;
-      case 'H':
-        request.horizontal = true;
-        break;
-      case 's': {
-        const std::string kind = optarg;
-        if (kind == "none") {
-          request.separator = "";
-        } else if (kind == "space") {
-          request.separator = " ";
-        } else if (kind == "comma") {
-          request.separator = ",";
-        } else if (kind == "tab") {
-          request.separator = "\t";
-        } else {
-          return BadUsage("unknown separator " + Quoted(kind));
-        }
-        one_way.push_back({"-s", false});
-        break;
-      }
-      case 'c':
-        request.separator = optarg;
-        one_way.push_back({"-c", false});
-        break;
-      case 'e':
-        request.add_enter = true;
-        one_way.push_back({"-e", true});
-        break;
-      case 'r':
-        request.remove_blank = true;
-        one_way.push_back({"-r", true});
-        break;
-      case 'x':
-        pattern = weftline::ExtensionPattern(optarg);
-        break;
-      case '0':
-        list_end = '\0';
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
-        return 0;
-      case kVersion:
-        std::fputs(weftline::VersionText("weftline-join").c_str(), stdout);
-        return 0;
-      case kSkipLines: {
-        char* end = nullptr;
-        errno = 0;
-        const long lines = std::strtol(optarg, &end, 10);
-        if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 || lines > INT_MAX)
-          return BadUsage("--skip-lines needs a number of lines, not " + Quoted(optarg));
-        request.options.skip_lines = static_cast<int>(lines);
-        one_way.push_back({"--skip-lines", true});
-        break;
-      }
-      case kBanner:
-        request.options.banner = true;
-        if (optarg) request.options.banner_pattern = optarg;
-        one_way.push_back({"--banner", true});
-        break;
-      case kLineEnd: {
-        const std::string end = optarg;
-        if (end == "crlf") {
-          request.options.line_end = weftline::LineEnd::kCrLf;
-        } else if (end == "lf") {
-          request.options.line_end = weftline::LineEnd::kLf;
-        } else {
-          return BadUsage("unknown line end " + Quoted(end) + " (crlf or lf)");
-        }
-        break;
-      }
-      case kAlign:
-        request.options.align_columns = true;
-        one_way.push_back({"--align", false});
-        break;
-      case kQuote:
-        request.options.quote_fields = true;
-        one_way.push_back({"--quote", false});
-        break;
-      case 'z':
-        request.options.decompress = true;
-        break;
-      case kOutputName:
-        request.options.output_name = optarg;
-        break;
-      case kStdout:
-        to_stdout = true;
-        break;
-      case kFilesFrom:
-        files_from.emplace_back(optarg);
-        break;
-      case ':':
-        return BadUsage("option " + weftline::ShellQuoted(argv[optind - 1]) + " needs a value");
-      default:
-        return BadUsage("unknown option " +
-                        weftline::ShellQuoted(optopt > 0 && optopt < 256
-                                                  ? std::string("-") + char(optopt)
-                                                  : std::string(argv[optind - 1])));
-    }
-  }
-  if (to_stdout && output_folder_given)
-    return BadUsage("--stdout and -o exclude each other: give one of them");
-  WarnOtherDirection(one_way, request.horizontal);
-  std::vector<std::string> paths(argv + optind, argv + argc);
-  const bool stdin_is_file = std::find(paths.begin(), paths.end(), "-") != paths.end();
-  if (stdin_is_file && std::find(files_from.begin(), files_from.end(), "-") != files_from.end())
-    return BadUsage("standard input cannot be both a FILE and the --files-from list");
+  weftline::Arguments arguments;
+  if (const std::optional<int> status = weftline::ParseArguments(argc, argv, arguments))
+    return *status;
   weftline::CatchStopSignals();
-  // The output as it is before the run; the command itself refuses a folder that is missing
-  // and a name that is no plain file name.
-  const weftline::OutputFileIdentity output(
-      to_stdout ? std::string("/dev/stdout")
-                : weftline::RequestedOutputPath(request.output_folder, request.options)
-                      .value_or(std::string()));
-  const weftline::NamePattern folder_pattern(pattern, request.options.decompress);
-  weftline::CliWindow window(std::move(request));
+  const weftline::OutputIdentity output = OutputBeforeRun(arguments);
+  const weftline::NamePattern folder_pattern(arguments.pattern,
+                                             arguments.request.options.decompress);
+  weftline::CliWindow window(std::move(arguments.request));
   // Files are rows as typed; folders bring in their tree, as when dropped on the window's list.
   // Standard input and named pipes are rows of their own, read as streams.
   ArgumentRows rows(window, output);
   LinkNotes notes(window);
   std::vector<std::string> streams;
-  for (const std::string& path : paths) {
+  for (const std::string& path : arguments.paths) {
     if (window.StopRequested()) break;
     const ArgumentKind kind = path == "-" ? ArgumentKind::kNamedPipe : KindOf(path);
     if (kind == ArgumentKind::kNamedPipe) {
@@ -444,11 +143,11 @@ static int Run(int argc, char** argv) {
   // Every list, in the order given, after the FILE arguments. A list's line that names a named
   // pipe or a device is a row like any other, which the join refuses without opening it: only a
   // stream typed as an argument is waited for.
-  for (const std::string& list : files_from) {
+  for (const std::string& list : arguments.files_from) {
     if (window.StopRequested()) break;
     weftline::PathListLines lines;
     try {
-      lines = ReadPathList(list, list_end);
+      lines = ReadPathList(list, arguments.list_end);
     } catch (const weftline::PathListNotText& failure) {
       window.ShowNameAndReason(
           failure.path(),
@@ -466,7 +165,7 @@ static int Run(int argc, char** argv) {
         rows.Begin(path);
         weftline::DropPaths({path}, folder_pattern, rows, window, window, {}, &notes);
       } else {
-        rows.AppendListLine(path, lines.lines[i], folder);
+        window.AppendListLine(lines.lines[i], folder);
       }
     }
   }
@@ -474,13 +173,8 @@ static int Run(int argc, char** argv) {
   weftline::AcceptStreamInputs(std::move(streams));
   // Stopped while the folders were walked: nothing has been joined and nothing changed.
   if (window.StopRequested()) return 2;
-  if (!rows.refused.empty()) {
-    for (const std::string& path : rows.refused)
-      window.ShowNameAndReason(path, "input file is output file");
-    return 2;
-  }
   weftline::StartJoiningCommand command;
-  if (to_stdout) {
+  if (arguments.to_stdout) {
     command.WriteToStream(STDOUT_FILENO, "standard output");
     window.WriteToStream("standard output");
   }

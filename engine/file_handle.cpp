@@ -270,7 +270,8 @@ void OutputFolder::DeleteOutputQuiet() {
   delete_error_ = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-std::optional<UserText> OutputFolder::OverwriteProblem() const {
+std::optional<JoinRefusal> OutputFolder::OverwriteProblem() const {
+  using Reason = JoinRefusal::Reason;
   // Removed (or nothing there): whatever takes the name from now on is removed again when the
   // output is made.
   if (delete_error_ == 0) return std::nullopt;
@@ -279,29 +280,39 @@ std::optional<UserText> OutputFolder::OverwriteProblem() const {
   // A folder of that name is reported when the output is created, as it always was.
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   if (S_ISLNK(st.st_mode)) {
-    return UserText(
-        "The output file is a link that cannot be removed here, and a join never writes "
-        "through a link. Remove the link or choose another folder: ",
-        output_path_);
+    return JoinRefusal{
+        Reason::kOutputIsLink,
+        UserText("The output file is a link that cannot be removed here, and a join never writes "
+                 "through a link. Remove the link or choose another folder: ",
+                 output_path_),
+        output_path_};
   }
   if (!S_ISREG(st.st_mode)) {
-    return UserText(
-        "The output file is not a regular file and cannot be removed here. Remove it or "
-        "choose another folder: ",
-        output_path_);
+    return JoinRefusal{
+        Reason::kOutputNotRegular,
+        UserText("The output file is not a regular file and cannot be removed here. Remove it or "
+                 "choose another folder: ",
+                 output_path_),
+        output_path_};
   }
   if (IsOthersInStickyFolder(st)) {
-    return UserText(
-        "The output file belongs to another user and cannot be removed here. Choose another "
-        "folder: ",
-        output_path_);
+    return JoinRefusal{
+        Reason::kOutputIsAnotherUsers,
+        UserText(
+            "The output file belongs to another user and cannot be removed here. Choose another "
+            "folder: ",
+            output_path_),
+        output_path_};
   }
   if (st.st_nlink != 1) {
-    return UserText(
-        "The output file cannot be removed here and has another name (a hard link), and a "
-        "join never writes into a file that another name also reaches. Remove it or choose "
-        "another folder: ",
-        output_path_);
+    return JoinRefusal{
+        Reason::kOutputHasOtherNames,
+        UserText(
+            "The output file cannot be removed here and has another name (a hard link), and a "
+            "join never writes into a file that another name also reaches. Remove it or choose "
+            "another folder: ",
+            output_path_),
+        output_path_};
   }
   return std::nullopt;
 }
@@ -370,21 +381,12 @@ bool OutputFolder::OutputNameLeadsTo(const FileIdentity& id) const {
          FileIdentity::Of(st) == id;
 }
 
-bool OutputFolder::IsOutputName(const std::string& path) const {
-  struct stat own {};
-  // A link at the name is the output's place, not the file it leads to.
-  if (::fstatat(folder_.get(), name_.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
-    return FileIdentity::Of(own).IsReachedBy(path);
-  if (errno != ENOENT) return false;
-  // Nothing there yet: the output that will be made there is named by its folder and name.
-  const std::string entry = WithoutTrailingSeparators(path);
-  if (entry.size() != path.size()) return false;  // "joined.txt/" names a folder
-  const std::size_t slash = entry.rfind('/');
-  const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
-  const std::string folder =
-      slash == std::string::npos ? "." : entry.substr(0, std::max<std::size_t>(slash, 1));
-  const std::optional<FileIdentity> ours = FileIdentity::OfOpen(folder_.get());
-  return name == name_ && ours && FileIdentity::OfPath(folder) == ours;
+std::optional<FileIdentity> OutputFolder::AtOutputName(bool* free) const {
+  struct stat st {};
+  const bool there = ::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  *free = !there && errno == ENOENT;
+  if (!there) return std::nullopt;
+  return FileIdentity::Of(st);
 }
 
 }  // namespace weftline

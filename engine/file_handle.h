@@ -12,6 +12,7 @@
 
 #include "common/file_identity.h"
 #include "engine/mapped_vector.h"
+#include "host/host.h"
 #include "host/user_text.h"
 
 namespace weftline {
@@ -135,7 +136,7 @@ class OutputFolder {
   // anything else that is not a regular file (but a folder, which creating the output reports).
   // Nothing when the deletion removed the name or found nothing there, and when the name holds a
   // regular file with one name.
-  std::optional<UserText> OverwriteProblem() const;
+  std::optional<JoinRefusal> OverwriteProblem() const;
   // Creates the output file for writing. The name is normally free: the file is created anew,
   // exclusively, and whatever appears at the name meanwhile is removed and the creation tried
   // again, a few times. A file that cannot be removed is written over only when it is a
@@ -145,10 +146,13 @@ class OutputFolder {
   FileHandle CreateOutput() const;
   // True when the output's name, its links not followed, leads to the file `id`.
   bool OutputNameLeadsTo(const FileIdentity& id) const;
-  // True when `path` (its links followed) is what the output's name holds now, or that name
-  // itself, a link there never followed; when the name is free, true when `path` names that
-  // place, the output folder and the output's name. Never fails.
-  bool IsOutputName(const std::string& path) const;
+  // What the output's name holds now, its links not followed; nothing when it cannot be
+  // examined, and then `free` tells whether nothing is there. Never fails.
+  std::optional<FileIdentity> AtOutputName(bool* free) const;
+  // The folder held; nothing when the system cannot tell. Never fails.
+  std::optional<FileIdentity> Identity() const { return FileIdentity::OfOpen(folder_.get()); }
+  // The output's name in the folder.
+  const std::string& name() const { return name_; }
 
  private:
   // Opens the file at the output's name, which cannot be removed, to write over it: see

@@ -46,9 +46,9 @@ struct SideBySideLimits {
 // concern. A file that cannot be read while the lines are counted is left out. Once the rows
 // are being written, a file read again that cannot be read, gives fewer lines than counted, or
 // whose identity, size, modification or change time is no longer what the count saw (reported
-// as kChangedWhileJoined), ends the join, as does a failed write: the output then keeps the
-// whole rows written before, and the call returns false. A stop asked for while the lines are
-// counted ends the join with nothing written; one asked for while the rows are written ends it
+// as FailureKind::kChangedWhileJoined), ends the join, as does a failed write: the output then
+// keeps the whole rows written before, and the call returns false. A stop asked for while the lines
+// are counted ends the join with nothing written; one asked for while the rows are written ends it
 // with the rows written so far. The output is closed at the end. `tally`, when given, gets the
 // files set out to join, those that went into the rows and the rows written (its end is left to
 // the caller).

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/system_calls.h"
 
 namespace weftline {
@@ -41,14 +44,49 @@ void JoinOutput::Open(bool unicode) {
   writer_.emplace(std::move(file), line_end_, unicode);
 }
 
-bool JoinOutput::IsFile(const std::string& path) const {
-  if (in_memory()) return false;
-  // Not made yet: what is at its name now, never followed, or its place when nothing is.
-  if (folder_ && !writer_) return folder_->IsOutputName(path);
-  const std::optional<FileIdentity> file = FileIdentity::OfPath(path);
-  if (!file) return false;
-  if (writer_) return *file == id_;
-  return FileIdentity::OfOpen(fd_) == file;
+bool OutputIdentity::Is(const std::string& path) const {
+  if (file_) {
+    if (FileIdentity::OfPath(path) == file_) return true;
+    return own_name_ && FileIdentity::OfPath(path, false) == file_;
+  }
+  if (!folder_) return false;
+  // Nothing there yet: the output that will be made there is named by its folder and name.
+  const std::string entry = WithoutTrailingSeparators(path);
+  if (entry.size() != path.size()) return false;  // "joined.txt/" names a folder
+  const std::size_t slash = entry.rfind('/');
+  // The name first: most paths end in another one, and are told apart without a look.
+  if ((slash == std::string::npos ? std::string_view(entry)
+                                  : std::string_view(entry).substr(slash + 1)) != name_)
+    return false;
+  const std::string folder =
+      slash == std::string::npos ? "." : entry.substr(0, std::max<std::size_t>(slash, 1));
+  return FileIdentity::OfPath(folder) == folder_;
+}
+
+OutputIdentity JoinOutput::Identity() const {
+  OutputIdentity identity;
+  if (in_memory()) return identity;
+  if (!folder_) {
+    // A stream is the output where what is written to it could be read back; a terminal or a
+    // device such as /dev/null may be read and written at once.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
+      identity.file_ = FileIdentity::Of(st);
+    return identity;
+  }
+  if (writer_) {
+    identity.file_ = id_;
+    return identity;
+  }
+  // Not made yet: a link at the name is the output's place, not the file it leads to.
+  bool free = false;
+  identity.file_ = folder_->AtOutputName(&free);
+  identity.own_name_ = true;
+  if (free) {
+    identity.folder_ = folder_->Identity();
+    identity.name_ = folder_->name();
+  }
+  return identity;
 }
 
 void JoinOutput::KeepRow(std::string_view text,

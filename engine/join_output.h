@@ -25,6 +25,32 @@ struct KeptRow {
   bool operator==(const KeptRow&) const = default;
 };
 
+// What a join's output is at one moment, to tell whether a path leads to it: the one answer to
+// "is this path the output?" for the check of a request, both joins and the command line.
+// JoinOutput::Identity makes it.
+class OutputIdentity {
+ public:
+  // Nothing is the output.
+  OutputIdentity() = default;
+
+  // True when `path` (its links followed) is the output; when a link or other file is at the
+  // output's name before the output is made, also when `path`'s own last name is that file: the
+  // link is the output's place, never the file it leads to. When nothing is at the name yet,
+  // true when `path` names that place, the output folder and the output's name. Never fails.
+  bool Is(const std::string& path) const;
+  // True when the file open as `file` is the output.
+  bool Is(const FileIdentity& file) const { return file_ && *file_ == file; }
+
+ private:
+  friend class JoinOutput;
+
+  std::optional<FileIdentity> file_;
+  bool own_name_ = false;  // a path's own last name counts too
+  // When nothing is at the output's name: the output folder and the name.
+  std::optional<FileIdentity> folder_;
+  std::string name_;
+};
+
 // The output of a join: a file in the held output folder, standard output, or rows kept in
 // memory for a preview. It is opened by the first write and kept open to the end of the run:
 // every later file is written through the same descriptor, so nothing done to its name
@@ -55,7 +81,7 @@ class JoinOutput {
   void DeleteOldOutputQuiet() {
     if (folder_) folder_->DeleteOutputQuiet();
   }
-  std::optional<UserText> OverwriteProblem() const {
+  std::optional<JoinRefusal> OverwriteProblem() const {
     return folder_ ? folder_->OverwriteProblem() : std::nullopt;
   }
   bool is_open() const { return writer_.has_value() || open_in_memory_; }
@@ -66,10 +92,13 @@ class JoinOutput {
   LineWriter& writer() { return *writer_; }
   // The open file's identity.
   const FileIdentity& id() const { return id_; }
-  // True when the file at `path` (links followed) is the output: the open file, or before it
-  // is made, what is at its name (a link there not followed) or, when nothing is, its place.
-  // Never fails.
-  bool IsFile(const std::string& path) const;
+  // What the output is now, for every "is this the output?": the open file; before it is made,
+  // what is at its name (a link there not followed) or, when nothing is, its place; the file or
+  // pipe open at a stream's descriptor. Nothing is the output of rows kept in memory, nor a
+  // terminal or other device a stream writes to. Never fails.
+  OutputIdentity Identity() const;
+  // Identity().Is(path).
+  bool IsFile(const std::string& path) const { return Identity().Is(path); }
   // True when rows are kept in memory rather than written.
   bool in_memory() const { return fd_ < 0 && !folder_; }
   LineEnd line_end() const { return line_end_; }

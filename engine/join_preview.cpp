@@ -13,40 +13,47 @@ namespace weftline {
 namespace {
 
 // The window as the preview's join sees it: the rows, options and yields are the window's,
-// while what the join would show stays here, its failures kept as "PATH: REASON" lines.
+// while what the join would show stays here, its failures kept as they are.
 class QuietWindow : public QuietJoinWindow {
  public:
-  QuietWindow(JoinControls& window, std::vector<std::string>& problems)
+  QuietWindow(JoinControls& window, std::vector<FailureParts>& problems)
       : QuietJoinWindow(window), problems_(problems) {}
 
-  void ShowFailure(std::string_view, std::string_view path, std::string_view reason) override {
-    problems_.push_back(path.empty() ? std::string(reason)
-                                     : std::string(path) + ": " + std::string(reason));
+  void ShowFailure(std::string_view, const FailureParts& failure) override {
+    problems_.push_back(failure);
   }
 
  private:
-  std::vector<std::string>& problems_;
+  std::vector<FailureParts>& problems_;
 };
 
 }  // namespace
 
 JoinPreview PreviewJoin(JoinControls& window, int max_rows) {
   JoinPreview preview;
-  preview.encoding = "the files' own bytes";
   QuietWindow quiet(window, preview.problems);
   ErrorTrap trap(quiet, procedure::kPushButton8Click);
   CheckedRequest request;
-  const std::optional<JoinRefusal> refusal = CheckJoinRequest(
-      quiet, quiet, trap, JoinTarget::kMemory, request, [&](const CheckedRequest& checked) {
-        // A missing output folder is no reason here: the preview writes nothing there.
-        return RequestedOutputPath(quiet.OutputFolderText(), checked.options);
-      });
+  // The output that a join into the window's folder would write, held only to compare the rows
+  // with; nothing is written there.
+  std::optional<JoinOutput> folder_output;
+  preview.refusal = CheckJoinRequest(quiet, quiet, trap, JoinTarget::kMemory, request,
+                                     [&](const CheckedRequest& checked) -> const JoinOutput* {
+                                       // A missing output folder is no reason here: the preview
+                                       // writes nothing there.
+                                       const std::optional<std::string> path = RequestedOutputPath(
+                                           quiet.OutputFolderText(), checked.options);
+                                       if (!path) return nullptr;
+                                       try {
+                                         return &folder_output.emplace(*path);
+                                       } catch (...) {
+                                         return nullptr;
+                                       }
+                                     });
+  folder_output.reset();
   const JoinOptions& options = request.options;
-  preview.line_end = options.line_end == LineEnd::kLf ? "LF" : "CR LF";
-  if (refusal) {
-    preview.refusal = refusal->message.text();
-    return preview;
-  }
+  preview.line_end = options.line_end;
+  if (preview.refusal) return preview;
 
   Pacer pacer(quiet);
   JoinOutput output =
@@ -57,7 +64,7 @@ JoinPreview PreviewJoin(JoinControls& window, int max_rows) {
   } else {
     trap.At(146);
     JoinFilesHorizontal(output, quiet, trap, pacer, options);
-    if (output.unicode()) preview.encoding = "UTF-16 LE";
+    preview.unicode = output.unicode();
   }
   preview.rows = output.rows();
   preview.more = output.Full();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,21 +9,22 @@
 
 namespace weftline {
 
-// The start of what Start Joining would write, made without writing anything.
+// The start of what Start Joining would write, made without writing anything. The window words
+// it.
 struct JoinPreview {
   // The first rows of the output, decoded to UTF-8, each without its line end, with where
   // the separators stand in it.
   std::vector<KeptRow> rows;
   // True when the join would write more rows than `rows` holds.
   bool more = false;
-  // How the output would be encoded: "UTF-16 LE" or "the files' own bytes".
-  std::string encoding;
-  // The line end every row would end with: "CR LF" or "LF".
-  std::string line_end;
-  // One line per file that could not be read ("PATH: REASON"); the preview left it out.
-  std::vector<std::string> problems;
-  // Set instead of rows when the join would refuse to run (the refusal's message).
-  std::string refusal;
+  // True when the output would be written in UTF-16 little-endian; else in the files' own bytes.
+  bool unicode = false;
+  // The line end every row would end with.
+  LineEnd line_end = LineEnd::kCrLf;
+  // The failure of each file that could not be read; the preview left it out.
+  std::vector<FailureParts> problems;
+  // Set instead of rows when the join would refuse to run.
+  std::optional<JoinRefusal> refusal;
 };
 
 // Runs the join that `window` asks for (its rows, direction, separator, check boxes and

@@ -1,6 +1,10 @@
 #include "engine/start_joining.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "common/paths.h"
@@ -16,23 +20,46 @@ UserText RowIsOutputMessage(int row, std::string_view text) {
   return UserText("Row " + std::to_string(row) + " is the output file itself: ", text);
 }
 
-const char* QuotingSeparatorProblem(JoinRequest& request, const JoinOptions& options) {
-  if (!options.quote_fields) return nullptr;
+std::optional<JoinRefusal> QuotingSeparatorProblem(JoinRequest& request,
+                                                   const JoinOptions& options) {
+  using Reason = JoinRefusal::Reason;
+  if (!options.quote_fields) return std::nullopt;
   const std::optional<std::string> separator = request.SelectedSeparator();
-  if (!separator || separator->empty()) return kQuotingNeedsSeparatorMessage;
-  return SeparatorDefeatsQuoting(*separator) ? kQuotingNeedsPlainSeparatorMessage : nullptr;
+  if (!separator || separator->empty())
+    return JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+  if (!SeparatorDefeatsQuoting(*separator)) return std::nullopt;
+  return JoinRefusal{Reason::kQuotingNeedsPlainSeparator, kQuotingNeedsPlainSeparatorMessage};
 }
+
+namespace {
+
+// Why `folder_text` names no output folder: the system's error, ENOTDIR for something there
+// that is no folder; none when it is one. An empty text gives ENOENT.
+std::error_code FolderProblem(const std::string& folder_text) {
+  struct stat st {};
+  if (folder_text.empty()) return {ENOENT, std::system_category()};
+  if (::stat(folder_text.c_str(), &st) != 0) return {errno, std::system_category()};
+  if (!S_ISDIR(st.st_mode)) return {ENOTDIR, std::system_category()};
+  return {};
+}
+
+}  // namespace
 
 std::optional<JoinRefusal> CheckJoinRequest(
     JoinRequest& request, EventPump& pump, ErrorTrap& trap, JoinTarget target,
     CheckedRequest& checked,
-    const std::function<std::optional<std::string>(const CheckedRequest&)>& output_to_compare) {
+    const std::function<const JoinOutput*(const CheckedRequest&)>& output_to_compare) {
   using Reason = JoinRefusal::Reason;
   if (trap.Test(104, [&] { return request.RowCount() == 0; }))
     return JoinRefusal{Reason::kNoFiles, kNoFilesMessage};
-  if (target == JoinTarget::kFolder &&
-      trap.Test(110, [&] { return !FolderExists(request.OutputFolderText()); }))
-    return JoinRefusal{Reason::kNoFolder, kFolderMissingMessage};
+  std::string folder_text;
+  std::error_code folder_problem;
+  if (target == JoinTarget::kFolder && trap.Test(110, [&] {
+        folder_text = request.OutputFolderText();
+        folder_problem = FolderProblem(folder_text);
+        return static_cast<bool>(folder_problem);
+      }))
+    return JoinRefusal{Reason::kNoFolder, kFolderMissingMessage, folder_text, folder_problem};
   // Read once for the whole run; a run that would join nothing must not delete the old result.
   if (trap.Test(160, [&] {
         checked.direction = request.IsVerticalSelected()     ? JoinDirection::kVertical
@@ -48,21 +75,26 @@ std::optional<JoinRefusal> CheckJoinRequest(
         return name_problem.has_value();
       }))
     return JoinRefusal{Reason::kOutputName, name_problem.value_or("")};
-  const char* quoting_problem = nullptr;
+  std::optional<JoinRefusal> quoting_problem;
   if (trap.Test(182, [&] {
         if (checked.direction == JoinDirection::kHorizontal)
           quoting_problem = QuotingSeparatorProblem(request, checked.options);
-        return quoting_problem != nullptr;
+        return quoting_problem.has_value();
       }))
-    return JoinRefusal{Reason::kQuotingNeedsSeparator, quoting_problem ? quoting_problem : ""};
-  // Deleting the old result would delete a row that names it, whatever its spelling.
-  const std::optional<std::string> output = output_to_compare(checked);
-  if (!output || target == JoinTarget::kStream) return std::nullopt;
+    return quoting_problem
+               ? quoting_problem
+               : JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+  // Deleting the old result would delete a row that names it, whatever its spelling, and
+  // reading the output while it is written would grow it without end.
+  const JoinOutput* output = output_to_compare(checked);
+  if (!output) return std::nullopt;
   std::optional<JoinRefusal> refusal;
   trap.Run(164, [&] {
     Pacer pacer(pump);
-    if (const int row = FindRowThatIsOutput(request, *output, pacer); row > 0)
-      refusal = JoinRefusal{Reason::kRowIsOutput, RowIsOutputMessage(row, request.RowText(row))};
+    std::vector<JoinRefusal::Row> rows = FindRowsThatAreOutput(request, output->Identity(), pacer);
+    if (rows.empty()) return;
+    refusal = JoinRefusal{Reason::kRowIsOutput, RowIsOutputMessage(rows[0].row, rows[0].path)};
+    refusal->rows = std::move(rows);
   });
   return refusal;
 }
@@ -90,23 +122,15 @@ std::optional<std::string> RequestedOutputPath(std::string_view folder_text,
   return OutputPathFor(folder_text, options.output_name);
 }
 
-// A link at the output's name is removed and replaced by the join, never followed: the file it
-// leads to is an input like any other.
-OutputFileIdentity::OutputFileIdentity(const std::string& output_path)
-    : at_name_(FileIdentity::OfPath(output_path, false)) {}
-
-bool OutputFileIdentity::IsOutput(const std::string& path) const {
-  return at_name_ && at_name_->IsReachedBy(path);
-}
-
-int FindRowThatIsOutput(JoinRequest& rows, const std::string& output_path, Pacer& pacer) {
-  const OutputFileIdentity output(output_path);
-  if (!output.exists()) return 0;
+std::vector<JoinRefusal::Row> FindRowsThatAreOutput(JoinRequest& rows, const OutputIdentity& output,
+                                                    Pacer& pacer) {
+  std::vector<JoinRefusal::Row> found;
   for (int i = 1; i <= rows.RowCount(); ++i) {
-    if (output.IsOutput(rows.RowText(i))) return i;
+    std::string path = rows.RowText(i);
+    if (output.Is(path)) found.push_back({i, std::move(path)});
     if (pacer.DueInLoop()) pacer.Yield();
   }
-  return 0;
+  return found;
 }
 
 namespace {
@@ -129,11 +153,11 @@ class JoinRun {
   }
 
   // Shows the hourglass, opens and locks the output folder (a stream needs neither) and
-  // yields. Returns the output file that the rows are to be compared with; nothing when the
-  // run goes no further or writes to a stream.
-  std::optional<std::string> Prepare();
-  // The request is refused for `message`, told when the run ends.
-  void Refuse(UserText message) { refusal_ = std::move(message); }
+  // yields. Returns the output that the rows are to be compared with; nothing when the run goes
+  // no further.
+  const JoinOutput* Prepare();
+  // The request is refused for `refusal`, told when the run ends.
+  void Refuse(JoinRefusal refusal) { refusal_ = std::move(refusal); }
   // Deletes the old result and joins the files, unless refused or stopped meanwhile.
   void Join();
   // Closes the output, rests the progress bar and tells how the run ended.
@@ -153,7 +177,7 @@ class JoinRun {
   const std::string& stream_name_;
   std::string output_path_;
   std::optional<JoinOutput> output_;
-  std::optional<UserText> refusal_;
+  std::optional<JoinRefusal> refusal_;
   bool output_written_ = true;
   bool stopped_ = false;
   JoinTally tally_;
@@ -161,7 +185,7 @@ class JoinRun {
   Pacer pacer_;
 };
 
-std::optional<std::string> JoinRun::Prepare() {
+const JoinOutput* JoinRun::Prepare() {
   trap_.Run(116, [&] { window_.SetBusyPointer(true); });
   std::string folder_text;
   trap_.Run(118, [&] {
@@ -176,15 +200,17 @@ std::optional<std::string> JoinRun::Prepare() {
     output_written_ = trap_.Run(168, [&] {
       output_.emplace(output_path_, request_.options.line_end);
       if (!output_->TryLock())
-        refusal_ = UserText("Another join is writing into ", folder_text,
-                            ". Try again when it has finished.");
+        refusal_ = JoinRefusal{JoinRefusal::Reason::kFolderLocked,
+                               UserText("Another join is writing into ", folder_text,
+                                        ". Try again when it has finished."),
+                               folder_text};
     });
   }
   trap_.Run(120, [&] { window_.DoEvents(); });
   // A stop before the old result is deleted leaves everything on disk as it was.
   stopped_ = window_.StopRequested();
-  if (!output_ || !output_->in_folder() || !going_on()) return std::nullopt;
-  return output_path_;
+  if (!output_ || !going_on()) return nullptr;
+  return &*output_;
 }
 
 bool JoinRun::DeleteOldOutput() {
@@ -196,7 +222,7 @@ bool JoinRun::DeleteOldOutput() {
   // another name also reaches, would have the join write into some other file.
   if (!stopped_) {
     trap_.Run(172, [&] {
-      if (std::optional<UserText> problem = output_->OverwriteProblem()) refusal_ = *problem;
+      if (std::optional<JoinRefusal> problem = output_->OverwriteProblem()) refusal_ = *problem;
     });
   }
   return going_on();
@@ -235,9 +261,9 @@ JoinOutcome JoinRun::End() {
   running_.reset();
   trap_.Run(150, [&] { window_.SetBusyPointer(false); });
   trap_.Run(152, [&] { window_.SetProgressValue(0); });
-  trap_.Run(154, [&] { window_.SetProgressText(kProgressRestingText); });
+  trap_.Run(154, [&] { window_.SetProgressResting(); });
   if (refusal_) {
-    trap_.Run(166, [&] { window_.ShowMessage(*refusal_); });
+    trap_.Run(166, [&] { window_.ShowRefusal(*refusal_); });
     return JoinOutcome::kRefused;
   }
   // What the output now holds is told before the closing message.
@@ -257,23 +283,31 @@ JoinOutcome JoinRun::End() {
 
 // Shows the refusal of a request that never began to run, under the statement that shows it.
 void ShowRefusal(JoinWindow& window, ErrorTrap& trap, const JoinRefusal& refusal) {
+  using Reason = JoinRefusal::Reason;
+  const auto show = [&] { window.ShowRefusal(refusal); };
   switch (refusal.reason) {
-    case JoinRefusal::Reason::kNoFiles:
-      trap.Run(106, [&] { window.ShowMessage(refusal.message); });
+    case Reason::kNoFiles:
+      trap.Run(106, show);
       break;
-    case JoinRefusal::Reason::kNoFolder:
-      trap.Run(112, [&] { window.ShowFolderMissing(window.OutputFolderText()); });
+    case Reason::kNoFolder:
+      trap.Run(112, show);
       break;
-    case JoinRefusal::Reason::kNoDirection:
-      trap.Run(162, [&] { window.ShowMessage(refusal.message); });
+    case Reason::kNoDirection:
+      trap.Run(162, show);
       break;
-    case JoinRefusal::Reason::kOutputName:
-      trap.Run(178, [&] { window.ShowMessage(refusal.message); });
+    case Reason::kOutputName:
+      trap.Run(178, show);
       break;
-    case JoinRefusal::Reason::kQuotingNeedsSeparator:
-      trap.Run(184, [&] { window.ShowMessage(refusal.message); });
+    case Reason::kQuotingNeedsSeparator:
+    case Reason::kQuotingNeedsPlainSeparator:
+      trap.Run(184, show);
       break;
-    case JoinRefusal::Reason::kRowIsOutput:
+    case Reason::kRowIsOutput:
+    case Reason::kFolderLocked:
+    case Reason::kOutputIsLink:
+    case Reason::kOutputNotRegular:
+    case Reason::kOutputIsAnotherUsers:
+    case Reason::kOutputHasOtherNames:
       // Made only once the run has begun, which tells it as it ends.
       break;
   }
@@ -301,7 +335,7 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   if (!run) {
     ShowRefusal(window, trap, *refusal);
   } else {
-    if (refusal) run->Refuse(refusal->message);
+    if (refusal) run->Refuse(*refusal);
     run->Join();
     outcome = run->End();
     run.reset();

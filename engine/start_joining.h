@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_handle.h"
+#include "engine/join_output.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
 #include "host/host.h"
@@ -31,23 +33,9 @@ enum class JoinDirection { kNone, kVertical, kHorizontal };
 // Where the join of a request writes, as far as its checks are concerned.
 enum class JoinTarget {
   kFolder,  // a file in the output folder, which must exist
-  kStream,  // an open stream: no folder is needed, and no row can be the output
+  kStream,  // an open stream: no folder is needed
   kMemory,  // memory (a preview): no folder is needed, but the rows are compared with the
             // output file of a folder that exists, as the join into it would compare them
-};
-
-// Why a join request is refused before anything changes, and the message that says so.
-struct JoinRefusal {
-  enum class Reason {
-    kNoFiles,
-    kNoFolder,
-    kNoDirection,
-    kOutputName,
-    kQuotingNeedsSeparator,
-    kRowIsOutput
-  };
-  Reason reason;
-  UserText message;
 };
 
 // What a request that passed its checks asks for, read once for the whole run.
@@ -60,24 +48,24 @@ struct CheckedRequest {
 // the order the run makes them, each under its statement of `trap`: no rows (104), no output
 // folder (110; for kFolder only), no direction (160), an output name that is no plain file
 // name (176), a horizontal join that quotes fields without a separator or with one that holds
-// a double quote, CR or LF (182), and a row that
-// is the output file (164). The rows are compared with the file that
-// `output_to_compare` names, asked for once the others have passed: a run prepares its output
-// there and gives nothing when it goes no further, and then no row is compared. A failed test
-// is reported and refuses as the test's branch does; a failed comparison refuses nothing. Only
-// checks: the rows, the check boxes and the separator are read again when the join reads them.
-// Yields through `pump` while it compares the rows. `checked` receives the direction and the
-// options.
+// a double quote, CR or LF (182), and rows that are the output file (164), every one of them
+// named. The rows are compared with the output that `output_to_compare` gives, asked for once
+// the others have passed: a run prepares its output and gives nothing when it goes no further,
+// and then no row is compared. A failed test is reported and refuses as the test's branch does;
+// a failed comparison refuses nothing. Only checks: the rows, the check boxes and the separator
+// are read again when the join reads them. Yields through `pump` while it compares the rows.
+// `checked` receives the direction and the options.
 std::optional<JoinRefusal> CheckJoinRequest(
     JoinRequest& request, EventPump& pump, ErrorTrap& trap, JoinTarget target,
     CheckedRequest& checked,
-    const std::function<std::optional<std::string>(const CheckedRequest&)>& output_to_compare);
+    const std::function<const JoinOutput*(const CheckedRequest&)>& output_to_compare);
 
 // Why a horizontal join with `options` cannot quote its fields with the window's separator:
-// kQuotingNeedsSeparatorMessage for None or an empty custom text,
-// kQuotingNeedsPlainSeparatorMessage for one that holds a double quote, CR or LF; nothing when
-// it can, or when `options` do not quote.
-const char* QuotingSeparatorProblem(JoinRequest& request, const JoinOptions& options);
+// kQuotingNeedsSeparator (kQuotingNeedsSeparatorMessage) for None or an empty custom text,
+// kQuotingNeedsPlainSeparator (kQuotingNeedsPlainSeparatorMessage) for one that holds a double
+// quote, CR or LF; nothing when it can, or when `options` do not quote.
+std::optional<JoinRefusal> QuotingSeparatorProblem(JoinRequest& request,
+                                                   const JoinOptions& options);
 
 // How a run of the Start Joining command ended.
 enum class JoinOutcome {
@@ -134,26 +122,9 @@ std::string OutputPathFor(std::string_view folder_text,
 std::optional<std::string> RequestedOutputPath(std::string_view folder_text,
                                                const JoinOptions& options);
 
-// What is at the output file's name now, known by device and inode so that a link, "..", or a
-// doubled separator all lead to it. A link at that name is itself the output, never the file
-// it leads to: the join removes it and writes a file in its place. When nothing is there,
-// nothing is the output.
-class OutputFileIdentity {
- public:
-  explicit OutputFileIdentity(const std::string& output_path);
-
-  // True when something was at the output's name when this was made.
-  bool exists() const { return at_name_.has_value(); }
-  // True when `path` (links followed), or `path`'s own last name, is what was at the output's
-  // name. Never fails.
-  bool IsOutput(const std::string& path) const;
-
- private:
-  std::optional<FileIdentity> at_name_;
-};
-
-// The first row, counted from 1, that names the existing output file; 0 when none does. Rows
+// Every row, counted from 1, that names the output as `output` tells it, in their order. Rows
 // added meanwhile are checked too; yields through `pacer` while it checks.
-int FindRowThatIsOutput(JoinRequest& rows, const std::string& output_path, Pacer& pacer);
+std::vector<JoinRefusal::Row> FindRowsThatAreOutput(JoinRequest& rows, const OutputIdentity& output,
+                                                    Pacer& pacer);
 
 }  // namespace weftline

@@ -182,7 +182,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
     // A file cut short, grown or replaced while it was read gave lines that are not the file.
     if (opened_ &&
         (FileVersion::Of(in_->Status()) != *opened_ || FileIdentity::OfPath(input_) != opened_->id))
-      throw Failure(kChangedWhileJoined);
+      throw Failure(FailureKind::kChangedWhileJoined);
     in_.reset();
     // The output stays open for the next file; the run closes it.
     trap_.At(120);
@@ -211,7 +211,7 @@ void FileAppend::OpenInput() {
   // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
   in_.emplace(LineReader::Open(input_, LineCut::kDecoded, kFileBufferSize, 0, options_.decompress));
   // Reading the file being written would grow it without end.
-  if (in_->id() == output_.id()) throw Failure("The file to join is the output file");
+  if (output_.Identity().Is(in_->id())) throw Failure(FailureKind::kInputIsOutput);
   // A stream changes as it is read; a file in place must not.
   if (const struct stat st = in_->Status(); S_ISREG(st.st_mode)) opened_ = FileVersion::Of(st);
   can_pass_ = !remove_blank_ && !output_.in_memory() && output_.line_end() == LineEnd::kCrLf &&
@@ -355,7 +355,7 @@ bool FileAppend::Fail(bool& in_output) {
       });
     } catch (...) {
       if (concern_ == Concern::kOutput) {
-        trap_.ReportCurrentFailure(output_.path());
+        trap_.ReportOutputFailure(output_.path());
         return false;
       }
       // The input failed again: what it still held is lost with it.
@@ -367,10 +367,11 @@ bool FileAppend::Fail(bool& in_output) {
   } catch (...) {
     // An output that cannot tell where it stands is reported as failed already.
   }
-  const std::string none;
-  trap_.ReportCurrentFailure(failed == Concern::kInput    ? input_
-                             : failed == Concern::kOutput ? output_.path()
-                                                          : none);
+  if (failed == Concern::kOutput) {
+    trap_.ReportOutputFailure(output_.path());
+  } else {
+    trap_.ReportCurrentFailure(failed == Concern::kInput ? input_ : std::string());
+  }
   return failed != Concern::kOutput;
 }
 
@@ -417,7 +418,7 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     trap.Run(130, [&] { path = window.RowText(i); });
     trap.Run(132, [&] { ShowFileShare(window, i); });
     trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
-    output_written = trap.Run(136, [&] {
+    output_written = trap.RunOnOutput(136, output.path(), [&] {
       // A stream may keep the join waiting, for ever when its writer never ends it: the files
       // joined before it go to disk first, so that even a kill leaves them whole.
       const bool stream = IsStreamInput(path);
@@ -449,7 +450,7 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     if (in_output) ++counted.files_in;
   }
   if (output_written) {
-    output_written = trap.Run(170, [&] {
+    output_written = trap.RunOnOutput(170, output.path(), [&] {
       if (FlushUnlessStopped(output)) output.Close();
     });
   }

@@ -29,27 +29,36 @@ FailureParts CurrentFailure(std::string_view path) {
   try {
     throw;
   } catch (const Failure& failure) {
-    if (!failure.path().empty()) return {failure.reason(), failure.path()};
-    return {failure.reason(), std::string(path)};
+    return {failure.kind(), failure.error(), failure.reason(),
+            failure.path().empty() ? std::string(path) : failure.path()};
   } catch (const std::bad_alloc&) {
-    return {"Out of memory", std::string(path)};
+    return {FailureKind::kOther, {}, "Out of memory", std::string(path)};
   } catch (const std::exception& e) {
-    return {e.what(), std::string(path)};
+    return {FailureKind::kOther, {}, e.what(), std::string(path)};
   } catch (...) {
-    return {"Unknown failure", std::string(path)};
+    return {FailureKind::kOther, {}, "Unknown failure", std::string(path)};
   }
 }
 
 std::string DescribeCurrentFailure() { return CurrentFailure().Description(); }
 
-void ErrorTrap::Report(std::string_view description) { Show({std::string(description), {}}); }
+void ErrorTrap::Report(std::string_view description) {
+  FailureParts failure;
+  failure.reason = description;
+  Show(failure);
+}
 
 void ErrorTrap::ReportCurrentFailure(std::string_view path) { Show(CurrentFailure(path)); }
 
+void ErrorTrap::ReportOutputFailure(std::string_view output_path) {
+  FailureParts failure = CurrentFailure(output_path);
+  failure.of_output = true;
+  Show(failure);
+}
+
 void ErrorTrap::Show(const FailureParts& failure) {
   ++reports_;
-  sink_.ShowFailure(ComposeErrorReport(failure.Description(), procedure_id_, line_), failure.path,
-                    failure.reason);
+  sink_.ShowFailure(ComposeErrorReport(failure.Description(), procedure_id_, line_), failure);
 }
 
 }  // namespace weftline

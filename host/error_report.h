@@ -29,15 +29,6 @@ inline constexpr char kGetSubDirectories2016[] =
 std::string ComposeErrorReport(std::string_view description, std::string_view procedure_id,
                                int line);
 
-// What is known of the failure being handled: its reason and the file it concerns.
-struct FailureParts {
-  std::string reason;
-  std::string path;  // empty when the failure names no file
-
-  // The report's description: the reason, then ": " and the path when there is one.
-  std::string Description() const;
-};
-
 // The parts of the failure being handled; a failure that names no file is taken to concern
 // `path` (which may be empty too).
 FailureParts CurrentFailure(std::string_view path = {});
@@ -70,6 +61,20 @@ class ErrorTrap {
     }
   }
 
+  // Runs statement `line` as Run does, a statement that writes the join's output
+  // `output_path`: its failures are the output's (ReportOutputFailure).
+  template <class Statement>
+  bool RunOnOutput(int line, std::string_view output_path, Statement&& statement) {
+    line_ = line;
+    try {
+      statement();
+      return true;
+    } catch (...) {
+      ReportOutputFailure(output_path);
+      return false;
+    }
+  }
+
   // Tests the condition of statement `line`. A failed test is reported and counts as true, so
   // the statement's first branch runs.
   template <class Condition>
@@ -91,6 +96,9 @@ class ErrorTrap {
   // Reports the failure being handled under the current line; one that names no file is
   // reported as concerning `path` (when given).
   void ReportCurrentFailure(std::string_view path = {});
+  // Reports the failure being handled, a failure of the join's output `output_path`, under the
+  // current line; one that names no file is reported as concerning the output.
+  void ReportOutputFailure(std::string_view output_path);
 
   // How many reports this trap has shown.
   int reports() const { return reports_; }

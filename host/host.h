@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "host/join_options.h"
 #include "host/user_text.h"
 
@@ -55,15 +56,27 @@ class RunningWork {
   EventPump& pump_;
 };
 
+// What is known of a failure that a trap reports, for a front that words failures its own way.
+struct FailureParts {
+  FailureKind kind = FailureKind::kOther;
+  std::error_code error;  // the system's error when a system call failed
+  std::string reason;     // the window's wording
+  std::string path;       // empty when the failure names no file
+  // The failure concerns a join's output, whose report ends the run, rather than one of the
+  // files it joins.
+  bool of_output = false;
+
+  // The report's description: the reason, then ": " and the path when there is one.
+  std::string Description() const;
+};
+
 // Shows the failures that error traps report.
 class ErrorReportSink {
  public:
   virtual ~ErrorReportSink() = default;
   // Shows one failure: `report` is its composed report ("Application Error", warning icon,
-  // OK, in a window), `path` (empty when none) and `reason` its parts, for a front that words
-  // failures its own way. Returns when the user has seen it.
-  virtual void ShowFailure(std::string_view report, std::string_view path,
-                           std::string_view reason) = 0;
+  // OK, in a window), `failure` its parts. Returns when the user has seen it.
+  virtual void ShowFailure(std::string_view report, const FailureParts& failure) = 0;
 };
 
 // Receives rows appended to the file list.
@@ -150,6 +163,8 @@ class JoinProgress {
   // The progress bar's value in percent and its text.
   virtual void SetProgressValue(double percent) = 0;
   virtual void SetProgressText(const UserText& text) = 0;
+  // Puts the progress bar's text back to rest, as no join runs: kProgressRestingText.
+  virtual void SetProgressResting() { SetProgressText(kProgressRestingText); }
   // The hourglass pointer (busy) or the default pointer.
   virtual void SetBusyPointer(bool busy) = 0;
 };
@@ -161,16 +176,49 @@ class JoinControls : public JoinRequest,
                      public EventPump,
                      public ErrorReportSink {};
 
+// Why a join is refused before anything changes. The message is the window's wording; a front
+// that words refusals its own way reads the reason and the parts it names.
+struct JoinRefusal {
+  enum class Reason {
+    kNoFiles,                     // the list is empty
+    kNoFolder,                    // the output folder is missing or no folder (`error` says why)
+    kNoDirection,                 // no join direction is selected
+    kOutputName,                  // the output name is no plain file name
+    kQuotingNeedsSeparator,       // quoting fields without a separator
+    kQuotingNeedsPlainSeparator,  // quoting with a separator holding a double quote, CR or LF
+    kRowIsOutput,                 // rows that are the output file itself (`rows`)
+    kFolderLocked,                // another join is writing into the output folder (`path`)
+    kOutputIsLink,                // at the output's name, and none of these can be removed there:
+    kOutputNotRegular,            //   a link, something that is not a regular file,
+    kOutputIsAnotherUsers,        //   another user's file in a sticky folder,
+    kOutputHasOtherNames,         //   a file that another name also reaches (`path`: the output)
+  };
+  // A row of the list, counted from 1, and the path it names.
+  struct Row {
+    int row = 0;
+    std::string path;
+    bool operator==(const Row&) const = default;
+  };
+
+  Reason reason;
+  UserText message;
+  // The folder as typed (kNoFolder, kFolderLocked) or the output file (the output's reasons).
+  std::string path = {};
+  // Why the folder cannot be used (kNoFolder): the system's error, ENOTDIR for something that is
+  // no folder; none when no folder was given.
+  std::error_code error = {};
+  // Every row that is the output, in their order (kRowIsOutput); the message names the first.
+  std::vector<Row> rows = {};
+};
+
 // The Start Joining command's word to the user.
 class JoinMessages {
  public:
   virtual ~JoinMessages() = default;
   // A modal message with an OK button, no icon and the application title.
   virtual void ShowMessage(const UserText& text) = 0;
-  // Tells that the output folder `folder_text` (as typed, maybe empty) does not exist.
-  virtual void ShowFolderMissing(std::string_view /*folder_text*/) {
-    ShowMessage(kFolderMissingMessage);
-  }
+  // Tells why the join is refused: by default its message, as a message.
+  virtual void ShowRefusal(const JoinRefusal& refusal) { ShowMessage(refusal.message); }
   // Tells that the join wrote its whole result: by default kDoneMessage as a message.
   virtual void ShowDone() { ShowMessage(kDoneMessage); }
   // Told once when a run that went on to join ends: after the report that ended it, before its

@@ -32,7 +32,7 @@ class QuietJoinWindow : public JoinControls {
   void SetProgressValue(double) override {}
   void SetProgressText(const UserText&) override {}
   void SetBusyPointer(bool) override {}
-  void ShowFailure(std::string_view, std::string_view, std::string_view) override {}
+  void ShowFailure(std::string_view, const FailureParts&) override {}
 
  protected:
   JoinControls& window() { return window_; }

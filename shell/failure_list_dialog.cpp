@@ -12,6 +12,12 @@
 
 namespace weftline {
 
+QString FailureLine(const FailureParts& failure) {
+  const QString reason = QString::fromStdString(failure.reason);
+  if (failure.path.empty()) return reason;
+  return QString::fromStdString(failure.path) + QStringLiteral(": ") + reason;
+}
+
 FailureListDialog::FailureListDialog(const QString& title, const QString& intro,
                                      const QStringList& lines, QWidget* parent)
     : QDialog(parent), lines_(lines.join(QLatin1Char('\n'))) {

@@ -4,11 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "host/host.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace weftline {
+
+// The line of a list of failures for `failure`: "PATH: REASON", or the reason alone when it
+// names no file.
+QString FailureLine(const FailureParts& failure);
 
 // Many failures in one box: a warning icon and `intro` over the lines (one a line, "PATH:
 // REASON") in a read-only text that scrolls and can be selected, a Copy button that puts the

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialogs.h"
+#include "shell/failure_list_dialog.h"
 
 namespace weftline {
 
@@ -26,6 +27,14 @@ QString RowCountText(const JoinPreview& preview) {
   if (rows == 0) return QStringLiteral("no rows");
   if (rows == 1) return QStringLiteral("1 row");
   return QStringLiteral("all %1 rows").arg(rows);
+}
+
+QString EncodingText(const JoinPreview& preview) {
+  return preview.unicode ? QStringLiteral("UTF-16 LE") : QStringLiteral("the files' own bytes");
+}
+
+QString LineEndText(LineEnd end) {
+  return end == LineEnd::kLf ? QStringLiteral("LF") : QStringLiteral("CR LF");
 }
 
 // `text` with every tab drawn as its mark.
@@ -45,11 +54,11 @@ QString SeparatorMark(std::string_view separator) {
 
 PreviewText FormatPreview(const JoinPreview& preview) {
   PreviewText text;
-  text.header = QStringLiteral("Encoding: ") + QString::fromStdString(preview.encoding) +
-                QStringLiteral(" · line ends: ") + QString::fromStdString(preview.line_end) +
+  text.header = QStringLiteral("Encoding: ") + EncodingText(preview) +
+                QStringLiteral(" · line ends: ") + LineEndText(preview.line_end) +
                 QStringLiteral(" · ") + RowCountText(preview);
-  for (const std::string& problem : preview.problems) {
-    text.problems << QString::fromStdString(problem);
+  for (const FailureParts& problem : preview.problems) {
+    text.problems << FailureLine(problem);
   }
   auto text_of = [](std::string_view bytes) {
     return WithTabsShown(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -127,8 +136,8 @@ void PreviewWindow::DoEvents() {
 void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window) {
   PreviewWindow preview_window(window);
   const JoinPreview preview = PreviewJoin(preview_window, kPreviewRows);
-  if (!preview.refusal.empty()) {
-    window.ShowMessage(preview.refusal);
+  if (preview.refusal) {
+    window.ShowRefusal(*preview.refusal);
     return;
   }
   dialogs.ShowPreview(owner, FormatPreview(preview));

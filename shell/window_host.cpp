@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "filelist/file_list_model.h"
+#include "shell/failure_list_dialog.h"
 #include "shell/window_pointer.h"
 
 namespace weftline {
@@ -84,11 +85,11 @@ void WindowHost::ShowErrorReport(std::string_view text) {
   Box(FromUtf8(text), QStringLiteral("Application Error"), MessageIcon::kWarning);
 }
 
-void WindowHost::ShowFailure(std::string_view report, std::string_view path,
-                             std::string_view reason) {
+void WindowHost::ShowFailure(std::string_view report, const FailureParts& failure) {
+  const std::string& path = failure.path;
   // Only the failures of the join's own files are gathered: not those of the output, whose
   // report ends the run, nor those of an import that runs in the join's yields.
-  if (!join_ || join_->depth <= 0 || join_->depth != running_ || path == join_->output_path) {
+  if (!join_ || join_->depth <= 0 || join_->depth != running_ || failure.of_output) {
     ShowErrorReport(report);
     return;
   }
@@ -99,8 +100,7 @@ void WindowHost::ShowFailure(std::string_view report, std::string_view path,
     ShowErrorReport(report);
     return;
   }
-  join_->later << (path.empty() ? FromUtf8(reason)
-                                : FromUtf8(path) + QStringLiteral(": ") + FromUtf8(reason));
+  join_->later << FailureLine(failure);
 }
 
 void WindowHost::ShowGathered() {

@@ -79,8 +79,7 @@ class WindowHost : public JoinWindow {
 
   // ErrorReportSink: the report in a box ("Application Error", warning icon, OK), or
   // gathered as said above.
-  void ShowFailure(std::string_view report, std::string_view path,
-                   std::string_view reason) override;
+  void ShowFailure(std::string_view report, const FailureParts& failure) override;
   // JoinRequest
   int RowCount() override;
   std::string RowText(int row) override;

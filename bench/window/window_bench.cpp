@@ -96,9 +96,8 @@ class TimedWindow : public weftline::JoinWindow {
     Time([&] { w_.Repaint(); });
   }
   std::chrono::nanoseconds YieldInterval() const override { return w_.YieldInterval(); }
-  void ShowFailure(std::string_view report, std::string_view path,
-                   std::string_view reason) override {
-    w_.ShowFailure(report, path, reason);
+  void ShowFailure(std::string_view report, const weftline::FailureParts& failure) override {
+    w_.ShowFailure(report, failure);
   }
   int RowCount() override {
     return Time([&] { return w_.RowCount(); });

@@ -678,6 +678,47 @@ TEST(WeftlineJoin, StdoutTakesTheResultAndNoFolderIsNeededOrTouched) {
   EXPECT_EQ(self.status, 2) << self.err;
 }
 
+// Runs weftline-join with `args`, its standard output appended to `out` and its standard input
+// read from `in`; gives its exit status and standard error.
+RunResult RunJoinInto(const std::vector<std::string>& args, const std::string& out,
+                      const std::string& in = "/dev/null") {
+  testing::TempDir capture;
+  const std::string err = capture / "err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::open(in.c_str(), O_RDONLY), 0);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_APPEND), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WEXITSTATUS(status), "", testing::ReadBytes(err)};
+}
+
+TEST(WeftlineJoin, StandardOutputIsTheOutputWhenItIsAFileOrAPipe) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("t/a.txt", "a\n");
+  const std::string out = dir.Write("t/out.txt", "");
+  // Named, the file that standard output appends to refuses the run before anything is sent.
+  RunResult run = RunJoinInto({"--stdout", a, dir / "t/../t/out.txt"}, out);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "weftline-join: " + dir / "t/../t/out.txt" + ": input file is output file\n");
+  EXPECT_EQ(testing::ReadBytes(out), "");
+  // Brought in by its folder, it is left out, as a folder's own joined.txt is.
+  run = RunJoinInto({"--stdout", dir / "t"}, out);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::ReadBytes(out), "a\r\n");
+  // A device is read and written at once: /dev/null on both ends is no output read back.
+  run = RunJoinInto({"--stdout", "-", a}, "/dev/null", "/dev/null");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
   testing::TempDir dir;
   const std::string a = dir.Write("a", "a1\na2\na3\n");
@@ -1166,16 +1207,15 @@ TEST(WeftlineJoin, ABannerShowsAListsLineAsWritten) {
                          "[./sub/../sub/deeper/h.csv] h.csv\r\nh\r\n");
 }
 
-TEST(WeftlineJoin, AnInputNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
+TEST(WeftlineJoin, AnInputNamingTheOutputBeforeItExistsIsRefusedAlikeInBothDirections) {
   for (const char* direction : {"-e", "-H"}) {
     testing::TempDir dir;
     dir.Dir("out");
     const std::string output = dir / "out/joined.txt";
     const RunResult run = RunJoin({direction, "-o", dir / "out", output, dir.Write("a", "a")});
-    EXPECT_EQ(run.status, 1) << direction;
-    EXPECT_EQ(run.err, "weftline-join: " + output + ": The file to join is the output file\n")
-        << direction;
-    EXPECT_EQ(testing::ReadBytes(output), direction[1] == 'e' ? "a\r\n\r\n" : "a\r\n");
+    EXPECT_EQ(run.status, 2) << direction;
+    EXPECT_EQ(run.err, "weftline-join: " + output + ": input file is output file\n") << direction;
+    EXPECT_EQ(testing::ReadBytes(output), "<missing>") << direction;
   }
 }
 

@@ -479,17 +479,17 @@ TEST(JoinFilesHorizontal, AFileThatChangesBetweenThePassesEndsTheJoinBeforeItWri
     std::string said;  // before the path
   } cases[] = {
       {"truncated", [](const std::string& path) { ::truncate(path.c_str(), 3); },
-       kChangedWhileJoined},
+       "Changed while it was being joined"},
       {"rewritten at the same size", [](const std::string& path) { RewriteLater(path, "x1\nx"); },
-       kChangedWhileJoined},
+       "Changed while it was being joined"},
       {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "a4\n"; },
-       kChangedWhileJoined},
+       "Changed while it was being joined"},
       {"replaced by another file of the same bytes",
        [](const std::string& path) {
          std::ofstream(path + ".new") << "a1\na2\na3\n";
          std::filesystem::rename(path + ".new", path);
        },
-       kChangedWhileJoined},
+       "Changed while it was being joined"},
       {"deleted", [](const std::string& path) { std::filesystem::remove(path); },
        "No such file or directory"},
   };
@@ -564,7 +564,8 @@ TEST(JoinFilesHorizontal, AFileThatChangesWhileTheRowsAreWrittenEndsThemWhole) {
                           {.buffer_budget = 2 * 1024 * 1024, .open_files = std::nullopt}))
         << c.name;
     ASSERT_EQ(window.reports.size(), 1u) << c.name;
-    EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[c.changed])
+    EXPECT_EQ(Said(window.reports[0]),
+              "Changed while it was being joined: "s + window.rows[c.changed])
         << c.name;
     const std::string out = testing::ReadBytes(dir / "joined.txt");
     std::string rows;
@@ -597,7 +598,7 @@ TEST(JoinFilesHorizontal, ARowCutShortIsTakenBackAlsoWhenPartOfItIsInTheFile) {
   Pacer pacer(window);
   EXPECT_FALSE(JoinInto(dir / "joined.txt", window, trap, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
-  EXPECT_EQ(Said(window.reports[0]), kChangedWhileJoined + ": "s + window.rows[1]);
+  EXPECT_EQ(Said(window.reports[0]), "Changed while it was being joined: "s + window.rows[1]);
   EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt") == line + ",b1\r\n");
 }
 

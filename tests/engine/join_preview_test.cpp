@@ -93,7 +93,7 @@ TEST(PreviewJoin, ShowsTheStartOfWhatTheJoinWritesWithEveryOption) {
       window.options.output_name = "out.txt";
       const JoinPreview preview = PreviewJoin(window, max_rows);
       const std::string context = s.name + " max "s + std::to_string(max_rows);
-      EXPECT_EQ(preview.refusal, "") << context;
+      EXPECT_EQ(testing::RefusalText(preview.refusal), "") << context;
       EXPECT_TRUE(preview.problems.empty()) << context;
       EXPECT_EQ(testing::ReadBytes(dir / "out.txt"), "<missing>") << context;
       EXPECT_TRUE(window.messages.empty() && window.reports.empty()) << context;
@@ -104,8 +104,8 @@ TEST(PreviewJoin, ShowsTheStartOfWhatTheJoinWritesWithEveryOption) {
       const bool lf = s.options.line_end == LineEnd::kLf;
       const std::string written = testing::ReadBytes(dir / "out.txt");
       // The UTF-16 file is not the last: both directions write the files' bytes.
-      EXPECT_EQ(preview.encoding, "the files' own bytes") << context;
-      EXPECT_EQ(preview.line_end, lf ? "LF" : "CR LF") << context;
+      EXPECT_FALSE(preview.unicode) << context;
+      EXPECT_EQ(preview.line_end, lf ? LineEnd::kLf : LineEnd::kCrLf) << context;
       const std::vector<std::string> lines = LinesOf(written, lf ? "\n" : "\r\n");
       const std::size_t shown = std::min<std::size_t>(lines.size(), max_rows);
       EXPECT_EQ(Texts(preview.rows), std::vector<std::string>(lines.begin(), lines.begin() + shown))
@@ -181,8 +181,8 @@ TEST(PreviewJoin, NamesTheEncodingOfAUtf16Output) {
   window.separator = ";";
   window.options.line_end = LineEnd::kLf;
   const JoinPreview preview = PreviewJoin(window, 200);
-  EXPECT_EQ(preview.encoding, "UTF-16 LE");
-  EXPECT_EQ(preview.line_end, "LF");
+  EXPECT_TRUE(preview.unicode);
+  EXPECT_EQ(preview.line_end, LineEnd::kLf);
   // Rows are UTF-8, as the window shows them, their separators marked.
   EXPECT_EQ(preview.rows, (std::vector<KeptRow>{{"a;\xC3\xA9", {{1, 1}}}, {"b;z", {{1, 1}}}}));
 }
@@ -220,8 +220,10 @@ TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
         horizontal ? std::vector<std::string>{"ac"} : std::vector<std::string>{"a", "c"};
     EXPECT_EQ(Texts(preview.rows), expected);
     ASSERT_EQ(preview.problems.size(), 2u) << horizontal;
-    EXPECT_EQ(preview.problems[0], dir / "gone" + ": No such file or directory");
-    EXPECT_EQ(preview.problems[1].substr(0, (dir / "folder").size() + 2), dir / "folder" + ": ");
+    EXPECT_EQ(testing::FailureLine(preview.problems[0]),
+              dir / "gone" + ": No such file or directory");
+    EXPECT_EQ(preview.problems[0].error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(preview.problems[1].path, dir / "folder");
     EXPECT_TRUE(window.reports.empty());
     EXPECT_TRUE(window.messages.empty());
   }
@@ -254,7 +256,7 @@ TEST(PreviewJoin, ARequestTheJoinWouldRefuseGivesItsMessageAndNoRows) {
     window.output_folder = dir.path();
     window.options.output_name = c.output_name;
     const JoinPreview preview = PreviewJoin(window, 200);
-    EXPECT_EQ(preview.refusal, c.refusal) << c.name;
+    EXPECT_EQ(testing::RefusalText(preview.refusal), c.refusal) << c.name;
     EXPECT_TRUE(preview.rows.empty()) << c.name;
     EXPECT_TRUE(window.messages.empty()) << c.name;
   }

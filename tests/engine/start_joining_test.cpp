@@ -163,6 +163,8 @@ TEST(StartJoining, SaysDoneAfterReportsAndJoinsWhatItCan) {
 }
 
 TEST(StartJoining, NeverJoinsTheOutputIntoItself) {
+  // The output is not there yet: a row that names its place is the output all the same, and
+  // the join is refused before anything is written.
   for (bool horizontal : {false, true}) {
     testing::TempDir dir;
     testing::TestWindow window;
@@ -170,9 +172,11 @@ TEST(StartJoining, NeverJoinsTheOutputIntoItself) {
     window.horizontal = horizontal;
     window.rows = {dir.Write("a.txt", "a"), dir / "joined.txt", dir.Write("b.txt", "b")};
     window.output_folder = dir.path();
-    StartJoiningCommand().Run(window);
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
-    EXPECT_LE(window.reports.size(), 1u);
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused);
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>");
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"Row 2 is the output file itself: " + dir / "joined.txt"});
+    EXPECT_TRUE(window.reports.empty());
   }
 }
 
@@ -290,7 +294,7 @@ TEST(StartJoining, ALinkAtTheOutputsNameIsTheOutputNotTheFileItLeadsTo) {
     window.rows = {a, b};
     window.output_folder = dir / "out";
     const JoinPreview preview = PreviewJoin(window, 10);
-    EXPECT_EQ(preview.refusal, "") << horizontal;
+    EXPECT_EQ(testing::RefusalText(preview.refusal), "") << horizontal;
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
     EXPECT_TRUE(window.reports.empty()) << horizontal;
     EXPECT_EQ(testing::ReadBytes(output), horizontal ? "ab\r\n" : "a\r\nb\r\n") << horizontal;
@@ -311,7 +315,7 @@ TEST(StartJoining, ALinkAtTheOutputsNameIsTheOutputNotTheFileItLeadsTo) {
   }
 }
 
-TEST(StartJoining, ARowNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirections) {
+TEST(StartJoining, ARowNamingTheOutputBeforeItExistsIsRefusedAlikeInBothDirections) {
   for (const bool horizontal : {false, true}) {
     testing::TempDir dir;
     testing::TestWindow window;
@@ -321,13 +325,50 @@ TEST(StartJoining, ARowNamingTheOutputBeforeItExistsIsReportedAlikeInBothDirecti
          {dir / "joined.txt", dir.Write("a.txt", "a"), dir / "./joined.txt"})
       window.rows.push_back(row);
     window.output_folder = dir.path();
+    ErrorTrap trap(window, procedure::kPushButton8Click);
+    CheckedRequest checked;
+    const JoinOutput output(dir / "joined.txt");
+    const std::optional<JoinRefusal> refusal =
+        CheckJoinRequest(window, window, trap, JoinTarget::kFolder, checked,
+                         [&](const CheckedRequest&) { return &output; });
+    ASSERT_TRUE(refusal) << horizontal;
+    EXPECT_EQ(refusal->reason, JoinRefusal::Reason::kRowIsOutput);
+    // Every such row, for a front that names each.
+    EXPECT_EQ(refusal->rows,
+              (std::vector<JoinRefusal::Row>{{1, dir / "joined.txt"}, {3, dir / "./joined.txt"}}));
+    EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << horizontal;
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"Row 1 is the output file itself: " + dir / "joined.txt"});
+    EXPECT_TRUE(window.reports.empty()) << horizontal;
+    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "<missing>") << horizontal;
+  }
+}
+
+TEST(StartJoining, AFileThatBecomesTheOutputMidRunIsReportedAlikeInBothDirections) {
+  // A link made once the rows were checked leads to the output: the vertical join finds it
+  // the file it writes, the horizontal one the old result it is about to replace.
+  for (const bool horizontal : {false, true}) {
+    testing::TempDir dir;
+    dir.Write("out/joined.txt", "old");
+    testing::TestWindow window;
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    const std::string late = dir / "late.txt";
+    window.rows = {dir.Write("a.txt", "a"), late, dir.Write("b.txt", "b")};
+    window.output_folder = dir / "out";
+    window.on_yield = [&] {
+      struct stat st {};
+      if (!window.progress_texts.empty() && ::lstat(late.c_str(), &st) != 0)
+        ASSERT_EQ(::symlink("out/joined.txt", late.c_str()), 0);
+    };
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
-    ASSERT_EQ(window.reports.size(), 2u) << horizontal;
-    for (const std::string& report : window.reports) {
-      EXPECT_TRUE(report.starts_with("The file to join is the output file: " + dir.path()))
-          << report;
-    }
-    EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\n") << horizontal;
+    ASSERT_EQ(window.failures.size(), 1u) << horizontal;
+    EXPECT_EQ(window.failures[0].kind, FailureKind::kInputIsOutput) << horizontal;
+    EXPECT_EQ(window.failures[0].path, late) << horizontal;
+    EXPECT_FALSE(window.failures[0].of_output) << horizontal;
+    EXPECT_TRUE(window.reports[0].starts_with("The file to join is the output file: " + late))
+        << window.reports[0];
+    EXPECT_EQ(testing::ReadBytes(dir / "out/joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
   }
 }
 
@@ -357,7 +398,8 @@ TEST(StartJoining, AFifoInTheListIsNeverOpened) {
     EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was let go";
     ASSERT_EQ(window.reports.size(), 1u) << horizontal;
     EXPECT_TRUE(window.reports[0].starts_with("Not a regular file: " + fifo)) << window.reports[0];
-    EXPECT_EQ(preview.problems, std::vector<std::string>{fifo + ": Not a regular file"});
+    ASSERT_EQ(preview.problems.size(), 1u);
+    EXPECT_EQ(testing::FailureLine(preview.problems[0]), fifo + ": Not a regular file");
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), horizontal ? "ab\r\n" : "a\r\nb\r\n");
     // The writer still has its data for a reader of its own (one that does not wait when the
     // writer is gone).
@@ -1079,11 +1121,21 @@ TEST(CheckJoinRequest, MakesTheRefusalsOfARunInItsOrderForEachTarget) {
       ErrorTrap trap(window, procedure::kPushButton8Click);
       CheckedRequest checked;
       int asked = 0;
-      const std::optional<JoinRefusal> refusal =
-          CheckJoinRequest(window, window, trap, target, checked, [&](const CheckedRequest& r) {
+      std::optional<JoinOutput> held;
+      // A stream run's output is its stream, here a pipe that no row names.
+      int pipe_ends[2];
+      ASSERT_EQ(::pipe(pipe_ends), 0);
+      const std::optional<JoinRefusal> refusal = CheckJoinRequest(
+          window, window, trap, target, checked, [&](const CheckedRequest& r) -> const JoinOutput* {
             ++asked;
-            return RequestedOutputPath(window.output_folder, r.options);
+            if (target == JoinTarget::kStream)
+              return &held.emplace(JoinOutput::ToStream(pipe_ends[1], "pipe", LineEnd::kCrLf));
+            const std::optional<std::string> path =
+                RequestedOutputPath(window.output_folder, r.options);
+            return path ? &held.emplace(*path) : nullptr;
           });
+      ::close(pipe_ends[0]);
+      ::close(pipe_ends[1]);
       EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, expected) << context;
       // The output is prepared only for a request that passed its own checks.
       const bool passed = !refusal || refusal->reason == Reason::kRowIsOutput;
@@ -1129,9 +1181,10 @@ TEST(CheckJoinRequest, AFailedReadIsReportedUnderItsStatementAndRefusesAsItsTest
     window.failing = c.read;
     ErrorTrap trap(window, procedure::kPushButton8Click);
     CheckedRequest checked;
+    const JoinOutput held(output);
     const std::optional<JoinRefusal> refusal =
         CheckJoinRequest(window, window, trap, JoinTarget::kFolder, checked,
-                         [&](const CheckedRequest&) { return std::optional(output); });
+                         [&](const CheckedRequest&) { return &held; });
     EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, c.refusal) << c.line;
     ASSERT_EQ(window.reports.size(), 1u) << c.line;
     EXPECT_NE(window.reports[0].find(

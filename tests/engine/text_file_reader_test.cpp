@@ -271,7 +271,8 @@ TEST(LineReader, AFileShorterThanItsLeastSizeFailsWhereItEndsBeforeTheLineCutThe
       while (std::optional<std::string_view> line = stream.Next()) given.emplace_back(*line);
       ADD_FAILURE() << c.name << ": no failure";
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.reason(), kChangedWhileJoined) << c.name;
+      EXPECT_EQ(failure.kind(), FailureKind::kChangedWhileJoined) << c.name;
+      EXPECT_EQ(failure.reason(), "Changed while it was being joined") << c.name;
     }
     EXPECT_EQ(given, c.before_the_end) << c.name;
   }

@@ -605,7 +605,7 @@ TEST(AppendFileToOutput, AFileThatChangesWhileItIsReadIsReported) {
       out.Close();
       ASSERT_EQ(window.reports.size(), 1u) << c.name;
       EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
-                kChangedWhileJoined + ": "s + changed +
+                "Changed while it was being joined: "s + changed +
                     "\r\nin Braidmill2021/08/31.Main.JoinFilesFSO at line 118\r\r")
           << c.name;
       EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt").ends_with("\r\nnext\r\n")) << c.name;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
 
 #include "common/failure.h"
 #include "tests/support/test_window.h"
@@ -69,10 +72,9 @@ TEST(ErrorTrap, ReportsLineZeroBeforeAnyStatement) {
 TEST(ErrorTrap, NamesTheFileAFailureConcerns) {
   // A sink that keeps the parts as well as the composed report.
   struct PartsSink : ErrorReportSink {
-    void ShowFailure(std::string_view report, std::string_view path,
-                     std::string_view reason) override {
+    void ShowFailure(std::string_view report, const FailureParts& failure) override {
       reports.emplace_back(report);
-      parts.push_back(std::string(path) + "|" + std::string(reason));
+      parts.push_back(failure.path + "|" + failure.reason);
     }
     std::vector<std::string> reports, parts;
   } sink;
@@ -96,6 +98,69 @@ TEST(ErrorTrap, NamesTheFileAFailureConcerns) {
                             "|Overflow",
                         }));
   EXPECT_EQ(sink.reports[3].substr(0, sink.reports[3].find('\r')), "Overflow");
+}
+
+TEST(ErrorTrap, HandsOnTheKindAndTheSystemErrorOfEachFailure) {
+  // What the sink gets lets a front choose its words without reading the reason back.
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    FailureKind kind;
+    int error;  // 0: none
+    std::string reason, path;
+  } cases[] = {
+      {"a system call", [] { throw SystemFailure(ENOSPC, "/out/joined.txt"); },
+       FailureKind::kSystem, ENOSPC, "No space left on device", "/out/joined.txt"},
+      {"a system call named by the caller",
+       [] { AboutPath("/in/a.txt", [] { throw SystemFailure(EACCES); }); }, FailureKind::kSystem,
+       EACCES, "Permission denied", "/in/a.txt"},
+      {"the output as input",
+       [] { AboutPath("/in/b.txt", [] { throw Failure(FailureKind::kInputIsOutput); }); },
+       FailureKind::kInputIsOutput, 0, "The file to join is the output file", "/in/b.txt"},
+      {"a file that changed", [] { throw Failure(FailureKind::kChangedWhileJoined, "/in/c"); },
+       FailureKind::kChangedWhileJoined, 0, "Changed while it was being joined", "/in/c"},
+      {"a reason of its own", [] { throw Failure("Not a regular file", "/dev/null"); },
+       FailureKind::kOther, 0, "Not a regular file", "/dev/null"},
+      {"no Failure at all", [] { throw std::runtime_error("odd"); }, FailureKind::kOther, 0, "odd",
+       ""},
+  };
+  for (const Case& c : cases) {
+    testing::TestWindow window;
+    ErrorTrap trap(window, procedure::kPushButton8Click);
+    trap.Run(146, c.fail);
+    ASSERT_EQ(window.failures.size(), 1u) << c.name;
+    const FailureParts& got = window.failures[0];
+    EXPECT_EQ(got.kind, c.kind) << c.name;
+    EXPECT_EQ(got.error.value(), c.error) << c.name;
+    if (c.error != 0) {
+      EXPECT_EQ(got.error.category(), std::system_category()) << c.name;
+    }
+    EXPECT_EQ(got.reason, c.reason) << c.name;
+    EXPECT_EQ(got.path, c.path) << c.name;
+    EXPECT_FALSE(got.of_output) << c.name;
+  }
+}
+
+TEST(ErrorTrap, MarksTheFailuresOfTheOutputAsSuch) {
+  testing::TestWindow window;
+  ErrorTrap trap(window, procedure::kJoinFilesFSO);
+  // An input whose path is spelled as the output's is still an input.
+  trap.Run(102, [] { throw Failure(FailureKind::kInputIsOutput, "/out/joined.txt"); });
+  trap.RunOnOutput(136, "/out/joined.txt", [] { throw SystemFailure(ENOSPC); });
+  try {
+    throw SystemFailure(EIO);
+  } catch (...) {
+    trap.ReportOutputFailure("/out/joined.txt");
+  }
+  ASSERT_EQ(window.failures.size(), 3u);
+  EXPECT_FALSE(window.failures[0].of_output);
+  EXPECT_TRUE(window.failures[1].of_output);
+  EXPECT_EQ(window.failures[1].path, "/out/joined.txt");
+  EXPECT_EQ(window.failures[1].error, std::errc::no_space_on_device);
+  EXPECT_TRUE(window.failures[2].of_output);
+  EXPECT_EQ(window.reports[1].substr(0, window.reports[1].find('\r')),
+            "No space left on device: /out/joined.txt");
+  EXPECT_NE(window.reports[1].find("JoinFilesFSO at line 136\r\r"), std::string::npos);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "host/error_report.h"
 #include "shell/failure_list_dialog.h"
@@ -172,37 +174,49 @@ TEST_F(JoinReportsTest, EachFileIsReportedOnceAndOnlyTheJoinsOwnFilesAreGathered
   // one of its yields.
   WindowHost& host = form_->window_host();
   const std::string output = out_ + "/joined.txt";
-  host.BeginJoin(output, 4);
+  const auto of_file = [](std::string path, std::string reason) {
+    return FailureParts{FailureKind::kOther, {}, std::move(reason), std::move(path)};
+  };
+  host.BeginJoin(output, 5);
   host.WorkBegins();
-  host.ShowFailure("report a", "/in/a.txt", "Permission denied");
-  host.ShowFailure("report b", "/in/b.txt", "No such file or directory");
+  host.ShowFailure("report a", of_file("/in/a.txt", "Permission denied"));
+  host.ShowFailure("report b", of_file("/in/b.txt", "No such file or directory"));
   // A file that fails again (both passes of a horizontal join) is one file.
-  host.ShowFailure("report b again", "/in/b.txt", "Input/output error");
-  host.ShowFailure("report a again", "/in/a.txt", "Input/output error");
+  host.ShowFailure("report b again", of_file("/in/b.txt", "Input/output error"));
+  host.ShowFailure("report a again", of_file("/in/a.txt", "Input/output error"));
   // The import's failures are its own; the output's report ends the run at once.
   host.WorkBegins();
-  host.ShowFailure("report of the import", "/tree/x", "Permission denied");
+  host.ShowFailure("report of the import", of_file("/tree/x", "Permission denied"));
   host.WorkEnds();
-  host.ShowFailure("report of the output", output, "No space left on device");
-  host.ShowFailure("report c", "/in/c.txt", "Is a directory");
+  // A file to join that names the output is one of the join's files all the same.
+  host.ShowFailure(
+      "report of an input",
+      {FailureKind::kInputIsOutput, {}, "The file to join is the output file", output});
+  FailureParts full{
+      FailureKind::kSystem, {ENOSPC, std::system_category()}, "No space left on device", output};
+  full.of_output = true;
+  host.ShowFailure("report of the output", full);
+  host.ShowFailure("report c", of_file("/in/c.txt", "Is a directory"));
   host.WorkEnds();
   EXPECT_EQ(dialogs_.MessageTexts(),
             (QStringList{"report a", "report of the import", "report of the output"}));
   EXPECT_TRUE(dialogs_.failure_lists.empty());
   JoinTally tally;
   tally.end = JoinTally::End::kOutputFailed;
-  tally.files = 4;
+  tally.files = 5;
   tally.files_in = 1;
   host.JoinEnded(tally);
   host.EndJoin();
   ASSERT_EQ(dialogs_.failure_lists.size(), 1u);
-  EXPECT_EQ(dialogs_.failure_lists[0].intro, "2 more files could not be joined:");
+  EXPECT_EQ(dialogs_.failure_lists[0].intro, "3 more files could not be joined:");
   EXPECT_EQ(dialogs_.failure_lists[0].lines,
-            (QStringList{"/in/b.txt: No such file or directory", "/in/c.txt: Is a directory"}));
-  EXPECT_EQ(JoinText(), "Not finished: " + Output() + " holds 1 of 4 files (0 bytes)");
+            (QStringList{"/in/b.txt: No such file or directory",
+                         QString::fromStdString(output) + ": The file to join is the output file",
+                         "/in/c.txt: Is a directory"}));
+  EXPECT_EQ(JoinText(), "Not finished: " + Output() + " holds 1 of 5 files (0 bytes)");
   // Outside a join every failure has its box, as before.
-  host.ShowFailure("report d", "/in/d.txt", "Permission denied");
-  host.ShowFailure("report e", "/in/e.txt", "Permission denied");
+  host.ShowFailure("report d", of_file("/in/d.txt", "Permission denied"));
+  host.ShowFailure("report e", of_file("/in/e.txt", "Permission denied"));
   EXPECT_EQ(dialogs_.messages.size(), 5u);
 }
 

@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "tests/shell/gui_fixture.h"
 #include "tests/support/test_window.h"
@@ -34,8 +36,8 @@ JoinPreview Preview(const std::vector<std::string>& rows, bool more = false,
     p.rows.push_back(std::move(row));
   }
   p.more = more;
-  p.encoding = "the files' own bytes";
-  p.line_end = "CR LF";
+  p.unicode = false;
+  p.line_end = LineEnd::kCrLf;
   return p;
 }
 
@@ -103,21 +105,20 @@ TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
   struct Case {
     std::size_t rows;
     bool more;
-    const char* encoding;
-    const char* line_end;
+    bool unicode;
+    LineEnd line_end;
     const char* header;
   } cases[] = {
-      {200, true, "UTF-16 LE", "LF", "Encoding: UTF-16 LE · line ends: LF · first 200 rows"},
-      {3, false, "the files' own bytes", "CR LF",
+      {200, true, true, LineEnd::kLf, "Encoding: UTF-16 LE · line ends: LF · first 200 rows"},
+      {3, false, false, LineEnd::kCrLf,
        "Encoding: the files' own bytes · line ends: CR LF · all 3 rows"},
-      {1, false, "UTF-16 LE", "CR LF", "Encoding: UTF-16 LE · line ends: CR LF · 1 row"},
-      {0, false, "the files' own bytes", "LF",
-       "Encoding: the files' own bytes · line ends: LF · no rows"},
+      {1, false, true, LineEnd::kCrLf, "Encoding: UTF-16 LE · line ends: CR LF · 1 row"},
+      {0, false, false, LineEnd::kLf, "Encoding: the files' own bytes · line ends: LF · no rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
     JoinPreview p = Preview(std::vector<std::string>(c.rows, "r"), c.more);
-    p.encoding = c.encoding;
+    p.unicode = c.unicode;
     p.line_end = c.line_end;
     EXPECT_EQ(FormatPreview(p).header, c.header);
   }
@@ -125,9 +126,13 @@ TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
 
 TEST(PreviewTextTest, TheFilesLeftOutAreListed) {
   JoinPreview p = Preview({"a"});
-  p.problems = {"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"};
+  p.problems = {
+      {FailureKind::kSystem, {EACCES, std::system_category()}, "Permission denied", "/in/b.txt"},
+      {FailureKind::kOther, {}, "Not a regular file", "/in/c.txt"},
+      {FailureKind::kOther, {}, "Out of memory", ""}};
   EXPECT_EQ(FormatPreview(p).problems,
-            (QStringList{"/in/b.txt: Permission denied", "/in/c.txt: No such file or directory"}));
+            (QStringList{"/in/b.txt: Permission denied", "/in/c.txt: Not a regular file",
+                         "Out of memory"}));
 }
 
 TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighlighted) {
@@ -161,7 +166,8 @@ TEST(PreviewDialogTest, ShowsTheRowsReadOnlyInTheFixedFontWithTheSeparatorsHighl
 
 TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
   JoinPreview p = Preview({"a"});
-  p.problems = {"/in/b.txt: Permission denied"};
+  p.problems = {
+      {FailureKind::kSystem, {EACCES, std::system_category()}, "Permission denied", "/in/b.txt"}};
   PreviewDialog dialog(FormatPreview(p));
   dialog.show();
   auto* problems = dialog.findChild<QLabel*>("previewProblems");
@@ -184,7 +190,7 @@ TEST(PreviewWindowTest, TheJoinSeesTheWindowsRequestAndShowsNothing) {
   EXPECT_EQ(preview.RowCount(), 2);
   EXPECT_EQ(preview.RowText(2), "/b");
   EXPECT_TRUE(preview.IsHorizontalSelected());
-  preview.ShowFailure("report", "/a", "Permission denied");
+  preview.ShowFailure("report", {FailureKind::kOther, {}, "Permission denied", "/a"});
   preview.SetProgressText("50%");
   preview.SetBusyPointer(true);
   EXPECT_TRUE(window.messages.empty());

@@ -31,7 +31,7 @@ class TestPump : public EventPump {
 // Keeps every error report.
 class TestReports : public ErrorReportSink {
  public:
-  void ShowFailure(std::string_view report, std::string_view, std::string_view) override {
+  void ShowFailure(std::string_view report, const FailureParts&) override {
     reports.emplace_back(report);
   }
   std::vector<std::string> reports;

@@ -25,6 +25,8 @@ class TestWindow : public JoinWindow {
 
   std::vector<std::string> messages;
   std::vector<std::string> reports;
+  // The parts of each report, beside it.
+  std::vector<FailureParts> failures;
   std::vector<std::string> progress_texts;
   // The file each message and progress text names ("" for none), beside the text.
   std::vector<std::string> message_files;
@@ -63,8 +65,9 @@ class TestWindow : public JoinWindow {
     messages.push_back(text.text());
     message_files.emplace_back(text.path());
   }
-  void ShowFailure(std::string_view report, std::string_view, std::string_view) override {
+  void ShowFailure(std::string_view report, const FailureParts& failure) override {
     reports.emplace_back(report);
+    failures.push_back(failure);
   }
   void DoEvents() override {
     ++yields;
@@ -75,5 +78,15 @@ class TestWindow : public JoinWindow {
   void WorkBegins() override { most_work_depth = std::max(most_work_depth, ++work_depth); }
   void WorkEnds() override { --work_depth; }
 };
+
+// The window's words for `refusal`; "" for none.
+inline std::string RefusalText(const std::optional<JoinRefusal>& refusal) {
+  return refusal ? refusal->message.text() : std::string();
+}
+
+// "PATH: REASON" for `failure`, as a list of failures shows it.
+inline std::string FailureLine(const FailureParts& failure) {
+  return failure.path.empty() ? failure.reason : failure.path + ": " + failure.reason;
+}
 
 }  // namespace weftline::testing
