@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/stop_signals.h"
+#include "common/paths.h"
 #include "common/shell_quote.h"
 #include "engine/horizontal_join.h"
 #include "engine/start_joining.h"
