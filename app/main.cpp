@@ -15,6 +15,7 @@
 #include "common/program_folder.h"
 #include "common/standard_streams.h"
 #include "common/version.h"
+#include "engine/open_file_budget.h"
 #include "shell/closing_signals.h"
 #include "shell/form1.h"
 #include "shell/qt_dialogs.h"
@@ -123,6 +124,7 @@ void WhenFirstExposed(QWidget& window, std::function<void()> run) {
 
 int main(int argc, char* argv[]) {
   weftline::OpenClosedStandardStreams();
+  weftline::RaiseOpenFileLimit();
   if (const int status = AnswerInformationOptions(argc, argv); status >= 0) return status;
   // Qt takes its own options (-platform, -style, ...) out of the arguments before "--" only:
   // everything after it is a file, whatever it looks like.

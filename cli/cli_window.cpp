@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cli/stop_signals.h"
+#include "common/paths.h"
 #include "common/shell_quote.h"
 #include "engine/start_joining.h"
 

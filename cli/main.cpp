@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/standard_streams.h"
 #include "engine/join_output.h"
+#include "engine/open_file_budget.h"
 #include "engine/start_joining.h"
 #include "folders/folder_import.h"
 #include "folders/path_list.h"
@@ -193,6 +194,7 @@ static int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   weftline::OpenClosedStandardStreams();
+  weftline::RaiseOpenFileLimit();
   const int status = Run(argc, argv);
   // The window is gone and its progress line cleared: end as the signal would have.
   if (const int signal = weftline::CaughtStopSignal()) weftline::EndBySignal(signal);

@@ -9,6 +9,9 @@
 // exactly as read).
 namespace weftline {
 
+// The mark that may open a UTF-8 text: its bytes are no part of the text.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one. `cp`
 // receives the code point when valid. Encoded surrogates count as invalid.
 std::size_t DecodeUtf8(std::string_view s, char32_t& cp);

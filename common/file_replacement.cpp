@@ -62,7 +62,7 @@ std::string LinkText(int folder_fd, const std::string& name, const std::string& 
 
 // The name that a replacement of a path replaces, in the folder that holds it.
 struct Place {
-  std::optional<Descriptor> folder;
+  std::optional<FileHandle> folder;
   std::string name;
   ReplacedFile file;
   // The status of the file there, when ReplacedFile::exists.
@@ -152,17 +152,16 @@ class Draft {
  public:
   // Makes it in the folder `folder_fd`, beside `name`. Throws a Failure without a path.
   Draft(int folder_fd, const std::string& name) : folder_fd_(folder_fd) {
-    for (int tries = 0; fd_ < 0; ++tries) {
+    for (int tries = 0; !fd_.valid(); ++tries) {
       name_ = DraftName(name);
-      fd_ = RetryOnInterrupt([&] {
+      fd_ = FileHandle(RetryOnInterrupt([&] {
         return ::openat(folder_fd_, name_.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-      });
-      if (fd_ < 0 && (errno != EEXIST || tries == 100)) throw SystemFailure(errno);
+      }));
+      if (!fd_.valid() && (errno != EEXIST || tries == 100)) throw SystemFailure(errno);
     }
   }
   ~Draft() {
-    if (fd_ >= 0) ::close(fd_);
     if (!renamed_) ::unlinkat(folder_fd_, name_.c_str(), 0);
   }
   Draft(const Draft&) = delete;
@@ -171,12 +170,10 @@ class Draft {
   // Writes `bytes` with `mode`, on the disk before it takes the name `name`: a crash then
   // leaves the old file or the new one. Throws a Failure without a path.
   void Replace(std::string_view bytes, mode_t mode, const std::string& name) {
-    if (const int failed = WriteWhole(fd_, bytes)) throw SystemFailure(failed);
-    if (::fchmod(fd_, mode) != 0) throw SystemFailure(errno);
-    if (::fsync(fd_) != 0) throw SystemFailure(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw SystemFailure(errno);
+    if (const int failed = WriteWhole(fd_.get(), bytes)) throw SystemFailure(failed);
+    if (::fchmod(fd_.get(), mode) != 0) throw SystemFailure(errno);
+    if (::fsync(fd_.get()) != 0) throw SystemFailure(errno);
+    if (const int failed = fd_.reset()) throw SystemFailure(failed);
     if (::renameat(folder_fd_, name_.c_str(), folder_fd_, name.c_str()) != 0)
       throw SystemFailure(errno);
     renamed_ = true;
@@ -184,7 +181,7 @@ class Draft {
 
  private:
   int folder_fd_;
-  int fd_ = -1;
+  FileHandle fd_;
   std::string name_;
   bool renamed_ = false;
 };

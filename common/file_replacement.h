@@ -70,7 +70,7 @@ class ReplacementLock {
 
  private:
   std::string lock_path_;
-  Descriptor fd_;
+  FileHandle fd_;
 };
 
 }  // namespace weftline

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "common/file_identity.h"
 
@@ -29,5 +31,12 @@ struct FileVersion {
            same(a.changed, b.changed);
   }
 };
+
+// The version of the file at `path` itself, a link not followed; nothing when there is none.
+inline std::optional<FileVersion> FileVersionAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileVersion::Of(st);
+}
 
 }  // namespace weftline

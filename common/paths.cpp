@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
-#include "common/file_identity.h"
+#include <vector>
 
 namespace weftline {
 
@@ -48,6 +47,31 @@ std::string WithoutTrailingSeparators(std::string_view path) {
   return std::string(path);
 }
 
+std::string AbsolutePathFrom(const std::string& folder, const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  const std::string whole = folder + "/" + path;
+  std::vector<std::string_view> steps;
+  std::size_t from = 0;
+  while (from < whole.size()) {
+    const std::size_t to = std::min(whole.find('/', from), whole.size());
+    const std::string_view step(whole.data() + from, to - from);
+    from = to + 1;
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+      continue;
+    }
+    steps.push_back(step);
+  }
+  std::string out;
+  out.reserve(whole.size());
+  for (const std::string_view step : steps) {
+    out += '/';
+    out += step;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
 bool PathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -56,11 +80,6 @@ bool PathExists(const std::string& path) {
 bool FolderExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  const std::optional<FileIdentity> file = FileIdentity::OfPath(a);
-  return file && file == FileIdentity::OfPath(b);
 }
 
 }  // namespace weftline

@@ -20,13 +20,15 @@ std::string CollapseSeparators(std::string_view path);
 // `path` without its trailing "/"s; the root, however many "/" it is written with, stays "/".
 std::string WithoutTrailingSeparators(std::string_view path);
 
+// `path` made absolute: unchanged when it is, else `folder`, "/" and the path, with "." and
+// ".." steps taken out as the text reads. An absolute path keeps its ".." steps: after a link
+// they lead elsewhere than the text says.
+std::string AbsolutePathFrom(const std::string& folder, const std::string& path);
+
 // True when the path's modification time can be read. Never fails.
 bool PathExists(const std::string& path);
 
 // True when the path names a folder (links followed). Never fails.
 bool FolderExists(const std::string& path);
-
-// True when both paths name the same file (device and inode), whatever their texts.
-bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace weftline

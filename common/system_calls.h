@@ -33,25 +33,42 @@ struct DirCloser {
 // An open directory stream, closed when it goes.
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// An open descriptor, closed when it goes.
-class Descriptor {
+// A move-only owner of a POSIX file descriptor, closed when it goes; closing never throws.
+class FileHandle {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { reset(); }
+
   int get() const { return fd_; }
-  // Closes it now; gives the system's error, or 0.
-  int Close() {
+  bool valid() const { return fd_ >= 0; }
+  // Gives the descriptor up, no longer closed here.
+  int release() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
+    return fd;
+  }
+  // Closes the descriptor now; gives the system's error of the close, or 0. Not retried on
+  // EINTR: the descriptor is gone either way on Linux.
+  int reset() {
+    if (fd_ < 0) return 0;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // Reads what is left of `fd` onto the end of `bytes`; gives the system's error, EFBIG once
@@ -68,12 +85,20 @@ inline int ReadRestOf(int fd, std::int64_t limit, std::string& bytes) {
 }
 
 // Writes all of `bytes` to `fd`, however many writes it takes; gives the system's error, or 0.
-inline int WriteWhole(int fd, std::string_view bytes) {
+// `written`, when given, grows by every byte that went out, also those before a failure. A
+// write that a signal interrupts is made again, after `on_interrupt` when one is given: it may
+// throw, to end a wait (a full pipe) that the signal came to stop.
+inline int WriteWhole(int fd, std::string_view bytes, std::uint64_t* written = nullptr,
+                      void (*on_interrupt)() = nullptr) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-    if (n < 0) return errno;
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) return errno;
+      if (on_interrupt != nullptr) on_interrupt();
+      continue;
+    }
+    if (written != nullptr) *written += static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
   }
   return 0;

@@ -20,10 +20,6 @@ namespace weftline {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // A failure of a damaged input, the library's reason after the format's name.
 Failure Damaged(std::string_view format, std::string_view reason) {
   return Failure("damaged " + std::string(format) + " input: " + std::string(reason));
@@ -32,25 +28,6 @@ Failure Damaged(std::string_view format, std::string_view reason) {
 // A failure of an input that ends inside a member.
 Failure Truncated(std::string_view format) {
   return Failure("truncated " + std::string(format) + " input");
-}
-
-// The bytes every member of `format` starts with.
-std::string_view MagicOf(Compression format) {
-  using namespace std::string_view_literals;
-  switch (format) {
-    case Compression::kGzip:
-      return "\x1F\x8B"sv;
-    case Compression::kBzip2:
-      return "BZh"sv;
-    case Compression::kXz:
-      return "\xFD"
-             "7zXZ\x00"sv;
-    case Compression::kZstd:
-      return "\x28\xB5\x2F\xFD"sv;
-    case Compression::kNone:
-      break;
-  }
-  return {};
 }
 
 Failure NeedsMemory(std::size_t needed) { return Failure(NeedsMemoryReason(needed)); }
@@ -62,43 +39,10 @@ unsigned int LibrarySize(std::size_t size) {
 
 }  // namespace
 
-Compression CompressionOf(std::string_view start) {
-  using namespace std::string_view_literals;
-  if (StartsWith(start, "\x1F\x8B"sv)) return Compression::kGzip;
-  if (start.size() >= 4 && StartsWith(start, "BZh"sv) && start[3] >= '1' && start[3] <= '9')
-    return Compression::kBzip2;
-  if (StartsWith(start,
-                 "\xFD"
-                 "7zXZ\x00"sv))
-    return Compression::kXz;
-  if (StartsWith(start, "\x28\xB5\x2F\xFD"sv)) return Compression::kZstd;
-  // A zstd file may begin with a skippable frame: magic 0x184D2A50 to 0x184D2A5F.
-  if (start.size() >= 4 && (static_cast<unsigned char>(start[0]) & 0xF0) == 0x50 &&
-      StartsWith(start.substr(1), "\x2A\x4D\x18"sv))
-    return Compression::kZstd;
-  return Compression::kNone;
-}
-
 std::string NeedsMemoryReason(std::size_t needed) {
   constexpr std::size_t kMiB = 1024 * 1024;
   return "needs " + std::to_string((needed + kMiB - 1) / kMiB) +
          " MiB of memory to decompress; decompress it first";
-}
-
-std::string_view CompressionName(Compression format) {
-  switch (format) {
-    case Compression::kGzip:
-      return "gzip";
-    case Compression::kBzip2:
-      return "bzip2";
-    case Compression::kXz:
-      return "xz";
-    case Compression::kZstd:
-      return "zstd";
-    case Compression::kNone:
-      break;
-  }
-  return {};
 }
 
 // The compressed bytes waiting, and one format's decoder over them.

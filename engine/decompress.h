@@ -6,20 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/compression_format.h"
+
 namespace weftline {
-
-// The compressed formats a join can read through, as their first bytes tell them.
-enum class Compression { kNone, kGzip, kBzip2, kXz, kZstd };
-
-// How many first bytes of a file CompressionOf needs to tell every format.
-inline constexpr std::size_t kCompressionMagicSize = 6;
-
-// The format whose magic bytes `start` (a file's first bytes, kCompressionMagicSize of them
-// where the file has that many) begins with; kNone for any other start, an empty one too.
-Compression CompressionOf(std::string_view start);
-
-// The format's name as messages give it: "gzip", "bzip2", "xz", "zstd"; empty for kNone.
-std::string_view CompressionName(Compression format);
 
 // What a decoder says of bytes after the end of the last member that start no member: the text
 // before them is whole, but they were not read as text.

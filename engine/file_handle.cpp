@@ -17,22 +17,6 @@
 
 namespace weftline {
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int FileHandle::reset() {
-  if (fd_ < 0) return 0;
-  // close is not retried on EINTR: the descriptor is gone either way on Linux.
-  const int rc = ::close(fd_);
-  fd_ = -1;
-  return rc == 0 ? 0 : errno;
-}
-
 namespace {
 
 bool (*wait_stopped)() = nullptr;
@@ -44,13 +28,17 @@ auto RetryUnlessStopped(Call&& call) {
   for (;;) {
     const auto result = call();
     if (result >= 0 || errno != EINTR) return result;
-    if (wait_stopped != nullptr && wait_stopped()) throw WaitStopped{};
+    ThrowIfWaitStopped();
   }
 }
 
 }  // namespace
 
 void EndWaitsOnStop(bool (*stopped)()) { wait_stopped = stopped; }
+
+void ThrowIfWaitStopped() {
+  if (wait_stopped != nullptr && wait_stopped()) throw WaitStopped{};
+}
 
 FileHandle OpenFile(const std::string& path, int flags, unsigned mode) {
   const int fd = RetryUnlessStopped([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
@@ -115,7 +103,7 @@ FileHandle OpenInput(const std::string& path, struct stat& status) {
 
 std::size_t ReadSome(int fd, char* data, std::size_t size) {
   // A stop that came since the last read ends the run before a read that may wait.
-  if (wait_stopped != nullptr && wait_stopped()) throw WaitStopped{};
+  ThrowIfWaitStopped();
   const ssize_t n = RetryUnlessStopped([&] { return ::read(fd, data, size); });
   if (n < 0) throw SystemFailure(errno);
   return static_cast<std::size_t>(n);
@@ -126,16 +114,6 @@ std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offse
       RetryOnInterrupt([&] { return ::pread(fd, data, size, static_cast<off_t>(offset)); });
   if (n < 0) throw SystemFailure(errno);
   return static_cast<std::size_t>(n);
-}
-
-void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t* written) {
-  while (size > 0) {
-    const ssize_t n = RetryUnlessStopped([&] { return ::write(fd, data, size); });
-    if (n < 0) throw SystemFailure(errno);
-    if (written != nullptr) *written += static_cast<std::uint64_t>(n);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 MappedVector<char> ReadWholeFile(const std::string& path) {

@@ -11,36 +11,12 @@
 #include <vector>
 
 #include "common/file_identity.h"
+#include "common/system_calls.h"
 #include "engine/mapped_vector.h"
 #include "host/host.h"
 #include "host/user_text.h"
 
 namespace weftline {
-
-// A move-only owner of a POSIX file descriptor; closing never throws.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes the descriptor; returns the close error (0 when none).
-  int reset();
-
- private:
-  int fd_ = -1;
-};
 
 // Opens `path` with `flags` (and `mode` for created files), retrying on EINTR; throws a
 // Failure with the system's text when it cannot.
@@ -79,6 +55,9 @@ struct WaitStopped {};
 // says a stop was asked for, instead of waiting on. Regular files never wait so: their calls
 // are not interrupted. For the command line, whose stop signals interrupt such calls.
 void EndWaitsOnStop(bool (*stopped)());
+// Throws WaitStopped when a stop was asked for (EndWaitsOnStop), after a signal interrupted a
+// wait; returns otherwise, and the call is made again.
+void ThrowIfWaitStopped();
 
 // Reads up to `size` bytes, retrying on EINTR; returns 0 at the end; throws on failure.
 std::size_t ReadSome(int fd, char* data, std::size_t size);
@@ -86,19 +65,6 @@ std::size_t ReadSome(int fd, char* data, std::size_t size);
 // Reads up to `size` bytes at `offset` without moving the file position, retrying on EINTR;
 // returns 0 at the end; throws on failure.
 std::size_t ReadSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset);
-
-// Reads more of `fd` into `buffer` after its first `end` bytes, doubling a full buffer first:
-// a line longer than the buffer makes it grow, and it never shrinks for the rest of the file.
-// Returns how many bytes came; 0 at the end of the file. Throws as ReadSome does.
-template <class Buffer>
-std::size_t ReadMoreInto(int fd, Buffer& buffer, std::size_t end) {
-  if (end == buffer.size()) buffer.resize(buffer.size() * 2);
-  return ReadSome(fd, buffer.data() + end, buffer.size() - end);
-}
-
-// Writes all `size` bytes, retrying on EINTR and short writes; throws on failure. `written`,
-// when given, grows by every byte that went out, also those before a failure.
-void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t* written = nullptr);
 
 // Reads the whole input file; throws on failure.
 MappedVector<char> ReadWholeFile(const std::string& path);

@@ -19,8 +19,8 @@ struct SideBySideLimits {
   // Bytes of read buffers shared among the files read side by side (a line longer than its
   // file's share still grows that file's buffer).
   std::size_t buffer_budget = 32 * 1024 * 1024;
-  // How many files may be open at once; none: as many as the open-file limit leaves room for,
-  // after raising it to its hard limit when the list needs that.
+  // How many files may be open at once; none: as many as the process's open-file limit leaves
+  // room for (RoomForOpenFiles).
   std::optional<std::size_t> open_files;
 };
 

@@ -4,50 +4,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "common/system_calls.h"
+#include "engine/buffer_pool.h"
 
 namespace weftline {
 namespace {
 
 KernelCopy kernel_copy = ::copy_file_range;
 
-// Writers come and go once a file. Keeping two buffers aside spares each new one the page faults
-// of fresh memory, which cost the vertical join a tenth of its time.
-std::vector<std::string>& SpareBuffers() {
-  static thread_local std::vector<std::string> spares;
-  return spares;
-}
-
-// A buffer of kFileBufferSize bytes' room when one is kept, its contents left over.
-std::string TakeSpareBuffer() {
-  std::vector<std::string>& spares = SpareBuffers();
-  if (spares.empty()) return {};
-  std::string buffer = std::move(spares.back());
-  spares.pop_back();
-  return buffer;
-}
-
-void KeepSpareBuffer(std::string&& buffer) {
-  std::vector<std::string>& spares = SpareBuffers();
-  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
-      buffer.capacity() <= 2 * kFileBufferSize)
-    spares.push_back(std::move(buffer));
-}
-
-// True when `fd` lies on a network file system whose server copies a range of a file for the
-// kernel's copy (NFS 4.2, SMB 3).
-bool IsOnServerCopyingFileSystem(int fd) {
-  constexpr long kNfs = 0x6969, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42;
+// The file system type of the file open at `fd`, as the system tells it.
+long FileSystemTypeFromSystem(int fd) {
   struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  const long type = static_cast<long>(fs.f_type);
+  if (::fstatfs(fd, &fs) != 0) return 0;
+  return static_cast<long>(fs.f_type);
+}
+
+FileSystemTypeOf file_system_type_of = FileSystemTypeFromSystem;
+
+}  // namespace
+
+bool IsServerCopyingFileSystem(long type) {
+  constexpr long kNfs = 0x6969, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42;
   return type == kNfs || type == kSmb2 || type == kCifs;
 }
 
-}  // namespace
+FileSystemTypeOf ReplaceFileSystemType(FileSystemTypeOf type_of) {
+  return std::exchange(file_system_type_of, type_of);
+}
 
 KernelCopy ReplaceKernelCopy(KernelCopy copy) {
   const KernelCopy replaced = kernel_copy;
@@ -57,11 +45,11 @@ KernelCopy ReplaceKernelCopy(KernelCopy copy) {
 
 LineWriter::LineWriter(FileHandle file, LineEnd line_end, bool unicode)
     : file_(std::move(file)),
-      server_copies_(IsOnServerCopyingFileSystem(file_.get())),
+      server_copies_(IsServerCopyingFileSystem(file_system_type_of(file_.get()))),
       plain_(!unicode),
       line_end_(line_end),
       end_text_(LineEndBytes(line_end)),
-      buffer_(TakeSpareBuffer()) {
+      buffer_(SpareBuffers<std::string>::Take()) {
   buffer_.clear();
   buffer_.reserve(kFileBufferSize + 1024);
   if (unicode) buffer_.append("\xFF\xFE");
@@ -75,12 +63,10 @@ LineWriter::~LineWriter() {
       // A destructor cannot report; writers call Close() to see this failure.
     }
   }
-  KeepSpareBuffer(std::move(buffer_));
+  SpareBuffers<std::string>::Keep(std::move(buffer_));
 }
 
-bool LineWriter::PrefersKernelCopy() const {
-  return server_copies_ || kernel_copy != static_cast<KernelCopy>(::copy_file_range);
-}
+bool LineWriter::PrefersKernelCopy() const { return server_copies_; }
 
 std::size_t LineWriter::CopyFromFile(int from_fd, std::uint64_t offset, std::size_t size) {
   Flush();
@@ -112,7 +98,7 @@ void LineWriter::WriteEncoded(std::string_view bytes) {
   if (bytes.size() >= kFileBufferSize / 4) {
     // Big pieces, such as lines copied a read at a time, go to the file as they are.
     Flush();
-    WriteAll(file_.get(), bytes.data(), bytes.size(), &handed_over_);
+    WriteOut(bytes);
     return;
   }
   buffer_.append(bytes);
@@ -131,7 +117,12 @@ void LineWriter::Flush() {
     std::string& buffer;
     ~ClearOnExit() { buffer.clear(); }
   } clear{buffer_};
-  WriteAll(file_.get(), buffer_.data(), buffer_.size(), &handed_over_);
+  WriteOut(buffer_);
+}
+
+void LineWriter::WriteOut(std::string_view bytes) {
+  if (const int failed = WriteWhole(file_.get(), bytes, &handed_over_, ThrowIfWaitStopped))
+    throw SystemFailure(failed);
 }
 
 void LineWriter::Close() {

@@ -73,6 +73,8 @@ class LineWriter {
  private:
   // WriteLine for a writer that encodes, or a line that fills the buffer.
   void WriteLineAnyWay(std::string_view text);
+  // Writes `bytes` to the file, all of them; throws a Failure when it cannot.
+  void WriteOut(std::string_view bytes);
 
   FileHandle file_;
   bool server_copies_ = false;  // written on a network file system that copies on its side
@@ -83,10 +85,21 @@ class LineWriter {
   std::uint64_t handed_over_ = 0;
 };
 
-// The kernel's copy between two files (copy_file_range). A test puts another in its place,
-// which writers then prefer on any file system, to see a join copy and fall back; returns the
-// one it replaces.
+// The kernel's copy between two files (copy_file_range). A test puts another in its place to
+// see a join copy and fall back; whether a writer prefers the copy stays its own choice
+// (PrefersKernelCopy). Returns the one it replaces.
 using KernelCopy = ssize_t (*)(int, off64_t*, int, off64_t*, std::size_t, unsigned);
 KernelCopy ReplaceKernelCopy(KernelCopy copy);
+
+// The type of the file system that holds the file open at `fd` (statfs's f_type); 0 when the
+// system cannot tell. A test puts another in its place to have the files that writers open
+// from then on lie on a file system it cannot mount, such as a network one; returns the one it
+// replaces.
+using FileSystemTypeOf = long (*)(int fd);
+FileSystemTypeOf ReplaceFileSystemType(FileSystemTypeOf type_of);
+
+// True for a file system type whose server copies a range of a file for the kernel's copy (NFS
+// 4.2, SMB 3): there the kernel's copy spares the bytes a second trip over the network.
+bool IsServerCopyingFileSystem(long type);
 
 }  // namespace weftline

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include "common/system_calls.h"
+
 namespace weftline {
 namespace {
 
@@ -12,33 +14,28 @@ constexpr std::size_t kSpareDescriptors = 32;
 
 // How many descriptors the process has open now; a guess when the system does not say.
 std::size_t OpenDescriptors() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return 64;
+  const DirHandle dir(::opendir("/proc/self/fd"));
+  if (!dir) return 64;
   std::size_t count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     if (entry->d_name[0] != '.') ++count;
   }
-  ::closedir(dir);
   return count;
 }
 
 }  // namespace
 
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 std::size_t RoomForOpenFiles(std::size_t files) {
   const std::size_t in_use = OpenDescriptors() + kSpareDescriptors;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < in_use + files &&
-      limit.rlim_cur < limit.rlim_max) {
-    rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max;
-    // An unlimited hard limit is refused as a soft one: ask for what the files need then.
-    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-      raised.rlim_cur = static_cast<rlim_t>(in_use + files);
-      ::setrlimit(RLIMIT_NOFILE, &raised);
-    }
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-  }
   if (limit.rlim_cur == RLIM_INFINITY) return files;
   const auto soft = static_cast<std::size_t>(limit.rlim_cur);
   return soft > in_use ? soft - in_use : 0;

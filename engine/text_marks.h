@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/codepage.h"
+
 namespace weftline {
 
-// The marks that may open a text file, and what each makes of the bytes after it.
-inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The marks that may open a text file, and what each makes of the bytes after it: UTF-8's,
+// kUtf8Mark, is common to every reader of text.
 
 // A UTF-16 or UTF-32 mark: its size, and the encoding of the text after it.
 struct UnicodeMark {

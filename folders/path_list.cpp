@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "common/failure.h"
 #include "common/file_replacement.h"
+#include "common/paths.h"
 #include "common/system_calls.h"
 
 namespace weftline {
@@ -62,7 +63,7 @@ std::string FolderOf(const std::string& path) {
 PathArena ParsePathLines(std::string bytes, const PathListFormat& format) {
   std::string_view text = bytes;
   if (format.end == '\n') {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
     if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
       throw Failure(kNotAList + std::to_string(LineNumberAt(text, at, '\n')) + " holds a NUL byte");
@@ -124,7 +125,7 @@ PathListLines ReadPathListLines(const std::string& path, ListSource source,
     // does, as its user named the pipe.
     const int flags =
         O_RDONLY | O_NOCTTY | O_CLOEXEC | (source == ListSource::kRegularFile ? O_NONBLOCK : 0);
-    const Descriptor fd(RetryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
+    const FileHandle fd(RetryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
     if (fd.get() < 0) throw SystemFailure(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw SystemFailure(errno);
@@ -186,31 +187,6 @@ std::string PathListText(const std::vector<std::string>& rows, const std::string
 
 void WritePathListFile(const std::string& path, const std::string& bytes) {
   ReplaceFileWhole(path, bytes, 0666, kNotAListFile);
-}
-
-std::string AbsolutePathFrom(const std::string& folder, const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  const std::string whole = folder + "/" + path;
-  std::vector<std::string_view> steps;
-  std::size_t from = 0;
-  while (from < whole.size()) {
-    const std::size_t to = std::min(whole.find('/', from), whole.size());
-    const std::string_view step(whole.data() + from, to - from);
-    from = to + 1;
-    if (step.empty() || step == ".") continue;
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-      continue;
-    }
-    steps.push_back(step);
-  }
-  std::string out;
-  out.reserve(whole.size());
-  for (const std::string_view step : steps) {
-    out += '/';
-    out += step;
-  }
-  return out.empty() ? std::string("/") : out;
 }
 
 bool HasPathListExtension(std::string_view path) {

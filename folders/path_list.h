@@ -146,10 +146,6 @@ std::string PathListText(const std::vector<std::string>& rows, const std::string
 // the file a link there leads to, or the link that is not followed.
 void WritePathListFile(const std::string& path, const std::string& bytes);
 
-// `path` made absolute: unchanged when it is, else `folder`, "/" and the path, with "." and
-// ".." steps taken out as the text reads.
-std::string AbsolutePathFrom(const std::string& folder, const std::string& path);
-
 // True when `path` names a saved list by its extension.
 bool HasPathListExtension(std::string_view path);
 

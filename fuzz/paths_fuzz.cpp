@@ -1,6 +1,7 @@
 // The path helpers against plain references. Input: a path text.
 #include <string>
 
+#include "common/file_identity.h"
 #include "common/paths.h"
 #include "fuzz/fuzz_check.h"
 
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool exists = weftline::PathExists(text);
   const bool folder = weftline::FolderExists(text);
   FUZZ_CHECK(!folder || exists);
-  FUZZ_CHECK(weftline::SameFile(text, text) == exists);
+  FUZZ_CHECK(weftline::FileIdentity::OfPath(text).has_value() == exists);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "engine/line_reader.h"
 #include "engine/text_file_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_files.h"
 
 namespace {
 
@@ -71,33 +72,6 @@ Lines ReadStream(const std::string& path) {
   return lines;
 }
 
-// The folder of the input file, made once and removed when the run ends.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/weftline-fuzz-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) weftline::fuzz::Fail("mkdtemp", __FILE__, __LINE__);
-    return folder + "/input.txt";
-  }();
-  static const bool cleanup = [] {
-    std::atexit([] {
-      ::unlink(InputPath().c_str());
-      ::rmdir(InputPath().substr(0, InputPath().rfind('/')).c_str());
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return path;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-  FUZZ_CHECK(::close(fd) == 0);
-}
-
 // Filler of `size` bytes: lines of 1023 letters, or a single line without end when `one_line`.
 std::string Filler(std::size_t size, bool one_line) {
   std::string filler(size, 'f');
@@ -121,14 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t inside = data[1] % size;
     file = Filler(kStreamBuffer - inside, (data[0] & 2) != 0) + file;
   }
-  const std::string& path = InputPath();
-  WriteFile(path, file);
+  const std::string path = weftline::fuzz::RunFolder() + "/input.txt";
+  weftline::fuzz::WriteFile(path, file);
 
   using namespace std::string_view_literals;
   const std::string_view f = file;
   const bool utf32 = f.starts_with("\xFF\xFE\0\0"sv) || f.starts_with("\0\0\xFE\xFF"sv);
   const bool utf16 = f.starts_with("\xFF\xFE"sv) || f.starts_with("\xFE\xFF"sv);
-  const bool utf8 = !utf32 && f.starts_with("\xEF\xBB\xBF"sv);
+  const bool utf8 = !utf32 && f.starts_with(weftline::kUtf8Mark);
 
   TextFileReader reader;
   const Lines read = Collect(reader.ReadFileLines(path));

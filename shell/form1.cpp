@@ -246,13 +246,10 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> found;
   QStringList missing;
   std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
+  const std::string here = std::filesystem::current_path(error).string();
   for (const std::string& given : paths) {
     if (given.empty()) continue;
-    std::filesystem::path path(given);
-    if (path.is_relative()) path = here / path;
-    std::string absolute = path.lexically_normal().string();
-    absolute = WithoutTrailingSeparators(std::move(absolute));
+    std::string absolute = WithoutTrailingSeparators(AbsolutePathFrom(here, given));
     if (IsFileGone(absolute)) {
       missing << QString::fromStdString(absolute);
     } else {

@@ -52,7 +52,7 @@ SettingsFileState InspectSettingsFile(const std::string& path) {
 
 std::optional<std::string> ReadSettingsFile(const std::string& path) {
   // Non-blocking, so a pipe planted at the path cannot hold the window up.
-  Descriptor fd(RetryOnInterrupt(
+  FileHandle fd(RetryOnInterrupt(
       [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};

@@ -54,30 +54,18 @@ class IniInMemory {
  public:
   explicit IniInMemory(const std::string& bytes)
       : fd_(::memfd_create("weftline-settings", MFD_CLOEXEC)) {
-    if (fd_ < 0) throw SystemFailure(errno);
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int failed = n < 0 ? errno : EIO;
-        ::close(fd_);
-        throw SystemFailure(failed);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (!fd_.valid()) throw SystemFailure(errno);
+    if (const int failed = WriteWhole(fd_.get(), bytes)) throw SystemFailure(failed);
   }
-  ~IniInMemory() { ::close(fd_); }
-  IniInMemory(const IniInMemory&) = delete;
-  IniInMemory& operator=(const IniInMemory&) = delete;
 
-  QString name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+  QString name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_.get()); }
   // Empties the file, so that `reader`, looking again, keeps nothing under its name.
   void Forget(QSettings& reader) {
-    if (::ftruncate(fd_, 0) == 0) reader.sync();
+    if (::ftruncate(fd_.get(), 0) == 0) reader.sync();
   }
 
  private:
-  int fd_;
+  FileHandle fd_;
 };
 
 // Every key and value of the ini text `bytes`.
@@ -149,7 +137,7 @@ std::string IniWith(const std::string& bytes, const std::vector<SettingsStore::K
   const IniScratchFile scratch;
   const std::string name = scratch.name().toStdString();
   {
-    const Descriptor fd(RetryOnInterrupt([&] {
+    const FileHandle fd(RetryOnInterrupt([&] {
       return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
     if (fd.get() < 0) throw SystemFailure(errno);
@@ -161,7 +149,7 @@ std::string IniWith(const std::string& bytes, const std::vector<SettingsStore::K
     for (const SettingsStore::KeyText& value : values)
       writer.setValue(FullKey(value.key), IniStoredForm(value.value));
     writer.sync();
-    const Descriptor fd(
+    const FileHandle fd(
         RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }));
     // EFBIG past the bound: the file would be read as damaged (see WriteTexts).
     const int failed = fd.get() < 0 ? errno : ReadRestOf(fd.get(), kMaxSettingsFileBytes, text);

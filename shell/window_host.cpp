@@ -53,19 +53,11 @@ void WindowHost::WorkEnds() {
   }
 }
 
-WindowHost::JoinRun::FileState WindowHost::StateOf(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {};
-  return {true, static_cast<unsigned long long>(st.st_dev),
-          static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
-          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
 void WindowHost::BeginJoin(const std::string& output_path, int files) {
   join_.emplace();
   join_->output_path = output_path;
   join_->files = files;
-  join_->before = StateOf(output_path);
+  join_->before = FileVersionAt(output_path);
   join_->started = std::chrono::steady_clock::now();
 }
 
@@ -127,8 +119,8 @@ void WindowHost::JoinEnded(const JoinTally& tally) {
   summary.files_in = tally.files_in;
   summary.rows = tally.rows;
   summary.output_path = FromUtf8(join_->output_path);
-  const JoinRun::FileState after = StateOf(join_->output_path);
-  summary.bytes = after.exists ? static_cast<std::int64_t>(after.size) : 0;
+  const std::optional<FileVersion> after = FileVersionAt(join_->output_path);
+  summary.bytes = after ? static_cast<std::int64_t>(after->size) : 0;
   switch (tally.end) {
     case JoinTally::End::kWhole:
       summary.ending = Ending::kJoined;

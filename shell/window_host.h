@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "common/file_version.h"
 #include "host/host.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
@@ -107,12 +108,7 @@ class WindowHost : public JoinWindow {
     std::string output_path;
     int files = 0;
     // The output file before the run, to tell whether a stopped run changed it.
-    struct FileState {
-      bool exists = false;
-      unsigned long long device = 0, inode = 0, size = 0;
-      long long modified_ns = 0;
-      bool operator==(const FileState&) const = default;
-    } before;
+    std::optional<FileVersion> before;
     std::chrono::steady_clock::time_point started;
     // Time spent waiting on boxes meanwhile.
     std::chrono::nanoseconds waiting{};
@@ -123,7 +119,6 @@ class WindowHost : public JoinWindow {
     std::set<std::string> failed;
     QStringList later;
   };
-  static JoinRun::FileState StateOf(const std::string& path);
   // An error report in a box: "Application Error", warning icon, OK.
   void ShowErrorReport(std::string_view text);
   // A modal message box, timed when a join runs.

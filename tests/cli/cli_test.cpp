@@ -769,6 +769,33 @@ TEST(WeftlineJoin, StandardInputAndNamedPipesAreReadAsStreams) {
   }
 }
 
+TEST(WeftlineJoin, RaisesItsOpenFileLimitAtStartToReadManyFilesInStep) {
+  // Started under a soft open-file limit far too low for the list, below a hard one that leaves
+  // room, the program raises it before the join: every file is read in step with the others,
+  // and none needs a copy in the temporary folder, which here cannot be made.
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < 1024) GTEST_SKIP() << "the hard open-file limit leaves no room";
+  testing::TempDir dir;
+  std::vector<std::string> args{"-H", "-s", "comma", "--stdout"};
+  std::string first_row;
+  for (int i = 0; i < 300; ++i) {
+    args.push_back(dir.Write("f" + std::to_string(i), std::to_string(i) + "\nx\n"));
+    first_row += (i > 0 ? "," : "") + std::to_string(i);
+  }
+  const std::string missing = dir / "missing";
+  const RunResult run = RunJoin(args, "", "", [&] {
+    rlimit low = limit;
+    low.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    ::setenv("TMPDIR", missing.c_str(), 1);
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string second_row = "x";
+  for (int i = 1; i < 300; ++i) second_row += ",x";
+  EXPECT_EQ(run.out, first_row + "\r\n" + second_row + "\r\n");
+}
+
 // The first `size` bytes of numbered lines, each line `lead` and a number: every byte tells its
 // place, so a lost or moved stretch shows.
 std::string NumberedText(std::size_t size, std::string_view lead = "") {

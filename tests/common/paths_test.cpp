@@ -66,6 +66,23 @@ TEST(WithoutTrailingSeparators, DropsEveryTrailingSeparatorButKeepsTheRoot) {
   for (const auto& c : cases) EXPECT_EQ(WithoutTrailingSeparators(c.input), c.expected) << c.input;
 }
 
+TEST(AbsolutePathFrom, TakesARelativePathFromTheFolderAndKeepsAnAbsoluteOne) {
+  const struct {
+    const char* folder;
+    const char* path;
+    const char* absolute;
+  } paths[] = {
+      {"/a/b", "c", "/a/b/c"},
+      {"/a/b", "../c", "/a/c"},
+      {"/a/b", "../../../c", "/c"},
+      {"/a/b", "./c/./d/", "/a/b/c/d"},
+      {"/", "c", "/c"},
+      {"/a", "/x/../y", "/x/../y"},
+      {"/a", "..", "/"},
+  };
+  for (const auto& p : paths) EXPECT_EQ(AbsolutePathFrom(p.folder, p.path), p.absolute) << p.path;
+}
+
 TEST(FolderExists, IsTrueOnlyForFolders) {
   testing::TempDir dir;
   const std::string file = dir.Write("f.txt", "x");
@@ -85,16 +102,6 @@ TEST(PathExists, IsTrueForFilesAndFoldersThatExist) {
   EXPECT_TRUE(PathExists(dir.path()));
   EXPECT_FALSE(PathExists(dir / "missing"));
   EXPECT_FALSE(PathExists(""));
-}
-
-TEST(SameFile, ComparesIdentityNotText) {
-  testing::TempDir dir;
-  const std::string file = dir.Write("f.txt", "x");
-  ::link(file.c_str(), (dir / "hard").c_str());
-  EXPECT_TRUE(SameFile(file, dir.path() + "//f.txt"));
-  EXPECT_TRUE(SameFile(file, dir / "hard"));
-  EXPECT_FALSE(SameFile(file, dir.Write("g.txt", "x")));
-  EXPECT_FALSE(SameFile(file, dir / "missing"));
 }
 
 }  // namespace

@@ -395,11 +395,12 @@ TEST(JoinFilesHorizontal, HoldsTheFilesBeyondItsBudgetOrOpenFiles) {
   }
 }
 
-TEST(JoinFilesHorizontal, RaisesTheOpenFileLimitAndHoldsWhatStillDoesNotFit) {
+TEST(JoinFilesHorizontal, KeepsToTheOpenFileLimitItHasAndHoldsWhatDoesNotFit) {
   const RaggedFiles files = MakeRaggedFiles(300);
   const OpenFiles before = CurrentOpenFiles();
-  // In a child process, so the limits it lowers stay there: first a soft limit below what the
-  // list needs under a hard one that leaves room, then both too low for the list.
+  // In a child process, so the limits it lowers stay there: a soft limit below what the list
+  // needs, first under a hard one that would leave room, then under one as low. The limit is
+  // the program's to raise: the join reads what it has, and holds the other files' texts.
   for (const bool hard_too : {false, true}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -411,20 +412,16 @@ TEST(JoinFilesHorizontal, RaisesTheOpenFileLimitAndHoldsWhatStillDoesNotFit) {
       if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
       const bool joined = JoinSideBySide(files.inputs, ",") == files.joined;
       const OpenFiles after = CurrentOpenFiles();
-      // Raised to the hard limit, or to what the list needs when the hard one is unlimited.
-      const bool raised =
-          hard_too ? after.limit.rlim_cur == low.rlim_cur
-                   : after.limit.rlim_cur == low.rlim_max ||
-                         (low.rlim_max == RLIM_INFINITY && after.limit.rlim_cur > low.rlim_cur);
+      const bool kept =
+          after.limit.rlim_cur == low.rlim_cur && after.limit.rlim_max == low.rlim_max;
       const bool all_closed = after.open == before.open;
-      ::_exit(joined ? (raised ? (all_closed ? 0 : 5) : 4) : 3);
+      ::_exit(joined ? (kept ? (all_closed ? 0 : 5) : 4) : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << (hard_too ? "hard limit too low" : "soft limit too low")
-        << " (3: wrong output, 4: limit not raised, 5: files left open)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (hard_too ? "hard limit as low" : "hard limit higher")
+                                      << " (3: wrong output, 4: limit changed, 5: files left open)";
   }
 }
 

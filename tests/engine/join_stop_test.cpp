@@ -191,11 +191,16 @@ ssize_t CountedCopy(int in, off64_t* in_offset, int out, off64_t* out_offset, st
   return ::copy_file_range(in, in_offset, out, out_offset, size, flags);
 }
 
+// The type of a network file system whose server copies, for every file.
+long OnNfs(int) { return 0x6969; }
+
 TEST_F(JoinStopTest, VerticalTakesBackTheFileUnderWayAlsoWhenItsLinesAreCopiedAsTheyLie) {
   // Lines ending in CR LF go to the output in whole reads, or are copied by the kernel (which
-  // a replaced copy makes the streams prefer here): the cut must find the file's start all the
-  // same, with what came before it still in memory or already on disk.
+  // the streams prefer on a network file system, as the output seems to lie on here): the cut
+  // must find the file's start all the same, with what came before it still in memory or
+  // already on disk.
   const KernelCopy replaced = ReplaceKernelCopy(CountedCopy);
+  const FileSystemTypeOf replaced_type = ReplaceFileSystemType(OnNfs);
   // Lines of 100 bytes: the thousand lines between two yields are past the least copy.
   const std::string a = CrLfLines(std::string(100, 'a'), 2500);
   const std::string b = CrLfLines(std::string(100, 'b'), 3000);
@@ -219,6 +224,7 @@ TEST_F(JoinStopTest, VerticalTakesBackTheFileUnderWayAlsoWhenItsLinesAreCopiedAs
     EXPECT_TRUE(run.output == c.expected);
   }
   ReplaceKernelCopy(replaced);
+  ReplaceFileSystemType(replaced_type);
   EXPECT_GT(kernel_copies, 0);
 }
 

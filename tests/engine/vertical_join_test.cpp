@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "engine/line_reader.h"
+#include "engine/line_writer.h"
 #include "tests/support/compressed.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
@@ -218,14 +219,30 @@ std::string CrLfLines(std::size_t size) {
   return bytes;
 }
 
-// Puts `copy` in place of the kernel's copy for the life of the guard.
+// The file system type that the output seems to lie on while a guard below says so.
+long seeming_type = 0;
+long SeemingType(int) { return seeming_type; }
+
+constexpr long kNfs = 0x6969;
+constexpr long kExt4 = 0xEF53;
+
+// Puts `copy` in place of the kernel's copy for the life of the guard, and has the files that
+// writers open meanwhile lie on a file system of type `type`: the network file system that
+// copies on its server, unless told otherwise.
 class KernelCopyGuard {
  public:
-  explicit KernelCopyGuard(KernelCopy copy) : replaced_(ReplaceKernelCopy(copy)) {}
-  ~KernelCopyGuard() { ReplaceKernelCopy(replaced_); }
+  explicit KernelCopyGuard(KernelCopy copy, long type = kNfs)
+      : replaced_(ReplaceKernelCopy(copy)), replaced_type_(ReplaceFileSystemType(SeemingType)) {
+    seeming_type = type;
+  }
+  ~KernelCopyGuard() {
+    ReplaceKernelCopy(replaced_);
+    ReplaceFileSystemType(replaced_type_);
+  }
 
  private:
   KernelCopy replaced_;
+  FileSystemTypeOf replaced_type_;
 };
 
 int kernel_copies = 0;
@@ -286,6 +303,32 @@ TEST(AppendFileToOutput, KernelCopyWritesWhatTheLineByLineJoinWrites) {
       }
       EXPECT_TRUE(window.reports.empty()) << c.name;
     }
+  }
+}
+
+TEST(AppendFileToOutput, CopiesLinesAtHandByTheKernelOnlyWhereTheServerCopies) {
+  // A file of CR LF lines that one read takes whole: its lines are at hand when they are passed
+  // over, and the kernel copies them only where the output's file system copies on its server.
+  // The copy in place of the kernel's changes nothing of that choice.
+  const std::string bytes = CrLfLines(200 * 1024);
+  const struct {
+    const char* name;
+    long type;
+    bool copies;
+  } cases[] = {
+      {"NFS", kNfs, true},
+      {"SMB 3", 0xFE534D42, true},
+      {"ext4", kExt4, false},
+      {"unknown", 0, false},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::TestWindow window;
+    kernel_copies = 0;
+    const KernelCopyGuard guard(CountedCopy, c.type);
+    EXPECT_TRUE(JoinAll(dir, {bytes}, false, false, window) == bytes) << c.name;
+    EXPECT_EQ(kernel_copies > 0, c.copies) << c.name;
+    EXPECT_TRUE(window.reports.empty()) << c.name;
   }
 }
 

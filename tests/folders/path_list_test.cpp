@@ -225,21 +225,6 @@ TEST(PathList, NamesAndPaths) {
   EXPECT_TRUE(HasPathListExtension("/h/a.weftlist"));
   EXPECT_FALSE(HasPathListExtension("/h/a.weftlist.txt"));
   EXPECT_FALSE(HasPathListExtension("/h/a.WEFTLIST2"));
-
-  const struct {
-    const char* folder;
-    const char* path;
-    const char* absolute;
-  } paths[] = {
-      {"/a/b", "c", "/a/b/c"},
-      {"/a/b", "../c", "/a/c"},
-      {"/a/b", "../../../c", "/c"},
-      {"/a/b", "./c/./d/", "/a/b/c/d"},
-      {"/", "c", "/c"},
-      {"/a", "/x/../y", "/x/../y"},
-      {"/a", "..", "/"},
-  };
-  for (const auto& p : paths) EXPECT_EQ(AbsolutePathFrom(p.folder, p.path), p.absolute) << p.path;
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ TEST_F(OpenPathsTest, RelativePathsAreMadeAbsoluteFromTheCurrentFolder) {
                    root_ / "work/notes.txt", root_ / "work/in/x.txt"}));
 }
 
+TEST_F(OpenPathsTest, AnAbsolutePathKeepsItsStepsAsASavedListKeepsThem) {
+  // After a link, ".." leads to the link's target's parent: the path is taken as typed, the
+  // rule a saved list's lines follow, and only trailing separators go.
+  root_.File("work/notes.txt");
+  root_.File("work/in/x.txt");
+  auto form = LoadForm();
+  form->OpenPaths({root_ / "work/in/../notes.txt", root_ / "work/./in//"});
+  EXPECT_EQ(Rows(*form), (Texts{root_ / "work/in/../notes.txt", root_ / "work/./in/x.txt"}));
+}
+
 TEST_F(OpenPathsTest, PathsThatDoNotExistAreNamedTogetherInOneMessage) {
   const std::string here = root_.File("here.txt");
   auto form = LoadForm();
