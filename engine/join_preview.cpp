@@ -7,17 +7,22 @@
 #include "engine/start_joining.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
-#include "host/quiet_window.h"
 
 namespace weftline {
 namespace {
 
-// The window as the preview's join sees it: the rows, options and yields are the window's,
-// while what the join would show stays here, its failures kept as "PATH: REASON" lines.
-class QuietWindow : public QuietJoinWindow {
+// The preview's join shows no progress.
+class NoProgress : public JoinProgress {
  public:
-  QuietWindow(JoinControls& window, std::vector<std::string>& problems)
-      : QuietJoinWindow(window), problems_(problems) {}
+  void SetProgressValue(double) override {}
+  void SetProgressText(const UserText&) override {}
+  void SetBusyPointer(bool) override {}
+};
+
+// Keeps the failures of the preview's join as "PATH: REASON" lines.
+class ProblemList : public ErrorReportSink {
+ public:
+  explicit ProblemList(std::vector<std::string>& problems) : problems_(problems) {}
 
   void ShowFailure(std::string_view, std::string_view path, std::string_view reason) override {
     problems_.push_back(path.empty() ? std::string(reason)
@@ -30,33 +35,37 @@ class QuietWindow : public QuietJoinWindow {
 
 }  // namespace
 
-JoinPreview PreviewJoin(JoinControls& window, int max_rows) {
+JoinPreview PreviewJoin(JoinRequest& request, EventPump& pump, int max_rows) {
   JoinPreview preview;
   preview.encoding = "the files' own bytes";
-  QuietWindow quiet(window, preview.problems);
-  ErrorTrap trap(quiet, procedure::kPushButton8Click);
-  CheckedRequest request;
-  const std::optional<JoinRefusal> refusal = CheckJoinRequest(
-      quiet, quiet, trap, JoinTarget::kMemory, request, [&](const CheckedRequest& checked) {
-        // A missing output folder is no reason here: the preview writes nothing there.
-        return RequestedOutputPath(quiet.OutputFolderText(), checked.options);
-      });
-  const JoinOptions& options = request.options;
+  ProblemList problems(preview.problems);
+  NoProgress progress;
+  ErrorTrap trap(problems, procedure::kPushButton8Click);
+  CheckedRequest checked_request;
+  const std::optional<JoinRefusal> refusal =
+      CheckJoinRequest(request, pump, trap, JoinTarget::kMemory, checked_request,
+                       [&](const CheckedRequest& checked) {
+                         // A missing output folder is no reason here: the preview writes nothing
+                         // there.
+                         return RequestedOutputPath(request.OutputFolderText(), checked.options);
+                       });
+  const JoinOptions& options = checked_request.options;
   preview.line_end = options.line_end == LineEnd::kLf ? "LF" : "CR LF";
   if (refusal) {
     preview.refusal = refusal->message.text();
     return preview;
   }
 
-  Pacer pacer(quiet);
+  Pacer pacer(pump);
   JoinOutput output =
       JoinOutput::InMemory(static_cast<std::size_t>(std::max(max_rows, 0)), options.line_end);
-  if (request.direction == JoinDirection::kVertical) {
+  if (checked_request.direction == JoinDirection::kVertical) {
     trap.At(124);
-    JoinFilesVertically(output, quiet, trap, pacer, options);
+    JoinFilesVertically(output, request, progress, trap, pacer, options);
   } else {
     trap.At(146);
-    JoinFilesHorizontal(output, quiet, trap, pacer, options);
+    JoinControlsOf controls(request, progress, pump, problems);
+    JoinFilesHorizontal(output, controls, trap, pacer, options);
     if (output.unicode()) preview.encoding = "UTF-16 LE";
   }
   preview.rows = output.rows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -161,6 +162,43 @@ class JoinControls : public JoinRequest,
                      public EventPump,
                      public ErrorReportSink {};
 
+// TEMPORARY: the parts as one JoinControls, until the horizontal join takes them one by one.
+class JoinControlsOf : public JoinControls {
+ public:
+  JoinControlsOf(JoinRequest& request, JoinProgress& progress, EventPump& pump,
+                 ErrorReportSink& reports)
+      : request_(request), progress_(progress), pump_(pump), reports_(reports) {}
+  int RowCount() override { return request_.RowCount(); }
+  std::string RowText(int row) override { return request_.RowText(row); }
+  std::string RowAsGiven(int row) override { return request_.RowAsGiven(row); }
+  std::string OutputFolderText() override { return request_.OutputFolderText(); }
+  bool IsVerticalSelected() override { return request_.IsVerticalSelected(); }
+  bool IsHorizontalSelected() override { return request_.IsHorizontalSelected(); }
+  bool IsAddEnterOn() override { return request_.IsAddEnterOn(); }
+  bool IsRemoveBlankOn() override { return request_.IsRemoveBlankOn(); }
+  std::optional<std::string> SelectedSeparator() override { return request_.SelectedSeparator(); }
+  JoinOptions Options() override { return request_.Options(); }
+  void SetProgressValue(double percent) override { progress_.SetProgressValue(percent); }
+  void SetProgressText(const UserText& text) override { progress_.SetProgressText(text); }
+  void SetBusyPointer(bool busy) override { progress_.SetBusyPointer(busy); }
+  void DoEvents() override { pump_.DoEvents(); }
+  void Repaint() override { pump_.Repaint(); }
+  std::chrono::nanoseconds YieldInterval() const override { return pump_.YieldInterval(); }
+  bool StopRequested() const override { return pump_.StopRequested(); }
+  void WorkBegins() override { pump_.WorkBegins(); }
+  void WorkEnds() override { pump_.WorkEnds(); }
+  void ShowFailure(std::string_view report, std::string_view path,
+                   std::string_view reason) override {
+    reports_.ShowFailure(report, path, reason);
+  }
+
+ private:
+  JoinRequest& request_;
+  JoinProgress& progress_;
+  EventPump& pump_;
+  ErrorReportSink& reports_;
+};
+
 // The Start Joining command's word to the user.
 class JoinMessages {
  public:
@@ -178,8 +216,30 @@ class JoinMessages {
   virtual void JoinEnded(const JoinTally& /*tally*/) {}
 };
 
-// The main window as the Start Joining command sees it: everything a join needs, and the
-// command's messages.
-class JoinWindow : public JoinControls, public JoinMessages {};
+// Whoever drives a run of Start Joining, part by part: what to join, where its progress goes,
+// the yields and stops, who shows its failures and who tells its end. One object may play every
+// part (the command line, a test), or each part be its own (the window).
+struct JoinFront {
+  JoinRequest& request;
+  JoinProgress& progress;
+  EventPump& pump;
+  ErrorReportSink& reports;
+  JoinMessages& messages;
+
+  JoinFront(JoinRequest& to_join, JoinProgress& shows_progress, EventPump& yields,
+            ErrorReportSink& shows_failures, JoinMessages& tells_user)
+      : request(to_join),
+        progress(shows_progress),
+        pump(yields),
+        reports(shows_failures),
+        messages(tells_user) {}
+  // Every part played by `front`.
+  template <class Front>
+  requires std::derived_from<Front, JoinRequest> && std::derived_from<Front, JoinProgress> &&
+      std::derived_from<Front, EventPump> && std::derived_from<Front, ErrorReportSink> &&
+      std::derived_from<Front, JoinMessages>
+      JoinFront(Front& front)  // implicit: such a front is passed as it is
+      : JoinFront(front, front, front, front, front) {}
+};
 
 }  // namespace weftline

@@ -95,7 +95,7 @@ Joined Join(const std::vector<std::string>& paths, const Setting& setting, bool 
   window.options = setting.options;
   window.options.decompress = decompress;
   Joined joined;
-  joined.preview = PreviewJoin(window, 100000).rows;
+  joined.preview = PreviewJoin(window, window, 100000).rows;
   StartJoiningCommand().Run(window);
   joined.output = testing::ReadBytes(dir / "joined.txt");
   joined.reports = window.reports;

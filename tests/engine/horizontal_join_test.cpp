@@ -22,8 +22,8 @@ using namespace std::string_literals;
 
 // The horizontal join into the file at `output_path`, its folder held for the call, rows ending
 // in CR LF and later files moving left.
-bool JoinInto(const std::string& output_path, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-              const SideBySideLimits& limits = {}) {
+bool JoinInto(const std::string& output_path, testing::TestWindow& window, ErrorTrap& trap,
+              Pacer& pacer, const SideBySideLimits& limits = {}) {
   JoinOutput output(output_path);
   return JoinFilesHorizontal(output, window, trap, pacer, JoinOptions{}, limits);
 }
