@@ -1,7 +1,5 @@
 #include "engine/horizontal_join.h"
 
-#include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,9 +15,13 @@
 #include "engine/csv_quoting.h"
 #include "engine/input_decoding.h"
 #include "engine/join_progress.h"
+#include "engine/open_file_budget.h"
+#include "engine/row_bytes.h"
 #include "engine/spill_file.h"
+#include "engine/spilled_lines.h"
 #include "engine/text_file_reader.h"
 #include "engine/text_marks.h"
+#include "engine/utf16_row_bytes.h"
 
 namespace weftline {
 namespace {
@@ -32,9 +34,6 @@ constexpr std::size_t kMaxShare = 64 * 1024;
 // A file decoded by its mark reads through a line reader whose read and decoding buffers and
 // decoded text take about this much.
 constexpr std::size_t kDecodedShare = 1024 * 1024;
-// Descriptors left for everything else: the output, the one file being counted, and what the
-// window opens while the join yields.
-constexpr std::size_t kSpareDescriptors = 32;
 
 // Lines counted for a file that the join reads until it runs out rather than counting: a
 // preview's.
@@ -56,43 +55,6 @@ struct Column {
   FileVersion counted;
   std::optional<LineReader> stream;
 };
-
-// The read buffer of a text read back from the spill file: a small part of the text, so that
-// many small texts never take more than a fraction of their size, within `share`.
-std::size_t SpilledShare(std::uint64_t size, std::size_t share) {
-  const std::uint64_t part = std::max<std::uint64_t>(4096, size / 16);
-  return static_cast<std::size_t>(std::min<std::uint64_t>({part, share, size + 16}));
-}
-
-// How many of the `lines` that `cut` gives of `text`, a text that ended early at damage, are
-// whole: all but a last one that has no line end.
-std::size_t WholeLines(const SpillFile& spill, const SpilledText& text, LineCut cut,
-                       std::size_t lines) {
-  if (text.size == 0) return 0;
-  switch (cut) {
-    case LineCut::kCrLf:
-      // After the last CR LF comes a line cut short, or an empty one that no line end closed.
-      return lines - 1;
-    case LineCut::kStream: {
-      const std::string last = spill.BytesOf(text, text.size - 1, 1);
-      return last == "\n" || last == "\r" ? lines : lines - 1;
-    }
-    case LineCut::kDecoded: {
-      const std::optional<UnicodeMark> mark = UnicodeMarkOf(spill.BytesOf(text, 0, 4));
-      if (!mark) return lines - 1;
-      const std::uint64_t unit = mark->utf32 ? 4 : 2;
-      const std::uint64_t units = text.size - mark->size;
-      if (units == 0) return 0;
-      if (units % unit != 0) return lines - 1;
-      const std::string last = spill.BytesOf(text, text.size - unit, unit);
-      const char low = mark->big_endian ? last.back() : last.front();
-      const bool only_low =
-          std::count(last.begin(), last.end(), '\0') == static_cast<long>(unit - 1);
-      return only_low && (low == '\n' || low == '\r') ? lines : lines - 1;
-    }
-  }
-  return lines;
-}
 
 // Reads the file at `path` into `spill` (its text, decompressed when `decompress` says so and
 // its decoder fits `decoder_limit`) and sets `column` to read it back from there. A failure to
@@ -125,254 +87,6 @@ void SpillColumn(Column& column, const std::string& path, SpillFile& spill, Text
   column.stream =
       LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share);
 }
-
-// How many descriptors the process has open now; a guess when the system does not say.
-std::size_t OpenDescriptors() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return 64;
-  std::size_t count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
-
-// How many of `files` may be open at once, raising the soft open-file limit to the hard one
-// when the current one leaves too little room.
-std::size_t RoomForOpenFiles(std::size_t files) {
-  const std::size_t in_use = OpenDescriptors() + kSpareDescriptors;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < in_use + files &&
-      limit.rlim_cur < limit.rlim_max) {
-    rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max;
-    // An unlimited hard limit is refused as a soft one: ask for what the files need then.
-    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-      raised.rlim_cur = static_cast<rlim_t>(in_use + files);
-      ::setrlimit(RLIMIT_NOFILE, &raised);
-    }
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-  }
-  if (limit.rlim_cur == RLIM_INFINITY) return files;
-  const auto soft = static_cast<std::size_t>(limit.rlim_cur);
-  return soft > in_use ? soft - in_use : 0;
-}
-
-// The output as the rows reach it: opened, in the encoding chosen, by the first bytes handed
-// over, which are already in that encoding.
-class RowOutput {
- public:
-  RowOutput(JoinOutput& output, bool unicode) : output_(output), unicode_(unicode) {}
-
-  void Write(std::string_view bytes) { Stream().WriteEncoded(bytes); }
-  // Where the next byte handed over will lie in the output.
-  std::uint64_t Position() {
-    Stream();
-    return output_.Position();
-  }
-  // Takes everything from `position` on back out of the output.
-  void CutBackTo(std::uint64_t position) { output_.CutBackTo(position); }
-
- private:
-  LineWriter& Stream() {
-    if (!output_.is_open()) output_.Open(unicode_);
-    return output_.writer();
-  }
-
-  JoinOutput& output_;
-  bool unicode_;
-};
-
-// Rows gathered for the output, handed to it in one piece. A row has a few short pieces per
-// file, so appending one is a size check and a copy, inline, into bytes that are reused. A row
-// that outgrows them goes to the output as it comes, a long field straight from where its file
-// was read, so that no line is held twice.
-class RowBytes {
- public:
-  // Rows that outgrow `capacity` go to `output`; without one (a preview's), the bytes grow.
-  RowBytes(std::size_t capacity, RowOutput* output)
-      : data_(std::make_unique_for_overwrite<char[]>(capacity)),
-        capacity_(capacity),
-        output_(output) {}
-
-  __attribute__((always_inline)) void Append(std::string_view piece) {
-    const std::size_t n = piece.size();
-    if (n > capacity_ - size_) return AppendLong(piece);
-    char* to = data_.get() + size_;
-    const char* from = piece.data();
-    size_ += n;
-    // Fields and separators are mostly short: two overlapping copies of a fixed size cover
-    // one, inline, where a library call would cost more than the copy itself. An empty field
-    // copies nothing: it may have no bytes to point at.
-    if (n == 1) {
-      *to = *from;
-    } else if (n >= 32 && n <= 64) {
-      CopyOverlapping<32>(to, from, n);
-    } else if (n >= 16 && n < 32) {
-      CopyOverlapping<16>(to, from, n);
-    } else if (n >= 8 && n < 16) {
-      CopyOverlapping<8>(to, from, n);
-    } else if (n >= 4 && n < 8) {
-      CopyOverlapping<4>(to, from, n);
-    } else if (n >= 2 && n < 4) {
-      CopyOverlapping<2>(to, from, n);
-    } else if (n > 64) {
-      std::memcpy(to, from, n);
-    }
-  }
-  // Appends a separator; a preview's rows keep where it stands.
-  __attribute__((always_inline)) void AppendSeparator(std::string_view separator) {
-    const std::size_t start = size_;
-    Append(separator);
-    if (output_ == nullptr) MarkSeparator(start);
-  }
-  // Keeps that the bytes from `start` to the end are a separator, in a preview's rows.
-  void MarkSeparator(std::size_t start) {
-    if (size_ > start) separators_.emplace_back(start, size_ - start);
-  }
-  // Where the separators of a preview's row stand.
-  std::vector<std::pair<std::size_t, std::size_t>> TakeSeparators() {
-    return std::exchange(separators_, {});
-  }
-  // Appends the line end `end`, of one or two bytes.
-  __attribute__((always_inline)) void AppendLineEnd(std::string_view end) {
-    const std::size_t n = end.size();
-    if (n > capacity_ - size_) return AppendLong(end);
-    char* to = data_.get() + size_;
-    size_ += n;
-    to[0] = end[0];
-    to[n - 1] = end[n - 1];
-  }
-  // Marks where the next row begins.
-  void StartRow() {
-    row_start_ = size_;
-    row_handed_over_ = false;
-  }
-  // Takes the row begun back out, also what of it went to the output already.
-  void DropRow() {
-    separators_.clear();
-    if (!row_handed_over_) {
-      size_ = row_start_;
-      return;
-    }
-    output_->CutBackTo(row_at_);
-    size_ = row_start_ = 0;
-    row_handed_over_ = false;
-  }
-  std::string_view view() const { return {data_.get(), size_}; }
-  std::size_t size() const { return size_; }
-  void clear() {
-    size_ = row_start_ = 0;
-    separators_.clear();
-  }
-
- private:
-  // Copies the `n` bytes at `from`, kPart <= n <= 2 * kPart, as the first and the last kPart.
-  template <std::size_t kPart>
-  __attribute__((always_inline)) static void CopyOverlapping(char* to, const char* from,
-                                                             std::size_t n) {
-    char first[kPart];
-    char last[kPart];
-    std::memcpy(first, from, kPart);
-    std::memcpy(last, from + n - kPart, kPart);
-    std::memcpy(to, first, kPart);
-    std::memcpy(to + n - kPart, last, kPart);
-  }
-  // Append for a piece that does not fit after the bytes held.
-  __attribute__((noinline)) void AppendLong(std::string_view piece) {
-    const std::size_t n = piece.size();
-    if (output_ == nullptr) {
-      const std::size_t capacity = std::max(capacity_ * 2, size_ + n);
-      auto data = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(data.get(), data_.get(), size_);
-      data_ = std::move(data);
-      capacity_ = capacity;
-    } else {
-      // Everything held goes first, the start of this row included, which a dropped row then
-      // takes back out of the output.
-      if (!row_handed_over_) {
-        row_at_ = output_->Position() + row_start_;
-        row_handed_over_ = true;
-      }
-      output_->Write(view());
-      size_ = row_start_ = 0;
-      if (n > capacity_) return output_->Write(piece);
-    }
-    std::memcpy(data_.get() + size_, piece.data(), n);
-    size_ += n;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-  RowOutput* output_ = nullptr;
-  std::size_t row_start_ = 0;
-  bool row_handed_over_ = false;  // part of the row begun is in the output
-  std::uint64_t row_at_ = 0;      // where it starts there
-  std::vector<std::pair<std::size_t, std::size_t>> separators_;  // a preview's
-};
-
-// Rows for UTF-16 output: each piece, a field, a separator or a line end, is converted on its
-// own, so that the bytes of neighbouring files never form one character. A long field is
-// converted a stretch at a time. For a preview, whose rows are kept as text, each piece comes
-// back from UTF-16 as the text that the output would show.
-class Utf16RowBytes {
- public:
-  Utf16RowBytes(std::size_t capacity, RowOutput* output, bool as_text)
-      : bytes_(capacity, output), as_text_(as_text) {}
-
-  void Append(std::string_view piece) {
-    while (piece.size() > kStretch) {
-      // A stretch never ends inside a character: it ends before the lead byte of a sequence
-      // that would reach past it.
-      std::size_t cut = kStretch;
-      for (std::size_t at = cut - 1; at >= kStretch - 3; --at) {
-        const auto b = static_cast<unsigned char>(piece[at]);
-        if ((b & 0xC0) == 0x80) continue;
-        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (at + length > cut) cut = at;
-        break;
-      }
-      Convert(piece.substr(0, cut));
-      piece.remove_prefix(cut);
-    }
-    Convert(piece);
-  }
-  void AppendSeparator(std::string_view separator) {
-    const std::size_t start = bytes_.size();
-    Append(separator);
-    if (as_text_) bytes_.MarkSeparator(start);
-  }
-  std::vector<std::pair<std::size_t, std::size_t>> TakeSeparators() {
-    return bytes_.TakeSeparators();
-  }
-  void AppendLineEnd(std::string_view end) { Append(end); }
-  void StartRow() { bytes_.StartRow(); }
-  void DropRow() { bytes_.DropRow(); }
-  std::string_view view() const { return bytes_.view(); }
-  std::size_t size() const { return bytes_.size(); }
-  void clear() { bytes_.clear(); }
-
- private:
-  // A stretch of a long field: its UTF-16 fits in the output's buffer.
-  static constexpr std::size_t kStretch = 64 * 1024;
-
-  void Convert(std::string_view piece) {
-    units_.clear();
-    AppendUtf16Le(units_, piece);
-    bytes_.Append(as_text_ ? Utf16ToUtf8(units_, false) : units_);
-  }
-
-  RowBytes bytes_;
-  bool as_text_;
-  std::string units_;
-};
-
-// Rows are handed to the output once they fill this much: a piece this large goes to the file
-// in one write, not copied through the output's own buffer, which has the same size.
-constexpr std::size_t kRowBytes = kFileBufferSize;
 
 // Throws the failure being handled again, naming the file at `path` when it names none.
 [[noreturn]] __attribute__((noinline)) void RethrowAbout(const std::string& path) {
@@ -458,24 +172,55 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
   return any;
 }
 
-}  // namespace
+// One horizontal join: what it is asked, where it reports, and the files it reads, which its
+// phases share.
+struct SideBySideJoin {
+  SideBySideJoin(JoinOutput& to, JoinControls& controls, ErrorTrap& reports, Pacer& paced,
+                 const JoinOptions& asked, const SideBySideLimits& room, JoinTally& tally)
+      : output(to),
+        window(controls),
+        trap(reports),
+        pacer(paced),
+        options(asked),
+        limits(room),
+        told(tally),
+        counting(!to.in_memory()),
+        reader(asked.decompress, room.buffer_budget) {}
 
-bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
-                         const JoinOptions& options, const SideBySideLimits& limits,
-                         const std::function<bool()>& before_writing, JoinTally* tally) {
-  const bool align_columns = options.AlignsColumns();
-  JoinTally tally_ignored;
-  JoinTally& told = tally ? *tally : tally_ignored;
-  const std::string& output_path = output.path();
+  JoinOutput& output;
+  JoinControls& window;
+  ErrorTrap& trap;
+  Pacer& pacer;
+  const JoinOptions& options;
+  const SideBySideLimits& limits;
+  JoinTally& told;
   // A preview needs no count: it writes rows until it has enough or the files run out.
-  const bool counting = !output.in_memory();
+  const bool counting;
   // A decoder that alone needs more than the budget is never started.
-  TextFileReader reader(options.decompress, limits.buffer_budget);
+  TextFileReader reader;
   // Texts that cannot be read in step from their own files: it outlives the columns that read
   // from it.
   SpillFile copies;
   std::vector<Column> columns;
-  std::string separator;
+  std::string separator;  // the separator chosen last
+};
+
+// The first phase: adds a column for every listed file that can be read, its lines counted
+// (see JoinFilesHorizontal). Reports each file that cannot be read through the trap and leaves
+// it out. Returns false when a stop ended the counting: nothing is to be written then.
+bool CountColumns(SideBySideJoin& join) {
+  JoinControls& window = join.window;
+  ErrorTrap& trap = join.trap;
+  Pacer& pacer = join.pacer;
+  JoinOutput& output = join.output;
+  const JoinOptions& options = join.options;
+  const SideBySideLimits& limits = join.limits;
+  JoinTally& told = join.told;
+  const bool counting = join.counting;
+  TextFileReader& reader = join.reader;
+  SpillFile& copies = join.copies;
+  std::vector<Column>& columns = join.columns;
+  std::string& separator = join.separator;
 
   // Counting: every file's lines, remembering its separator. Files read in step later share
   // the budget; once it or the room for open files is spent, the rest are read whole now.
@@ -495,7 +240,7 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       window.SetProgressText(ProcessingText(path));
       pacer.MaybeYield();
       // A stop while the files are counted ends the join before it writes anything.
-      if (pacer.Stopped()) return true;
+      if (pacer.Stopped()) return false;
       window.SetBusyPointer(true);
       if (output.IsFile(path)) throw Failure("The file to join is the output file", path);
       std::exception_ptr damage;
@@ -548,17 +293,24 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       columns.push_back(std::move(column));
     } catch (const WaitStopped&) {
       // A stop ended the wait for a stream: nothing has been written.
-      return true;
+      return false;
     } catch (...) {
       trap.ReportCurrentFailure();
     }
   }
+  return true;
+}
 
-  // Writing: row j holds line j of every file that still has one. The files read in step are
-  // opened again first; one that is no longer what was counted ends the join before anything
-  // is written.
-  std::size_t rows = 0;
-  std::vector<std::size_t> active;
+// Opens again every column read in step with the others, and gives the rows to write (the most
+// lines of any column) and the columns to read (`active`, all of them). A file that cannot be
+// opened or is no longer what was counted is reported, and false returned: the join ends before
+// anything is written.
+bool OpenColumnsAgain(SideBySideJoin& join, std::size_t& rows, std::vector<std::size_t>& active) {
+  ErrorTrap& trap = join.trap;
+  const JoinOptions& options = join.options;
+  const bool counting = join.counting;
+  std::vector<Column>& columns = join.columns;
+
   try {
     for (std::size_t k = 0; k < columns.size(); ++k) {
       Column& column = columns[k];
@@ -582,10 +334,24 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
     trap.ReportCurrentFailure();
     return false;
   }
-  // The files that give the rows their lines; one that fails on the way stays in part.
-  told.files_in = static_cast<int>(active.size());
-  if (before_writing && !before_writing()) return true;
-  if (pacer.Stopped()) return true;
+  return true;
+}
+
+// The second phase: writes `rows` rows from the `active` columns, as JoinFilesHorizontal says,
+// and closes the output. Returns what JoinFilesHorizontal returns.
+bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>& active) {
+  JoinOutput& output = join.output;
+  JoinControls& window = join.window;
+  ErrorTrap& trap = join.trap;
+  Pacer& pacer = join.pacer;
+  const JoinOptions& options = join.options;
+  JoinTally& told = join.told;
+  const bool counting = join.counting;
+  const bool align_columns = options.AlignsColumns();
+  const std::string& output_path = output.path();
+  TextFileReader& reader = join.reader;
+  std::vector<Column>& columns = join.columns;
+  const std::string& separator = join.separator;
 
   const bool unicode = reader.UnicodeFlag();
   // Fields are quoted for every separator the rows use; a single file's rows have none, and
@@ -688,6 +454,28 @@ bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& tr
   };
   if (unicode) return write_rows([&] { return Utf16RowBytes(capacity, spill, !counting); });
   return write_rows([&] { return RowBytes(capacity, spill); });
+}
+
+}  // namespace
+
+bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
+                         const JoinOptions& options, const SideBySideLimits& limits,
+                         const std::function<bool()>& before_writing, JoinTally* tally) {
+  JoinTally tally_ignored;
+  SideBySideJoin join(output, window, trap, pacer, options, limits, tally ? *tally : tally_ignored);
+  // Counting: every file's lines, before anything is written.
+  if (!CountColumns(join)) return true;
+  // Writing: row j holds line j of every file that still has one. The files read in step are
+  // opened again first; one that is no longer what was counted ends the join before anything
+  // is written.
+  std::size_t rows = 0;
+  std::vector<std::size_t> active;
+  if (!OpenColumnsAgain(join, rows, active)) return false;
+  // The files that give the rows their lines; one that fails on the way stays in part.
+  join.told.files_in = static_cast<int>(active.size());
+  if (before_writing && !before_writing()) return true;
+  if (pacer.Stopped()) return true;
+  return WriteRows(join, rows, active);
 }
 
 }  // namespace weftline

@@ -3,10 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,224 +12,18 @@
 
 #include "common/codepage.h"
 #include "common/failure.h"
+#include "engine/buffer_pool.h"
+#include "engine/crlf_blocks.h"
 #include "engine/input_decoding.h"
+#include "engine/line_end_counter.h"
 #include "engine/line_writer.h"
 
 namespace weftline {
-namespace {
-
-// Where passing over CR LF lines block by block stopped.
-struct BlockPass {
-  long lines = 0;             // lines passed
-  std::size_t line_end = 0;   // just after the last LF passed, when lines > 0
-  std::size_t resume_at = 0;  // where the line-by-line search goes on
-};
-
-#if defined(__SSE2__)
-// Where the CRs and the LFs are among the 64 bytes at `block`: bit i for byte i.
-struct CrLfMasks {
-  std::uint64_t cr;
-  std::uint64_t lf;
-};
-
-inline CrLfMasks MasksOf64(const char* block) {
-  const __m128i cr_bytes = _mm_set1_epi8('\r');
-  const __m128i lf_bytes = _mm_set1_epi8('\n');
-  CrLfMasks masks{0, 0};
-  for (int k = 0; k < 4; ++k) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
-    const auto shift = static_cast<unsigned>(16 * k);
-    masks.cr |= std::uint64_t{static_cast<std::uint16_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr_bytes)))}
-                << shift;
-    masks.lf |= std::uint64_t{static_cast<std::uint16_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf_bytes)))}
-                << shift;
-  }
-  return masks;
-}
-
-// The same with 32-byte compares, on processors that have them.
-[[gnu::target("avx2")]] inline CrLfMasks MasksOf64Avx2(const char* block) {
-  const __m256i cr_bytes = _mm256_set1_epi8('\r');
-  const __m256i lf_bytes = _mm256_set1_epi8('\n');
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
-  const auto cr_low =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr_bytes)));
-  const auto cr_high =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr_bytes)));
-  const auto lf_low =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf_bytes)));
-  const auto lf_high =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf_bytes)));
-  return {cr_low | std::uint64_t{cr_high} << 32, lf_low | std::uint64_t{lf_high} << 32};
-}
-
-// The number of bits set in `bits`, without the library call that a processor without its own
-// instruction for it takes.
-inline int BitCount(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555ULL;
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
-}
-
-[[gnu::target("popcnt")]] inline int BitCountPopcnt(std::uint64_t bits) {
-  return __builtin_popcountll(bits);
-}
-
-// Passes the 64-byte blocks from `at` (where no line end is pending) to `end` in which every
-// CR is followed by LF and every LF follows a CR, counting their lines, until a block would
-// reach `wanted` lines or breaks the rule. Most of a file of CR LF lines is passed so, without
-// a search a line; what is left goes line by line.
-template <CrLfMasks (*Masks)(const char*), int (*Count)(std::uint64_t)>
-[[gnu::always_inline]] inline BlockPass PassCrLfBlocksWith(const char* text, std::size_t at,
-                                                           std::size_t end, long wanted) {
-  BlockPass pass;
-  std::uint64_t carry = 0;  // 1 when the block before ended in CR
-  std::size_t i = at;
-  while (end - i >= 64) {
-    const CrLfMasks masks = Masks(text + i);
-    if (masks.lf != ((masks.cr << 1) | carry)) break;
-    if (masks.lf != 0) {
-      const int lines = Count(masks.lf);
-      if (pass.lines + lines >= wanted) break;
-      pass.lines += lines;
-      pass.line_end = i + static_cast<std::size_t>(64 - __builtin_clzll(masks.lf));
-    }
-    carry = masks.cr >> 63;
-    i += 64;
-  }
-  // A CR that ended the last block passed is searched again with what follows it.
-  pass.resume_at = i - carry;
-  return pass;
-}
-
-BlockPass PassCrLfBlocksSse2(const char* text, std::size_t at, std::size_t end, long wanted) {
-  return PassCrLfBlocksWith<MasksOf64, BitCount>(text, at, end, wanted);
-}
-
-[[gnu::target("avx2,popcnt"), gnu::flatten]] BlockPass PassCrLfBlocksAvx2(const char* text,
-                                                                          std::size_t at,
-                                                                          std::size_t end,
-                                                                          long wanted) {
-  return PassCrLfBlocksWith<MasksOf64Avx2, BitCountPopcnt>(text, at, end, wanted);
-}
-
-BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  return avx2 ? PassCrLfBlocksAvx2(text, at, end, wanted)
-              : PassCrLfBlocksSse2(text, at, end, wanted);
-}
-#else
-BlockPass PassCrLfBlocks(const char*, std::size_t at, std::size_t, long) {
-  BlockPass pass;
-  pass.resume_at = at;
-  return pass;
-}
-#endif
-
-// The line ends of a file read piece by piece, counted by the rule that cuts them.
-class LineEndCounter {
- public:
-  // Counts the ends in the next `size` bytes of the file.
-  void Add(const char* data, std::size_t size) {
-    if (size == 0) return;
-    if (last_ == '\r' && data[0] == '\n') ++crlf_;
-    Count(data, size);
-    last_ = data[size - 1];
-    bytes_ += size;
-  }
-  // As many lines as the kStream cut gives: an end of line each, CR LF counted once, and a
-  // last line without one; an empty file has one empty line.
-  std::size_t StreamLines() const {
-    if (bytes_ == 0) return 1;
-    const bool ends_with_break = last_ == '\r' || last_ == '\n';
-    return lf_ + cr_ - crlf_ + (ends_with_break ? 0 : 1);
-  }
-  // As many lines as cutting at every CR LF gives.
-  std::size_t CrLfLines() const { return crlf_ + 1; }
-
- private:
-  void Count(const char* p, std::size_t n) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // 16 bytes a step, counted in byte lanes that are summed before they can overflow. Each step
-    // also looks one byte ahead for the LF of a CR LF, so it stops 17 bytes before the end.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    auto sum = [&](__m128i lanes) {
-      const __m128i halves = _mm_sad_epu8(lanes, zero);
-      return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
-    };
-    while (n - i >= 17) {
-      std::size_t steps = std::min<std::size_t>((n - i - 1) / 16, 255);
-      __m128i lfs = zero, crs = zero, pairs = zero;
-      for (; steps > 0; --steps, i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
-        lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(bytes, lf));
-        crs = _mm_sub_epi8(crs, is_cr);
-        pairs = _mm_sub_epi8(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(next, lf)));
-      }
-      lf_ += sum(lfs);
-      cr_ += sum(crs);
-      crlf_ += sum(pairs);
-    }
-#endif
-    for (; i < n; ++i) {
-      if (p[i] == '\n') {
-        ++lf_;
-      } else if (p[i] == '\r') {
-        ++cr_;
-        if (i + 1 < n && p[i + 1] == '\n') ++crlf_;
-      }
-    }
-  }
-
-  std::size_t lf_ = 0, cr_ = 0, crlf_ = 0, bytes_ = 0;
-  char last_ = 0;
-};
-
-// Readers come and go once a file. Keeping two buffers aside spares each new one the page faults
-// of fresh memory, which cost the vertical join a tenth of its time.
-std::vector<MappedVector<char>>& SpareBuffers() {
-  static thread_local std::vector<MappedVector<char>> spares;
-  return spares;
-}
-
-// A buffer of kFileBufferSize bytes' room when one is kept, its contents left over.
-MappedVector<char> TakeSpareBuffer() {
-  std::vector<MappedVector<char>>& spares = SpareBuffers();
-  if (spares.empty()) return {};
-  MappedVector<char> buffer = std::move(spares.back());
-  spares.pop_back();
-  return buffer;
-}
-
-void KeepSpareBuffer(MappedVector<char>&& buffer) {
-  std::vector<MappedVector<char>>& spares = SpareBuffers();
-  if (spares.size() < 2 && buffer.capacity() >= kFileBufferSize &&
-      buffer.capacity() <= 2 * kFileBufferSize)
-    spares.push_back(std::move(buffer));
-}
-
-}  // namespace
-
-struct stat FileSource::Status() const {
-  struct stat st {};
-  if (::fstat(file_.get(), &st) != 0) throw SystemFailure(errno);
-  return st;
-}
 
 LineReader::LineReader() = default;
 LineReader::LineReader(LineReader&&) noexcept = default;
 LineReader& LineReader::operator=(LineReader&&) noexcept = default;
-LineReader::~LineReader() { KeepSpareBuffer(std::move(storage_)); }
+LineReader::~LineReader() { SpareBuffers<MappedVector<char>>::Keep(std::move(storage_)); }
 
 LineReader LineReader::Open(const std::string& path, LineCut cut, std::size_t buffer_size,
                             std::uint64_t least_size, bool decompress) {
@@ -254,7 +44,7 @@ LineReader LineReader::FromSource(std::unique_ptr<ByteSource> source, const stru
   reader.cut_ = cut;
   reader.opened_ = opened;
   reader.source_ = std::move(source);
-  if (buffer_size == kFileBufferSize) reader.storage_ = TakeSpareBuffer();
+  if (buffer_size == kFileBufferSize) reader.storage_ = SpareBuffers<MappedVector<char>>::Take();
   reader.storage_.resize(std::max<std::size_t>(buffer_size, 16));
   reader.data_ = reader.storage_.data();
   reader.mark_unread_ = cut == LineCut::kDecoded;
