@@ -64,8 +64,7 @@ JoinPreview PreviewJoin(JoinRequest& request, EventPump& pump, int max_rows) {
     JoinFilesVertically(output, request, progress, trap, pacer, options);
   } else {
     trap.At(146);
-    JoinControlsOf controls(request, progress, pump, problems);
-    JoinFilesHorizontal(output, controls, trap, pacer, options);
+    JoinFilesHorizontal(output, request, progress, trap, pacer, options);
     if (output.unicode()) preview.encoding = "UTF-16 LE";
   }
   preview.rows = output.rows();

@@ -11,8 +11,6 @@ namespace weftline {
 // they are now (the user may add rows during a join). Throws "Division by zero" for an empty
 // list.
 void ShowFileShare(JoinRequest& rows, JoinProgress& progress, int file);
-// TEMPORARY: as above, for the horizontal join until it takes the parts one by one.
-inline void ShowFileShare(JoinControls& window, int file) { ShowFileShare(window, window, file); }
 
 // The progress text while the file at `path` is joined: "Processing: " and its name.
 UserText ProcessingText(std::string_view path);

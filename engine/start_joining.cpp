@@ -214,9 +214,8 @@ void JoinRun::Join() {
                                           request_.options, &tally_);
   } else if (trap_.Test(144, [&] { return direction == JoinDirection::kHorizontal; })) {
     trap_.Run(146, [&] {
-      JoinControlsOf controls(front_.request, front_.progress, front_.pump, front_.reports);
       output_written_ = JoinFilesHorizontal(
-          *output_, controls, trap_, pacer_, request_.options, {},
+          *output_, front_.request, front_.progress, trap_, pacer_, request_.options, {},
           [&] {
             const bool go_on = DeleteOldOutput();
             // The join's own reports are the statement's.

@@ -155,50 +155,6 @@ class JoinProgress {
   virtual void SetBusyPointer(bool busy) = 0;
 };
 
-// What a join needs of whoever drives it while it joins: the request, a place for its
-// progress, the yields, and someone to show its failures.
-class JoinControls : public JoinRequest,
-                     public JoinProgress,
-                     public EventPump,
-                     public ErrorReportSink {};
-
-// TEMPORARY: the parts as one JoinControls, until the horizontal join takes them one by one.
-class JoinControlsOf : public JoinControls {
- public:
-  JoinControlsOf(JoinRequest& request, JoinProgress& progress, EventPump& pump,
-                 ErrorReportSink& reports)
-      : request_(request), progress_(progress), pump_(pump), reports_(reports) {}
-  int RowCount() override { return request_.RowCount(); }
-  std::string RowText(int row) override { return request_.RowText(row); }
-  std::string RowAsGiven(int row) override { return request_.RowAsGiven(row); }
-  std::string OutputFolderText() override { return request_.OutputFolderText(); }
-  bool IsVerticalSelected() override { return request_.IsVerticalSelected(); }
-  bool IsHorizontalSelected() override { return request_.IsHorizontalSelected(); }
-  bool IsAddEnterOn() override { return request_.IsAddEnterOn(); }
-  bool IsRemoveBlankOn() override { return request_.IsRemoveBlankOn(); }
-  std::optional<std::string> SelectedSeparator() override { return request_.SelectedSeparator(); }
-  JoinOptions Options() override { return request_.Options(); }
-  void SetProgressValue(double percent) override { progress_.SetProgressValue(percent); }
-  void SetProgressText(const UserText& text) override { progress_.SetProgressText(text); }
-  void SetBusyPointer(bool busy) override { progress_.SetBusyPointer(busy); }
-  void DoEvents() override { pump_.DoEvents(); }
-  void Repaint() override { pump_.Repaint(); }
-  std::chrono::nanoseconds YieldInterval() const override { return pump_.YieldInterval(); }
-  bool StopRequested() const override { return pump_.StopRequested(); }
-  void WorkBegins() override { pump_.WorkBegins(); }
-  void WorkEnds() override { pump_.WorkEnds(); }
-  void ShowFailure(std::string_view report, std::string_view path,
-                   std::string_view reason) override {
-    reports_.ShowFailure(report, path, reason);
-  }
-
- private:
-  JoinRequest& request_;
-  JoinProgress& progress_;
-  EventPump& pump_;
-  ErrorReportSink& reports_;
-};
-
 // The Start Joining command's word to the user.
 class JoinMessages {
  public:
