@@ -172,6 +172,12 @@ class JoinMessages {
   virtual void JoinEnded(const JoinTally& /*tally*/) {}
 };
 
+// A front that plays every part of a join at once.
+template <class Front>
+concept PlaysEveryJoinPart = std::derived_from<Front, JoinRequest> &&
+    std::derived_from<Front, JoinProgress> && std::derived_from<Front, EventPump> &&
+    std::derived_from<Front, ErrorReportSink> && std::derived_from<Front, JoinMessages>;
+
 // Whoever drives a run of Start Joining, part by part: what to join, where its progress goes,
 // the yields and stops, who shows its failures and who tells its end. One object may play every
 // part (the command line, a test), or each part be its own (the window).
@@ -190,11 +196,8 @@ struct JoinFront {
         reports(shows_failures),
         messages(tells_user) {}
   // Every part played by `front`.
-  template <class Front>
-  requires std::derived_from<Front, JoinRequest> && std::derived_from<Front, JoinProgress> &&
-      std::derived_from<Front, EventPump> && std::derived_from<Front, ErrorReportSink> &&
-      std::derived_from<Front, JoinMessages>
-      JoinFront(Front& front)  // implicit: such a front is passed as it is
+  template <PlaysEveryJoinPart Front>
+  JoinFront(Front& front)  // implicit: such a front is passed as it is
       : JoinFront(front, front, front, front, front) {}
 };
 
