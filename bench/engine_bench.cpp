@@ -15,7 +15,12 @@
 
 namespace {
 
-class BenchWindow : public weftline::JoinWindow {
+// Plays every part of the join's front.
+class BenchWindow : public weftline::JoinRequest,
+                    public weftline::JoinProgress,
+                    public weftline::EventPump,
+                    public weftline::ErrorReportSink,
+                    public weftline::JoinMessages {
  public:
   BenchWindow(std::vector<std::string> rows, std::string folder, bool horizontal, bool quiet)
       : rows_(std::move(rows)),
@@ -42,7 +47,7 @@ class BenchWindow : public weftline::JoinWindow {
   void DoEvents() override { ++yields_; }
   std::chrono::nanoseconds YieldInterval() const override {
     // The quiet host never wants a yield; the other one at the window's pace.
-    return quiet_ ? std::chrono::hours(1) : JoinWindow::YieldInterval();
+    return quiet_ ? std::chrono::hours(1) : EventPump::YieldInterval();
   }
   long yields() const { return yields_; }
 
@@ -72,7 +77,7 @@ double TimePreview(const std::vector<std::string>& rows, const std::string& fold
   for (int round = 0; round < 5; ++round) {
     BenchWindow window(rows, folder, horizontal, false);
     const auto start = std::chrono::steady_clock::now();
-    const weftline::JoinPreview preview = weftline::PreviewJoin(window, 200);
+    const weftline::JoinPreview preview = weftline::PreviewJoin(window, window, 200);
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (preview.rows.size() != 200)

@@ -27,7 +27,12 @@ struct CliRequest {
 // standard error is a terminal. A name that holds controls or bytes that are not UTF-8 is shown
 // in $'...' quoting, on a terminal or not, so that it can neither steer the terminal nor garble
 // a log, and can be pasted back into a shell.
-class CliWindow : public JoinWindow, public RowSink {
+class CliWindow : public JoinRequest,
+                  public JoinProgress,
+                  public EventPump,
+                  public ErrorReportSink,
+                  public JoinMessages,
+                  public RowSink {
  public:
   explicit CliWindow(CliRequest request);
   ~CliWindow() override;

@@ -176,10 +176,12 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
 // One horizontal join: what it is asked, where it reports, and the files it reads, which its
 // phases share.
 struct SideBySideJoin {
-  SideBySideJoin(JoinOutput& to, JoinControls& controls, ErrorTrap& reports, Pacer& paced,
-                 const JoinOptions& asked, const SideBySideLimits& room, JoinTally& tally)
+  SideBySideJoin(JoinOutput& to, JoinRequest& asking, JoinProgress& shows, ErrorTrap& reports,
+                 Pacer& paced, const JoinOptions& asked, const SideBySideLimits& room,
+                 JoinTally& tally)
       : output(to),
-        window(controls),
+        request(asking),
+        progress(shows),
         trap(reports),
         pacer(paced),
         options(asked),
@@ -189,7 +191,8 @@ struct SideBySideJoin {
         reader(asked.decompress, room.buffer_budget) {}
 
   JoinOutput& output;
-  JoinControls& window;
+  JoinRequest& request;
+  JoinProgress& progress;
   ErrorTrap& trap;
   Pacer& pacer;
   const JoinOptions& options;
@@ -210,7 +213,8 @@ struct SideBySideJoin {
 // (see JoinFilesHorizontal). Reports each file that cannot be read through the trap and leaves
 // it out. Returns false when a stop ended the counting: nothing is to be written then.
 bool CountColumns(SideBySideJoin& join) {
-  JoinControls& window = join.window;
+  JoinRequest& request = join.request;
+  JoinProgress& progress = join.progress;
   ErrorTrap& trap = join.trap;
   Pacer& pacer = join.pacer;
   JoinOutput& output = join.output;
@@ -225,7 +229,7 @@ bool CountColumns(SideBySideJoin& join) {
 
   // Counting: every file's lines, remembering its separator. Files read in step later share
   // the budget; once it or the room for open files is spent, the rest are read whole now.
-  const int count = window.RowCount();
+  const int count = request.RowCount();
   const std::size_t files = count > 0 ? static_cast<std::size_t>(count) : 0;
   told.files = count;
   const std::size_t share =
@@ -235,14 +239,14 @@ bool CountColumns(SideBySideJoin& join) {
   for (int i = 1; i <= count; ++i) {
     try {
       Column column;
-      column.path = window.RowText(i);
+      column.path = request.RowText(i);
       const std::string& path = column.path;
-      ShowFileShare(window, i);
-      window.SetProgressText(ProcessingText(path));
+      ShowFileShare(request, progress, i);
+      progress.SetProgressText(ProcessingText(path));
       pacer.MaybeYield();
       // A stop while the files are counted ends the join before it writes anything.
       if (pacer.Stopped()) return false;
-      window.SetBusyPointer(true);
+      progress.SetBusyPointer(true);
       if (output.IsFile(path)) throw Failure(FailureKind::kInputIsOutput, path);
       std::exception_ptr damage;
       AboutPath(path, [&] {
@@ -288,7 +292,7 @@ bool CountColumns(SideBySideJoin& join) {
       }
       // Lines after the first file's go onto existing rows: the separator is read then.
       if (!columns.empty()) {
-        if (std::optional<std::string> chosen = window.SelectedSeparator()) separator = *chosen;
+        if (std::optional<std::string> chosen = request.SelectedSeparator()) separator = *chosen;
       }
       column.separator = separator;
       columns.push_back(std::move(column));
@@ -342,7 +346,8 @@ bool OpenColumnsAgain(SideBySideJoin& join, std::size_t& rows, std::vector<std::
 // and closes the output. Returns what JoinFilesHorizontal returns.
 bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>& active) {
   JoinOutput& output = join.output;
-  JoinControls& window = join.window;
+  JoinRequest& request = join.request;
+  JoinProgress& progress = join.progress;
   ErrorTrap& trap = join.trap;
   Pacer& pacer = join.pacer;
   const JoinOptions& options = join.options;
@@ -361,7 +366,7 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
   if (options.quote_fields) {
     std::vector<std::string> separators;
     for (std::size_t k = 1; k < columns.size(); ++k) separators.push_back(columns[k].separator);
-    if (columns.size() <= 1) separators.push_back(window.SelectedSeparator().value_or(separator));
+    if (columns.size() <= 1) separators.push_back(request.SelectedSeparator().value_or(separator));
     quoting.emplace(separators);
   }
   const std::string status_name = FileNameFromPath(output_path);
@@ -436,7 +441,7 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
           ++told.rows;
         }
         if (j % 1000 == 0)
-          window.SetProgressText(
+          progress.SetProgressText(
               UserText("Processing string " + std::to_string(j) + " in file ", status_name));
       }
       hand_over();
@@ -459,11 +464,13 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
 
 }  // namespace
 
-bool JoinFilesHorizontal(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
-                         const JoinOptions& options, const SideBySideLimits& limits,
+bool JoinFilesHorizontal(JoinOutput& output, JoinRequest& request, JoinProgress& progress,
+                         ErrorTrap& trap, Pacer& pacer, const JoinOptions& options,
+                         const SideBySideLimits& limits,
                          const std::function<bool()>& before_writing, JoinTally* tally) {
   JoinTally tally_ignored;
-  SideBySideJoin join(output, window, trap, pacer, options, limits, tally ? *tally : tally_ignored);
+  SideBySideJoin join(output, request, progress, trap, pacer, options, limits,
+                      tally ? *tally : tally_ignored);
   // Counting: every file's lines, before anything is written.
   if (!CountColumns(join)) return true;
   // Writing: row j holds line j of every file that still has one. The files read in step are

@@ -27,11 +27,11 @@ struct JoinPreview {
   std::optional<JoinRefusal> refusal;
 };
 
-// Runs the join that `window` asks for (its rows, direction, separator, check boxes and
+// Runs the join that `request` asks for (its rows, direction, separator, check boxes and
 // Options()) through the same engine into memory, stopping after `max_rows` output rows,
 // once the request has passed the checks that Start Joining makes (but for the output folder,
-// which the preview does not need). Shows no progress and writes no file; yields through
-// `window`.
-JoinPreview PreviewJoin(JoinControls& window, int max_rows);
+// which the preview does not need). Shows no progress, reports nothing and writes no file;
+// yields through `pump`.
+JoinPreview PreviewJoin(JoinRequest& request, EventPump& pump, int max_rows);
 
 }  // namespace weftline

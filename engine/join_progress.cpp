@@ -5,10 +5,10 @@
 
 namespace weftline {
 
-void ShowFileShare(JoinControls& window, int file) {
-  const int rows = window.RowCount();
-  if (rows == 0) throw Failure("Division by zero");
-  window.SetProgressValue(static_cast<double>(file) / rows * 100.0);
+void ShowFileShare(JoinRequest& rows, JoinProgress& progress, int file) {
+  const int count = rows.RowCount();
+  if (count == 0) throw Failure("Division by zero");
+  progress.SetProgressValue(static_cast<double>(file) / count * 100.0);
 }
 
 UserText ProcessingText(std::string_view path) {

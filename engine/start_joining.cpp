@@ -140,15 +140,15 @@ namespace {
 // to the end of the run.
 class JoinRun {
  public:
-  JoinRun(JoinWindow& window, ErrorTrap& trap, const CheckedRequest& request, int stream_fd,
+  JoinRun(const JoinFront& front, ErrorTrap& trap, const CheckedRequest& request, int stream_fd,
           const std::string& stream_name)
-      : window_(window),
+      : front_(front),
         trap_(trap),
         request_(request),
         stream_fd_(stream_fd),
         stream_name_(stream_name),
-        running_(std::in_place, window),
-        pacer_(window) {
+        running_(std::in_place, front.pump),
+        pacer_(front.pump) {
     tally_.horizontal = request_.direction == JoinDirection::kHorizontal;
   }
 
@@ -170,7 +170,7 @@ class JoinRun {
   // link stays at the output's name.
   bool DeleteOldOutput();
 
-  JoinWindow& window_;
+  const JoinFront front_;
   ErrorTrap& trap_;
   const CheckedRequest request_;
   const int stream_fd_;
@@ -186,10 +186,10 @@ class JoinRun {
 };
 
 const JoinOutput* JoinRun::Prepare() {
-  trap_.Run(116, [&] { window_.SetBusyPointer(true); });
+  trap_.Run(116, [&] { front_.progress.SetBusyPointer(true); });
   std::string folder_text;
   trap_.Run(118, [&] {
-    folder_text = window_.OutputFolderText();
+    folder_text = front_.request.OutputFolderText();
     output_path_ =
         to_stream() ? stream_name_ : OutputPathFor(folder_text, request_.options.output_name);
   });
@@ -206,16 +206,16 @@ const JoinOutput* JoinRun::Prepare() {
                                folder_text};
     });
   }
-  trap_.Run(120, [&] { window_.DoEvents(); });
+  trap_.Run(120, [&] { front_.pump.DoEvents(); });
   // A stop before the old result is deleted leaves everything on disk as it was.
-  stopped_ = window_.StopRequested();
+  stopped_ = front_.pump.StopRequested();
   if (!output_ || !going_on()) return nullptr;
   return &*output_;
 }
 
 bool JoinRun::DeleteOldOutput() {
   if (!output_ || !output_->in_folder()) return true;
-  trap_.Run(122, [&] { DeleteFileQuiet(window_, *output_); });
+  trap_.Run(122, [&] { DeleteFileQuiet(front_.pump, *output_); });
   // Stopped while deleting: nothing was deleted and nothing is joined.
   stopped_ = pacer_.Stopped();
   // What is left at the output's name is what the user may not remove: a link, or a file that
@@ -236,12 +236,12 @@ void JoinRun::Join() {
   if (going_on() && direction != JoinDirection::kHorizontal) DeleteOldOutput();
   if (!output_ || !going_on()) return;
   if (trap_.Test(124, [&] { return direction == JoinDirection::kVertical; })) {
-    output_written_ =
-        JoinFilesVertically(*output_, window_, trap_, pacer_, request_.options, &tally_);
+    output_written_ = JoinFilesVertically(*output_, front_.request, front_.progress, trap_, pacer_,
+                                          request_.options, &tally_);
   } else if (trap_.Test(144, [&] { return direction == JoinDirection::kHorizontal; })) {
     trap_.Run(146, [&] {
       output_written_ = JoinFilesHorizontal(
-          *output_, window_, trap_, pacer_, request_.options, {},
+          *output_, front_.request, front_.progress, trap_, pacer_, request_.options, {},
           [&] {
             const bool go_on = DeleteOldOutput();
             // The join's own reports are the statement's.
@@ -259,32 +259,32 @@ JoinOutcome JoinRun::End() {
   // stop asked for from now on concerns nothing.
   output_.reset();
   running_.reset();
-  trap_.Run(150, [&] { window_.SetBusyPointer(false); });
-  trap_.Run(152, [&] { window_.SetProgressValue(0); });
-  trap_.Run(154, [&] { window_.SetProgressResting(); });
+  trap_.Run(150, [&] { front_.progress.SetBusyPointer(false); });
+  trap_.Run(152, [&] { front_.progress.SetProgressValue(0); });
+  trap_.Run(154, [&] { front_.progress.SetProgressResting(); });
   if (refusal_) {
-    trap_.Run(166, [&] { window_.ShowRefusal(*refusal_); });
+    trap_.Run(166, [&] { front_.messages.ShowRefusal(*refusal_); });
     return JoinOutcome::kRefused;
   }
   // What the output now holds is told before the closing message.
   tally_.end = !output_written_ ? JoinTally::End::kOutputFailed
                : stopped_       ? JoinTally::End::kStopped
                                 : JoinTally::End::kWhole;
-  trap_.Run(180, [&] { window_.JoinEnded(tally_); });
+  trap_.Run(180, [&] { front_.messages.JoinEnded(tally_); });
   // The output's report was the run's last word: "Done." would claim a whole result.
   if (!output_written_) return JoinOutcome::kOutputFailed;
   if (stopped_) {
-    trap_.Run(174, [&] { window_.ShowMessage("Stopped."); });
+    trap_.Run(174, [&] { front_.messages.ShowMessage("Stopped."); });
     return JoinOutcome::kStopped;
   }
-  trap_.Run(156, [&] { window_.ShowDone(); });
+  trap_.Run(156, [&] { front_.messages.ShowDone(); });
   return JoinOutcome::kDone;
 }
 
 // Shows the refusal of a request that never began to run, under the statement that shows it.
-void ShowRefusal(JoinWindow& window, ErrorTrap& trap, const JoinRefusal& refusal) {
+void ShowRefusal(const JoinFront& front, ErrorTrap& trap, const JoinRefusal& refusal) {
   using Reason = JoinRefusal::Reason;
-  const auto show = [&] { window.ShowRefusal(refusal); };
+  const auto show = [&] { front.messages.ShowRefusal(refusal); };
   switch (refusal.reason) {
     case Reason::kNoFiles:
       trap.Run(106, show);
@@ -318,9 +318,9 @@ void ShowRefusal(JoinWindow& window, ErrorTrap& trap, const JoinRefusal& refusal
 // The report lines do not rise in the order the statements are written: statements added
 // after the numbering was settled took the numbers after the last one, so that the line a
 // report quotes keeps naming the same step.
-JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
+JoinOutcome StartJoiningCommand::Run(const JoinFront& front) {
   if (joining_) return JoinOutcome::kAlreadyRunning;  // 100
-  ErrorTrap trap(window, procedure::kPushButton8Click);
+  ErrorTrap trap(front.reports, procedure::kPushButton8Click);
   trap.Run(102, [&] { joining_ = true; });
   JoinOutcome outcome = JoinOutcome::kRefused;
   // The run begins once the request's own checks have passed, before its rows are compared
@@ -328,12 +328,12 @@ JoinOutcome StartJoiningCommand::Run(JoinWindow& window) {
   std::optional<JoinRun> run;
   CheckedRequest request;
   const std::optional<JoinRefusal> refusal = CheckJoinRequest(
-      window, window, trap, stream_fd_ >= 0 ? JoinTarget::kStream : JoinTarget::kFolder, request,
-      [&](const CheckedRequest& checked) {
-        return run.emplace(window, trap, checked, stream_fd_, stream_name_).Prepare();
+      front.request, front.pump, trap, stream_fd_ >= 0 ? JoinTarget::kStream : JoinTarget::kFolder,
+      request, [&](const CheckedRequest& checked) {
+        return run.emplace(front, trap, checked, stream_fd_, stream_name_).Prepare();
       });
   if (!run) {
-    ShowRefusal(window, trap, *refusal);
+    ShowRefusal(front, trap, *refusal);
   } else {
     if (refusal) run->Refuse(*refusal);
     run->Join();

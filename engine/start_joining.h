@@ -87,9 +87,9 @@ enum class JoinOutcome {
 // rows written before, and a stop before the old joined.txt is deleted leaves it in place.
 class StartJoiningCommand {
  public:
-  // Runs the command against `window`; failures are reported through the window, as
-  // Form1.PushButton8_Click.
-  JoinOutcome Run(JoinWindow& window);
+  // Runs the command for `front`: the request it makes, the progress, yields and messages it
+  // takes; failures are reported through its reports, as Form1.PushButton8_Click.
+  JoinOutcome Run(const JoinFront& front);
 
   // True while a run is in progress.
   bool joining() const { return joining_; }

@@ -71,15 +71,16 @@ enum class Concern { kInput, kOutput, kNone };
 // One call of AppendFileToOutput. Every step concerns the input unless it says otherwise.
 class FileAppend {
  public:
-  FileAppend(const std::string& input, JoinOutput& output, bool remove_blank, JoinControls& window,
-             Pacer& pacer, const AppendOptions& options)
+  FileAppend(const std::string& input, JoinOutput& output, bool remove_blank,
+             JoinProgress& progress, ErrorReportSink& reports, Pacer& pacer,
+             const AppendOptions& options)
       : input_(input),
         output_(output),
         remove_blank_(remove_blank),
-        window_(window),
+        progress_(progress),
         pacer_(pacer),
         options_(options),
-        trap_(window, procedure::kJoinFilesFSO) {}
+        trap_(reports, procedure::kJoinFilesFSO) {}
 
   // Appends the file; returns as AppendFileToOutput does.
   bool Run(bool add_enter, bool& in_output);
@@ -115,7 +116,7 @@ class FileAppend {
   const std::string& input_;
   JoinOutput& output_;
   const bool remove_blank_;
-  JoinControls& window_;
+  JoinProgress& progress_;
   Pacer& pacer_;
   const AppendOptions& options_;
   ErrorTrap trap_;
@@ -221,8 +222,8 @@ void FileAppend::OpenInput() {
 bool FileAppend::ShowProgress(long counter) {
   trap_.At(108);
   With(Concern::kNone, [&] {
-    window_.SetProgressText(UserText("Processing string " + std::to_string(counter) + " in file ",
-                                     FileNameFromPath(input_)));
+    progress_.SetProgressText(UserText("Processing string " + std::to_string(counter) + " in file ",
+                                       FileNameFromPath(input_)));
   });
   if (!pacer_.Due()) return true;
   if (passing_) WritePassed();
@@ -390,20 +391,21 @@ bool FlushUnlessStopped(JoinOutput& output) {
 }  // namespace
 
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinControls& window, Pacer& pacer,
-                        const AppendOptions& options, bool* in_output) {
+                        bool remove_blank, JoinProgress& progress, ErrorReportSink& reports,
+                        Pacer& pacer, const AppendOptions& options, bool* in_output) {
   bool in_output_ignored = false;
-  FileAppend append(input, output, remove_blank, window, pacer, options);
+  FileAppend append(input, output, remove_blank, progress, reports, pacer, options);
   return append.Run(add_enter, in_output ? *in_output : in_output_ignored);
 }
 
-bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
-                         const JoinOptions& options, JoinTally* tally) {
+bool JoinFilesVertically(JoinOutput& output, JoinRequest& request, JoinProgress& progress,
+                         ErrorTrap& trap, Pacer& pacer, const JoinOptions& options,
+                         JoinTally* tally) {
   JoinTally ignored;
   JoinTally& counted = tally ? *tally : ignored;
   bool output_written = true;
   int count = 0;
-  trap.Run(126, [&] { count = window.RowCount(); });
+  trap.Run(126, [&] { count = request.RowCount(); });
   counted.files = count;
   // The files on disk as of the last flush: an output that fails keeps those whole.
   int files_flushed = 0;
@@ -415,9 +417,9 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
   // back out of the output.
   for (int i = 1; i <= count && output_written && !output.Full() && !pacer.Stopped(); ++i) {
     std::string path;
-    trap.Run(130, [&] { path = window.RowText(i); });
-    trap.Run(132, [&] { ShowFileShare(window, i); });
-    trap.Run(134, [&] { window.SetProgressText(ProcessingText(path)); });
+    trap.Run(130, [&] { path = request.RowText(i); });
+    trap.Run(132, [&] { ShowFileShare(request, progress, i); });
+    trap.Run(134, [&] { progress.SetProgressText(ProcessingText(path)); });
     output_written = trap.RunOnOutput(136, output.path(), [&] {
       // A stream may keep the join waiting, for ever when its writer never ends it: the files
       // joined before it go to disk first, so that even a kill leaves them whole.
@@ -432,18 +434,18 @@ bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& tr
       output.CheckName();
     });
     if (!output_written || pacer.Stopped()) break;
-    trap.Run(138, [&] { window.SetBusyPointer(true); });
+    trap.Run(138, [&] { progress.SetBusyPointer(true); });
     bool in_output = false;
     trap.Run(140, [&] {
       AppendOptions append;
       if (header_given) append.skip_lines = options.skip_lines;
       if (options.banner)
-        append.banner = BannerText(options.banner_pattern, window.RowAsGiven(i), i);
+        append.banner = BannerText(options.banner_pattern, request.RowAsGiven(i), i);
       append.gave_line = &header_given;
       append.decompress = options.decompress;
       output_written =
-          AppendFileToOutput(path, output, window.IsAddEnterOn(), window.IsRemoveBlankOn(), window,
-                             pacer, append, &in_output);
+          AppendFileToOutput(path, output, request.IsAddEnterOn(), request.IsRemoveBlankOn(),
+                             progress, trap.sink(), pacer, append, &in_output);
       // A failed write later takes the output back to here.
       if (output_written) output.MarkWhole(counted.files_in + (in_output ? 1 : 0));
     });

@@ -40,21 +40,22 @@ std::string BannerText(std::string_view pattern, std::string_view path, int row)
 // name no longer leads to it: that failure would recur with every later file, so the caller
 // joins no more. `in_output`, when given, tells whether anything of this file is in the output
 // afterwards (a file that failed after some of its lines went in is; one taken back out by a
-// stop is not).
+// stop is not). The status text goes to `progress`, the reports to `reports`.
 bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_enter,
-                        bool remove_blank, JoinControls& window, Pacer& pacer,
-                        const AppendOptions& options = {}, bool* in_output = nullptr);
+                        bool remove_blank, JoinProgress& progress, ErrorReportSink& reports,
+                        Pacer& pacer, const AppendOptions& options = {}, bool* in_output = nullptr);
 
-// The vertical join of the window's rows, in list order, into `output`: every file appended by
-// AppendFileToOutput with the check boxes read before it, the further `options` applied (a
-// banner before each file; the first `skip_lines` lines of every file after the first one that
-// gives a line left out), progress shown file by file, yields between files. Failures of the
-// loop itself are reported through `trap`, the Start Joining command's. An output kept in
+// The vertical join of the rows of `request`, in list order, into `output`: every file appended
+// by AppendFileToOutput with the check boxes of `request` read before it, the further `options`
+// applied (a banner before each file; the first `skip_lines` lines of every file after the first
+// one that gives a line left out), progress shown file by file, yields between files. Failures of
+// the loop itself are reported through `trap`, the Start Joining command's. An output kept in
 // memory that is full ends the join. Closes the output at the end. Returns false when the
 // output failed, which ends the join at once. `tally`, when given, learns how many files the
 // join set out to join and how many are in the output at its end (after a failed output: as of
-// the last flush).
-bool JoinFilesVertically(JoinOutput& output, JoinControls& window, ErrorTrap& trap, Pacer& pacer,
-                         const JoinOptions& options, JoinTally* tally = nullptr);
+// the last flush). Progress goes to `progress`; the files' own reports go where `trap`'s go.
+bool JoinFilesVertically(JoinOutput& output, JoinRequest& request, JoinProgress& progress,
+                         ErrorTrap& trap, Pacer& pacer, const JoinOptions& options,
+                         JoinTally* tally = nullptr);
 
 }  // namespace weftline

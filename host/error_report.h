@@ -102,6 +102,8 @@ class ErrorTrap {
 
   // How many reports this trap has shown.
   int reports() const { return reports_; }
+  // Where its reports go, for an operation it runs that traps its own failures.
+  ErrorReportSink& sink() const { return sink_; }
 
  private:
   void Show(const FailureParts& failure);

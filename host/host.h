@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -169,13 +170,6 @@ class JoinProgress {
   virtual void SetBusyPointer(bool busy) = 0;
 };
 
-// What a join needs of whoever drives it while it joins: the request, a place for its
-// progress, the yields, and someone to show its failures.
-class JoinControls : public JoinRequest,
-                     public JoinProgress,
-                     public EventPump,
-                     public ErrorReportSink {};
-
 // Why a join is refused before anything changes. The message is the window's wording; a front
 // that words refusals its own way reads the reason and the parts it names.
 struct JoinRefusal {
@@ -226,8 +220,33 @@ class JoinMessages {
   virtual void JoinEnded(const JoinTally& /*tally*/) {}
 };
 
-// The main window as the Start Joining command sees it: everything a join needs, and the
-// command's messages.
-class JoinWindow : public JoinControls, public JoinMessages {};
+// A front that plays every part of a join at once.
+template <class Front>
+concept PlaysEveryJoinPart = std::derived_from<Front, JoinRequest> &&
+    std::derived_from<Front, JoinProgress> && std::derived_from<Front, EventPump> &&
+    std::derived_from<Front, ErrorReportSink> && std::derived_from<Front, JoinMessages>;
+
+// Whoever drives a run of Start Joining, part by part: what to join, where its progress goes,
+// the yields and stops, who shows its failures and who tells its end. One object may play every
+// part (the command line, a test), or each part be its own (the window).
+struct JoinFront {
+  JoinRequest& request;
+  JoinProgress& progress;
+  EventPump& pump;
+  ErrorReportSink& reports;
+  JoinMessages& messages;
+
+  JoinFront(JoinRequest& to_join, JoinProgress& shows_progress, EventPump& yields,
+            ErrorReportSink& shows_failures, JoinMessages& tells_user)
+      : request(to_join),
+        progress(shows_progress),
+        pump(yields),
+        reports(shows_failures),
+        messages(tells_user) {}
+  // Every part played by `front`.
+  template <PlaysEveryJoinPart Front>
+  JoinFront(Front& front)  // implicit: such a front is passed as it is
+      : JoinFront(front, front, front, front, front) {}
+};
 
 }  // namespace weftline

@@ -47,19 +47,16 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
       settings_warning_(
           dialogs_, this, [this] { return application_title_; }, settings_) {
   CreateControls();
-  window_host_ = std::make_unique<WindowHost>(
-      WindowHost::Context{this, &ListView1->rows(), option_controls(), ProgressBar1, &pointer_,
-                          &dialogs_, [this] { return application_title_; },
-                          [this](bool running) {
-                            StatusLine1->HoldLookUps(running);
-                            // Once the work has wound down, a window closed meanwhile ends the
-                            // program.
-                            if (!running) QTimer::singleShot(0, this, [this] { EndIfClosed(); });
-                          },
-                          [this](const JoinSummary& join) { StatusLine1->ShowJoin(join); }});
-  build_sample_list_ = [this] {
-    return BuildSampleList(program_folder_.toStdString(), *window_host_);
-  };
+  work_ = std::make_unique<RunningWorkTracker>(this, [this](bool running) {
+    StatusLine1->HoldLookUps(running);
+    // Once the work has wound down, a window closed meanwhile ends the program.
+    if (!running) QTimer::singleShot(0, this, [this] { EndIfClosed(); });
+  });
+  boxes_ = std::make_unique<WindowBoxes>(
+      this, dialogs_, [this] { return application_title_; }, *work_);
+  join_request_ = std::make_unique<WindowJoinRequest>(ListView1->rows(), option_controls());
+  progress_ = std::make_unique<WindowProgress>(*ProgressBar1, pointer_);
+  build_sample_list_ = [this] { return BuildSampleList(program_folder_.toStdString(), *work_); };
   // Every setting is already saved: leaving the event loop ends the program.
   exit_program_ = [] { QCoreApplication::quit(); };
   ConnectEvents();
@@ -101,7 +98,7 @@ void Form1::ConnectEvents() {
   connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
-  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *window_host_, *window_host_);
+  list_drop_ = new ListDrop(*ListView1, ListView1->rows(), *work_, *boxes_);
   list_drop_->SetNoteHandler([this](const QString& note) { StatusLine1->ShowNote(note); });
   list_files_ =
       new ListFileCommands({dialogs_, this, [this] { return application_title_; }, settings_,
@@ -153,62 +150,127 @@ void Form1::WatchPointerMoves() {
   }
 }
 
-void Form1::PushButton1_Click() {
-  ChooseOutputFolder(dialogs_, this, settings_, *Text2, *window_host_);
-}
+void Form1::PushButton1_Click() { ChooseOutputFolder(dialogs_, this, settings_, *Text2, *boxes_); }
 
 // These commands change no option control, and the walk and the codec let events run: an
 // option clicked meanwhile is the user's change, with the warning as its only report.
 void Form1::PushButton2_Click() {
   const ListHistory::Step step(ListView1->rows().history(), QStringLiteral("Add Text Files"));
-  AddTextFiles(dialogs_, this, application_title_, settings_, ListView1->rows(), *window_host_);
+  AddTextFiles(dialogs_, this, application_title_, settings_, ListView1->rows(), *boxes_);
 }
 
 void Form1::PushButton3_Click() {
   const ListHistory::Step step(ListView1->rows().history(),
                                QStringLiteral("Add All Text Files In Folder"));
   const std::optional<std::string> note = AddAllTextFilesInFolder(
-      {dialogs_, this, application_title_, settings_, pointer_, ListView1->rows(), *window_host_,
-       *window_host_, [this](const QString& found) { StatusLine1->ShowNote(found); },
-       join_options().decompress});
+      {dialogs_, this, application_title_, settings_, pointer_, ListView1->rows(), *work_, *boxes_,
+       [this](const QString& found) { StatusLine1->ShowNote(found); }, join_options().decompress});
   if (note) StatusLine1->SetImportNote(QString::fromStdString(*note));
 }
 
 void Form1::PushButton7_Click() {
   const ListHistory::Step step(ListView1->rows().history(),
                                QStringLiteral("Load Sample/Example Files"));
-  LoadSampleFiles({dialogs_, this, application_title_, program_folder_, settings_,
-                   ListView1->rows(), *window_host_},
-                  *window_host_);
+  LoadSampleFiles(
+      {dialogs_, this, application_title_, program_folder_, settings_, ListView1->rows(), *work_},
+      *boxes_);
 }
 
-void Form1::PushButton4_Click() { MoveSelectedRowUp(*ListView1, *this, *window_host_); }
+void Form1::PushButton4_Click() { MoveSelectedRowUp(*ListView1, *this, *boxes_); }
 
-void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *window_host_); }
+void Form1::PushButton5_Click() { MoveSelectedRowDown(*ListView1, *this, *boxes_); }
 
-void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *window_host_); }
+void Form1::PushButton6_Click() { ClearList(*ListView1, *this, *boxes_); }
+
+WindowJoinRun::Window Form1::join_run_parts() {
+  return {*work_, *boxes_, *join_request_, *progress_,
+          [this](const JoinSummary& join) { StatusLine1->ShowJoin(join); }};
+}
 
 JoinOutcome Form1::PushButton8_Click() {
   // A second start while one runs is only refused.
-  if (IsJoining()) return start_joining_.Run(*window_host_);
+  if (IsJoining())
+    return start_joining_.Run({*join_request_, *progress_, *work_, *boxes_, *boxes_});
   // The run tells the status line what it made; the window words it for the output file of
   // the folder as it stands and the rows there are now.
-  window_host_->BeginJoin(JoinedFilePath(Text2->text(), join_options().output_name).toStdString(),
-                          ListView1->rows().RowCount());
+  WindowJoinRun run(join_run_parts(),
+                    JoinedFilePath(Text2->text(), join_options().output_name).toStdString(),
+                    ListView1->rows().RowCount());
   // From the start: the run may yield before it shows the hourglass.
   actions_.stop->setEnabled(true);
   actions_.preview->setEnabled(false);
-  const JoinOutcome outcome = start_joining_.Run(*window_host_);
-  window_host_->EndJoin();
+  const JoinOutcome outcome = start_joining_.Run(run.front());
+  run.End();
   UpdateRunningActions();
   EndIfClosed();
   return outcome;
 }
 
+void Form1::RunCommand(MenuCommand command) {
+  FileListView& list = *ListView1;
+  switch (command) {
+    case MenuCommand::kAddTextFiles:
+      return PushButton2_Click();
+    case MenuCommand::kAddFolder:
+      return PushButton3_Click();
+    case MenuCommand::kLoadSamples:
+      return PushButton7_Click();
+    case MenuCommand::kOpenList:
+      return list_files_->OpenList();
+    case MenuCommand::kSaveList:
+      return list_files_->SaveList();
+    case MenuCommand::kQuit:
+      close();
+      return;
+    // Like the list's other commands, Undo and Redo wait while a join or an import runs.
+    case MenuCommand::kUndo:
+      if (!IsWorkRunning()) UndoListChange(list);
+      return;
+    case MenuCommand::kRedo:
+      if (!IsWorkRunning()) RedoListChange(list);
+      return;
+    case MenuCommand::kMoveUp:
+      return PushButton4_Click();
+    case MenuCommand::kMoveDown:
+      return PushButton5_Click();
+    case MenuCommand::kRemove:
+      return RemoveSelectedRow(list, *this);
+    case MenuCommand::kClearList:
+      return PushButton6_Click();
+    case MenuCommand::kSortByName:
+      return SortRowsByName(list, *this);
+    case MenuCommand::kReverseOrder:
+      return ReverseRowOrder(list, *this);
+    case MenuCommand::kRemoveDuplicates:
+      return RemoveDuplicateRows(list, *this);
+    case MenuCommand::kRemoveMissing:
+      return RemoveMissingFileRows(list, *this);
+    case MenuCommand::kStartJoining:
+      PushButton8_Click();
+      return;
+    case MenuCommand::kStop:
+      return StopRunningWork();
+    case MenuCommand::kPreview:
+      return ShowPreview();
+    case MenuCommand::kMoreOptions:
+      return MoreOptions();
+    case MenuCommand::kOpenOutputFolder:
+      return OpenOutputFolder();
+    case MenuCommand::kOpenJoinedFile:
+      return OpenJoinedFile();
+    case MenuCommand::kChooseOutputFolder:
+      return PushButton1_Click();
+    case MenuCommand::kAbout:
+      return ShowAbout();
+  }
+}
+
+void Form1::FillRecentLists(QMenu& menu) { list_files_->FillRecentMenu(menu); }
+
 void Form1::ShowPreview() {
   // Like the list commands, the preview does nothing while a join or an import runs.
   if (IsWorkRunning()) return;
-  PreviewJoinCommand(dialogs_, this, *window_host_);
+  PreviewJoinCommand(dialogs_, this, *join_request_, *work_, *boxes_);
 }
 
 void Form1::MoreOptions() {
@@ -277,15 +339,13 @@ void Form1::OpenPaths(const std::vector<std::string>& paths) {
 }
 
 void Form1::UseJoinOptions(const JoinOptions& options) {
-  window_host_->SetJoinOptions(options);
+  join_request_->SetJoinOptions(options);
   StatusLine1->SetOptionsNotice(OptionsNoticeText(options));
 }
 
-void Form1::StopRunningWork() { window_host_->RequestStop(); }
+void Form1::StopRunningWork() { work_->RequestStop(); }
 
-bool Form1::IsWorkRunning() const {
-  return IsJoining() || IsBusy() || window_host_->IsWorkRunning();
-}
+bool Form1::IsWorkRunning() const { return IsJoining() || IsBusy() || work_->IsWorkRunning(); }
 
 void Form1::closeEvent(QCloseEvent* event) {
   // Closing cannot be refused and asks nothing; everything was saved as it changed. Work under
@@ -294,7 +354,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
   closed_ = true;
   if (IsWorkRunning()) {
-    window_host_->StopForClosing();
+    work_->StopForClosing();
     return;
   }
   EndIfClosed();

@@ -21,9 +21,12 @@
 #include "shell/hover.h"
 #include "shell/menus.h"
 #include "shell/options.h"
+#include "shell/running_work_tracker.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
-#include "shell/window_host.h"
+#include "shell/window_boxes.h"
+#include "shell/window_join_front.h"
+#include "shell/window_join_run.h"
 #include "shell/window_layout.h"
 #include "shell/window_pointer.h"
 
@@ -36,8 +39,9 @@ class StatusLine;
 class WindowPlacement;
 
 // The main window. It owns the controls (each control's objectName is its member's name) and
-// hands each event to the command or subsystem that handles it.
-class Form1 : public QWidget, public BusyState {
+// hands each event to the command or subsystem that handles it; its menus reach the commands
+// through MenuActions.
+class Form1 : public QWidget, public BusyState, private MenuActions {
   Q_OBJECT
 
  public:
@@ -53,8 +57,8 @@ class Form1 : public QWidget, public BusyState {
   // "..." ChooseOutputFolder, Add Text Files AddTextFiles, Add All Text Files In Folder
   // AddAllTextFilesInFolder, Move Up MoveSelectedRowUp, Move Down MoveSelectedRowDown, Clear
   // List ClearList, Load Sample/Example Files LoadSampleFiles, Start Joining
-  // StartJoiningCommand::Run. The menus (menus.cpp) run the same commands, through these
-  // handlers where a handler does more than call its command.
+  // StartJoiningCommand::Run. The menus run the same commands, through these handlers where a
+  // handler does more than call its command.
   void PushButton1_Click();
   void PushButton2_Click();
   void PushButton3_Click();
@@ -82,7 +86,7 @@ class Form1 : public QWidget, public BusyState {
   // The join's further options that the next join and preview use, and the status line's
   // notice of them.
   void UseJoinOptions(const JoinOptions& options);
-  JoinOptions join_options() const { return window_host_->Options(); }
+  JoinOptions join_options() const { return join_request_->Options(); }
 
   // The title of message boxes that give none of their own.
   const QString& ApplicationTitle() const { return application_title_; }
@@ -116,11 +120,16 @@ class Form1 : public QWidget, public BusyState {
   // event loop).
   void SetExitHandler(std::function<void()> handler) { exit_program_ = std::move(handler); }
   // The pause between yields of a join (20 ms by default; 0 in tests).
-  void SetYieldInterval(std::chrono::nanoseconds interval) {
-    window_host_->SetYieldInterval(interval);
-  }
-  // The window as the engine and the folder services see it.
-  WindowHost& window_host() { return *window_host_; }
+  void SetYieldInterval(std::chrono::nanoseconds interval) { work_->SetYieldInterval(interval); }
+  // The window as the engine and the folder services see it: its event pump, which tracks the
+  // running work; its boxes, where every command's reports and messages go; what a join reads
+  // from it; where a join's progress shows; and these parts as one run of Start Joining uses
+  // them.
+  RunningWorkTracker& work() { return *work_; }
+  WindowBoxes& boxes() { return *boxes_; }
+  WindowJoinRequest& join_request() { return *join_request_; }
+  WindowProgress& progress() { return *progress_; }
+  WindowJoinRun::Window join_run_parts();
 
   // The menu bar above the controls, and the status line below them.
   QMenuBar* MenuBar = nullptr;
@@ -188,6 +197,9 @@ class Form1 : public QWidget, public BusyState {
   void KeepOnScreen();
   // Stop is enabled while work runs, Preview while none does.
   void UpdateRunningActions();
+  // MenuActions
+  void RunCommand(MenuCommand command) override;
+  void FillRecentLists(QMenu& menu) override;
   void ConnectEvents();
   void WatchPointerMoves();
 
@@ -205,7 +217,10 @@ class Form1 : public QWidget, public BusyState {
   ListDrop* list_drop_ = nullptr;
   ListFileCommands* list_files_ = nullptr;
   StartJoiningCommand start_joining_;
-  std::unique_ptr<WindowHost> window_host_;
+  std::unique_ptr<RunningWorkTracker> work_;
+  std::unique_ptr<WindowBoxes> boxes_;
+  std::unique_ptr<WindowJoinRequest> join_request_;
+  std::unique_ptr<WindowProgress> progress_;
   std::function<std::string()> build_sample_list_;
   std::function<void()> exit_program_;
   WindowActions actions_;

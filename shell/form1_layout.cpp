@@ -321,7 +321,7 @@ void Form1::CreateControls() {
 }
 
 void Form1::AddMenuBarAndStatusLine() {
-  MenuBar = BuildMenus(*this, actions_);
+  MenuBar = BuildMenus(*this, *ListView1, *this, actions_);
   layout()->setMenuBar(MenuBar);
 
   StatusLine1 = new StatusLine(ListView1->rows(), body_);

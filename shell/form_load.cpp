@@ -22,7 +22,7 @@ constexpr int kColumnWidthTwips = 6500;
 }  // namespace
 
 void Form1::Form_Load() {
-  ErrorTrap trap(*window_host_, procedure::kFormLoad);
+  ErrorTrap trap(*boxes_, procedure::kFormLoad);
   // Restoring a control runs its handler, whose failed write is this operation's to report.
   const HandlerFailuresReportedBy handler_failures(trap);
   // The skin dresses the window below its menu bar: the menus follow the desktop, as the

@@ -7,11 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "filelist/list_commands.h"
+#include "filelist/file_list_view.h"
 #include "filelist/list_history.h"
-#include "filelist/reorder.h"
-#include "shell/form1.h"
-#include "shell/list_file_commands.h"
 
 namespace weftline {
 
@@ -31,150 +28,146 @@ QMenu* AddMenu(QMenuBar& bar, const char* name, const QString& title) {
   return menu;
 }
 
-// One menu entry: `run` is what choosing it does.
-template <class Run>
-QAction* AddEntry(QMenu& menu, Form1& form, const char* name, const QString& text,
-                  const char* theme_icon, QList<QKeySequence> keys, Run run) {
-  auto* action = new QAction(QIcon::fromTheme(QLatin1String(theme_icon)), text, &form);
+// Where the entries of the menus go, and what they run.
+struct MenuPlace {
+  QWidget& window;
+  FileListView& list;
+  MenuActions& commands;
+};
+
+// One menu entry: choosing it runs `command`.
+QAction* AddEntry(QMenu& menu, const MenuPlace& place, const char* name, const QString& text,
+                  const char* theme_icon, QList<QKeySequence> keys, MenuCommand command) {
+  auto* action = new QAction(QIcon::fromTheme(QLatin1String(theme_icon)), text, &place.window);
   action->setObjectName(QLatin1String(name));
   action->setShortcuts(keys);
-  QObject::connect(action, &QAction::triggered, &form, run);
+  MenuActions& commands = place.commands;
+  QObject::connect(action, &QAction::triggered, &place.window,
+                   [&commands, command] { commands.RunCommand(command); });
   menu.addAction(action);
   return action;
 }
 
 // The keys of a list command act only while the list has the focus: in a text box Delete and
 // Ctrl+Up keep their own meaning.
-void KeysOnlyInList(QAction* action, Form1& form) {
+void KeysOnlyInList(QAction* action, FileListView& list) {
   action->setShortcutContext(Qt::WidgetShortcut);
-  form.ListView1->addAction(action);
+  list.addAction(action);
 }
 
-void AddFileMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
+void AddFileMenu(QMenuBar& bar, const MenuPlace& p, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuFile", QStringLiteral("&File"));
   a.add_text_files =
-      AddEntry(*m, form, "actionAddTextFiles", QStringLiteral("&Add Text Files…"), "document-open",
-               {QKeySequence(Qt::CTRL | Qt::Key_O)}, [&form] { form.PushButton2_Click(); });
+      AddEntry(*m, p, "actionAddTextFiles", QStringLiteral("&Add Text Files…"), "document-open",
+               {QKeySequence(Qt::CTRL | Qt::Key_O)}, MenuCommand::kAddTextFiles);
   a.add_folder = AddEntry(
-      *m, form, "actionAddFolder", QStringLiteral("Add All Text Files In &Folder…"), "folder-open",
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, [&form] { form.PushButton3_Click(); });
+      *m, p, "actionAddFolder", QStringLiteral("Add All Text Files In &Folder…"), "folder-open",
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, MenuCommand::kAddFolder);
   a.load_samples =
-      AddEntry(*m, form, "actionLoadSamples", QStringLiteral("Load &Sample/Example Files"), "", {},
-               [&form] { form.PushButton7_Click(); });
+      AddEntry(*m, p, "actionLoadSamples", QStringLiteral("Load &Sample/Example Files"), "", {},
+               MenuCommand::kLoadSamples);
   m->addSeparator();
   // A list kept in a file, for a join that comes back week after week.
-  ListFileCommands& lists = form.list_files();
-  a.open_list =
-      AddEntry(*m, form, "actionOpenList", QStringLiteral("&Open List…"), "document-open",
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, [&lists] { lists.OpenList(); });
+  a.open_list = AddEntry(*m, p, "actionOpenList", QStringLiteral("&Open List…"), "document-open",
+                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, MenuCommand::kOpenList);
   a.recent_lists = m->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")),
                               QStringLiteral("Open &Recent List"));
   a.recent_lists->setObjectName(QStringLiteral("menuOpenRecentList"));
   UseDesktopFont(*a.recent_lists);
   QMenu* recent = a.recent_lists;
+  MenuActions& commands = p.commands;
   QObject::connect(recent, &QMenu::aboutToShow, recent,
-                   [&lists, recent] { lists.FillRecentMenu(*recent); });
+                   [&commands, recent] { commands.FillRecentLists(*recent); });
   // Filled now too, so that its keys and entries are there before it is first opened.
-  lists.FillRecentMenu(*recent);
-  a.save_list =
-      AddEntry(*m, form, "actionSaveList", QStringLiteral("Save &List…"), "document-save-as",
-               {QKeySequence(Qt::CTRL | Qt::Key_S)}, [&lists] { lists.SaveList(); });
+  commands.FillRecentLists(*recent);
+  a.save_list = AddEntry(*m, p, "actionSaveList", QStringLiteral("Save &List…"), "document-save-as",
+                         {QKeySequence(Qt::CTRL | Qt::Key_S)}, MenuCommand::kSaveList);
   m->addSeparator();
-  a.quit = AddEntry(*m, form, "actionQuit", QStringLiteral("&Quit"), "application-exit",
-                    {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [&form] { form.close(); });
+  a.quit = AddEntry(*m, p, "actionQuit", QStringLiteral("&Quit"), "application-exit",
+                    {QKeySequence(Qt::CTRL | Qt::Key_Q)}, MenuCommand::kQuit);
 }
 
-void AddListMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
+void AddListMenu(QMenuBar& bar, const MenuPlace& p, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuList", QStringLiteral("&List"));
-  FileListView& list = *form.ListView1;
   // In a text box the same keys take back typing: the box claims them while it has the focus.
-  // Like the list's other commands, they wait while a join or an import runs.
-  a.undo = AddEntry(*m, form, "actionUndo", QStringLiteral("U&ndo"), "edit-undo",
-                    {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [&form, &list] {
-                      if (!form.IsWorkRunning()) UndoListChange(list);
-                    });
-  a.redo = AddEntry(*m, form, "actionRedo", QStringLiteral("R&edo"), "edit-redo",
-                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [&form, &list] {
-                      if (!form.IsWorkRunning()) RedoListChange(list);
-                    });
+  a.undo = AddEntry(*m, p, "actionUndo", QStringLiteral("U&ndo"), "edit-undo",
+                    {QKeySequence(Qt::CTRL | Qt::Key_Z)}, MenuCommand::kUndo);
+  a.redo = AddEntry(*m, p, "actionRedo", QStringLiteral("R&edo"), "edit-redo",
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, MenuCommand::kRedo);
   m->addSeparator();
-  a.move_up = AddEntry(*m, form, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
-                       {QKeySequence(Qt::CTRL | Qt::Key_Up)},
-                       [&form, &list] { MoveSelectedRowUp(list, form, form.window_host()); });
-  a.move_down = AddEntry(*m, form, "actionMoveDown", QStringLiteral("Move &Down"), "go-down",
-                         {QKeySequence(Qt::CTRL | Qt::Key_Down)},
-                         [&form, &list] { MoveSelectedRowDown(list, form, form.window_host()); });
-  a.remove =
-      AddEntry(*m, form, "actionRemove", QStringLiteral("&Remove"), "list-remove",
-               {QKeySequence(Qt::Key_Delete)}, [&form, &list] { RemoveSelectedRow(list, form); });
-  a.clear_list = AddEntry(*m, form, "actionClearList", QStringLiteral("&Clear List"), "edit-clear",
-                          {}, [&form, &list] { ClearList(list, form, form.window_host()); });
+  a.move_up = AddEntry(*m, p, "actionMoveUp", QStringLiteral("Move &Up"), "go-up",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Up)}, MenuCommand::kMoveUp);
+  a.move_down = AddEntry(*m, p, "actionMoveDown", QStringLiteral("Move &Down"), "go-down",
+                         {QKeySequence(Qt::CTRL | Qt::Key_Down)}, MenuCommand::kMoveDown);
+  a.remove = AddEntry(*m, p, "actionRemove", QStringLiteral("&Remove"), "list-remove",
+                      {QKeySequence(Qt::Key_Delete)}, MenuCommand::kRemove);
+  a.clear_list = AddEntry(*m, p, "actionClearList", QStringLiteral("&Clear List"), "edit-clear", {},
+                          MenuCommand::kClearList);
   m->addSeparator();
-  a.sort_by_name =
-      AddEntry(*m, form, "actionSortByName", QStringLiteral("&Sort by Name"), "view-sort-ascending",
-               {}, [&form, &list] { SortRowsByName(list, form); });
-  a.reverse_order = AddEntry(*m, form, "actionReverseOrder", QStringLiteral("Re&verse Order"), "",
-                             {}, [&form, &list] { ReverseRowOrder(list, form); });
+  a.sort_by_name = AddEntry(*m, p, "actionSortByName", QStringLiteral("&Sort by Name"),
+                            "view-sort-ascending", {}, MenuCommand::kSortByName);
+  a.reverse_order = AddEntry(*m, p, "actionReverseOrder", QStringLiteral("Re&verse Order"), "", {},
+                             MenuCommand::kReverseOrder);
   a.remove_duplicates =
-      AddEntry(*m, form, "actionRemoveDuplicates", QStringLiteral("Remove Dupl&icates"), "", {},
-               [&form, &list] { RemoveDuplicateRows(list, form); });
-  a.remove_missing =
-      AddEntry(*m, form, "actionRemoveMissing", QStringLiteral("Remove &Missing Files"), "", {},
-               [&form, &list] { RemoveMissingFileRows(list, form); });
-  for (QAction* action : {a.move_up, a.move_down, a.remove}) KeysOnlyInList(action, form);
-  list.SetContextMenuActions({a.move_up, a.move_down, a.remove, nullptr, a.clear_list, nullptr,
-                              a.sort_by_name, a.reverse_order, a.remove_duplicates,
-                              a.remove_missing});
+      AddEntry(*m, p, "actionRemoveDuplicates", QStringLiteral("Remove Dupl&icates"), "", {},
+               MenuCommand::kRemoveDuplicates);
+  a.remove_missing = AddEntry(*m, p, "actionRemoveMissing", QStringLiteral("Remove &Missing Files"),
+                              "", {}, MenuCommand::kRemoveMissing);
+  for (QAction* action : {a.move_up, a.move_down, a.remove}) KeysOnlyInList(action, p.list);
+  p.list.SetContextMenuActions({a.move_up, a.move_down, a.remove, nullptr, a.clear_list, nullptr,
+                                a.sort_by_name, a.reverse_order, a.remove_duplicates,
+                                a.remove_missing});
 }
 
 // Entries of the Join menu go here.
-void AddJoinMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
+void AddJoinMenu(QMenuBar& bar, const MenuPlace& p, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuJoin", QStringLiteral("&Join"));
   a.start_joining = AddEntry(
-      *m, form, "actionStartJoining", QStringLiteral("&Start Joining"), "media-playback-start",
+      *m, p, "actionStartJoining", QStringLiteral("&Start Joining"), "media-playback-start",
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
-      [&form] { form.PushButton8_Click(); });
-  a.stop = AddEntry(*m, form, "actionStop", QStringLiteral("S&top"), "process-stop",
-                    {QKeySequence(Qt::Key_Escape)}, [&form] { form.StopRunningWork(); });
+      MenuCommand::kStartJoining);
+  a.stop = AddEntry(*m, p, "actionStop", QStringLiteral("S&top"), "process-stop",
+                    {QKeySequence(Qt::Key_Escape)}, MenuCommand::kStop);
   // Enabled only while a join or an import runs (the window keeps it up to date).
   a.stop->setEnabled(false);
   m->addSeparator();
-  a.preview = AddEntry(*m, form, "actionPreview", QStringLiteral("&Preview…"), "document-preview",
-                       {QKeySequence(Qt::CTRL | Qt::Key_P)}, [&form] { form.ShowPreview(); });
-  a.more_options = AddEntry(*m, form, "actionMoreOptions", QStringLiteral("More &Options…"),
-                            "preferences-other", {}, [&form] { form.MoreOptions(); });
+  a.preview = AddEntry(*m, p, "actionPreview", QStringLiteral("&Preview…"), "document-preview",
+                       {QKeySequence(Qt::CTRL | Qt::Key_P)}, MenuCommand::kPreview);
+  a.more_options = AddEntry(*m, p, "actionMoreOptions", QStringLiteral("More &Options…"),
+                            "preferences-other", {}, MenuCommand::kMoreOptions);
   m->addSeparator();
   a.open_output_folder =
-      AddEntry(*m, form, "actionOpenOutputFolder", QStringLiteral("Open Output &Folder"), "folder",
-               {}, [&form] { form.OpenOutputFolder(); });
-  a.open_joined_file =
-      AddEntry(*m, form, "actionOpenJoinedFile", QStringLiteral("Open &Joined File"),
-               "text-x-generic", {}, [&form] { form.OpenJoinedFile(); });
+      AddEntry(*m, p, "actionOpenOutputFolder", QStringLiteral("Open Output &Folder"), "folder", {},
+               MenuCommand::kOpenOutputFolder);
+  a.open_joined_file = AddEntry(*m, p, "actionOpenJoinedFile", QStringLiteral("Open &Joined File"),
+                                "text-x-generic", {}, MenuCommand::kOpenJoinedFile);
   a.choose_output_folder =
-      AddEntry(*m, form, "actionChooseOutputFolder", QStringLiteral("&Choose Output Folder…"),
-               "folder-open", {}, [&form] { form.PushButton1_Click(); });
+      AddEntry(*m, p, "actionChooseOutputFolder", QStringLiteral("&Choose Output Folder…"),
+               "folder-open", {}, MenuCommand::kChooseOutputFolder);
 }
 
-void AddHelpMenu(QMenuBar& bar, Form1& form, WindowActions& a) {
+void AddHelpMenu(QMenuBar& bar, const MenuPlace& p, WindowActions& a) {
   QMenu* m = AddMenu(bar, "menuHelp", QStringLiteral("&Help"));
-  a.about = AddEntry(*m, form, "actionAbout", QStringLiteral("&About Weftline"), "help-about", {},
-                     [&form] { form.ShowAbout(); });
+  a.about = AddEntry(*m, p, "actionAbout", QStringLiteral("&About Weftline"), "help-about", {},
+                     MenuCommand::kAbout);
 }
 
 }  // namespace
 
-QMenuBar* BuildMenus(Form1& form, WindowActions& actions) {
-  auto* bar = new QMenuBar(&form);
+QMenuBar* BuildMenus(QWidget& window, FileListView& list, MenuActions& commands,
+                     WindowActions& actions) {
+  auto* bar = new QMenuBar(&window);
   bar->setObjectName(QStringLiteral("MenuBar"));
   // On a desktop with a global menu the bar would leave the window, and the controls' places
   // below it with it: it stays in the window.
   bar->setNativeMenuBar(false);
   UseDesktopFont(*bar);
-  AddFileMenu(*bar, form, actions);
-  AddListMenu(*bar, form, actions);
-  AddJoinMenu(*bar, form, actions);
-  AddHelpMenu(*bar, form, actions);
-  UpdateUndoActions(actions, form.ListView1->rows().history(), false);
+  const MenuPlace place{window, list, commands};
+  AddFileMenu(*bar, place, actions);
+  AddListMenu(*bar, place, actions);
+  AddJoinMenu(*bar, place, actions);
+  AddHelpMenu(*bar, place, actions);
+  UpdateUndoActions(actions, list.rows().history(), false);
   return bar;
 }
 

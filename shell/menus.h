@@ -3,11 +3,54 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 namespace weftline {
 
-class Form1;
+class FileListView;
 class ListHistory;
+
+// A command that a menu entry runs.
+enum class MenuCommand {
+  // File
+  kAddTextFiles,
+  kAddFolder,
+  kLoadSamples,
+  kOpenList,
+  kSaveList,
+  kQuit,
+  // List
+  kUndo,
+  kRedo,
+  kMoveUp,
+  kMoveDown,
+  kRemove,
+  kClearList,
+  kSortByName,
+  kReverseOrder,
+  kRemoveDuplicates,
+  kRemoveMissing,
+  // Join
+  kStartJoining,
+  kStop,
+  kPreview,
+  kMoreOptions,
+  kOpenOutputFolder,
+  kOpenJoinedFile,
+  kChooseOutputFolder,
+  // Help
+  kAbout,
+};
+
+// What the menus ask of the window.
+class MenuActions {
+ public:
+  virtual ~MenuActions() = default;
+  // Runs `command`, as its entry or its keys ask.
+  virtual void RunCommand(MenuCommand command) = 0;
+  // Fills `menu` with the recent saved lists, each entry opening its list.
+  virtual void FillRecentLists(QMenu& menu) = 0;
+};
 
 // The commands of the window's menus. Each action's objectName is "action" followed by its
 // member's name in CamelCase (actionAddTextFiles, actionStop, ...).
@@ -44,11 +87,11 @@ struct WindowActions {
   QAction* about = nullptr;
 };
 
-// Builds the menu bar of `form`, every entry wired to the command it names (through the
-// handler of its button where that handler does more, such as naming the step of the list's
-// history), and gives the list its right-click menu. Returns the bar, a child of `form` not yet
-// placed.
-QMenuBar* BuildMenus(Form1& form, WindowActions& actions);
+// Builds the menu bar of `window`, every entry running its command through `commands`, and
+// gives `list` its right-click menu; the keys of the list's row commands act only in `list`.
+// Returns the bar, a child of `window` not yet placed.
+QMenuBar* BuildMenus(QWidget& window, FileListView& list, MenuActions& commands,
+                     WindowActions& actions);
 
 // Names the steps that Undo and Redo would take ("Undo Clear List") and enables them when there
 // are any and no join or import runs (`work_running`).

@@ -127,17 +127,18 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   layout->addWidget(buttons);
 }
 
-void PreviewWindow::DoEvents() {
+void PreviewPump::DoEvents() {
   // The window repaints, but a click meanwhile waits: the preview is over in a moment, and
   // the join it shows must not change under it.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window) {
-  PreviewWindow preview_window(window);
-  const JoinPreview preview = PreviewJoin(preview_window, kPreviewRows);
+void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinRequest& request, EventPump& pump,
+                        JoinMessages& messages) {
+  PreviewPump preview_pump(pump);
+  const JoinPreview preview = PreviewJoin(request, preview_pump, kPreviewRows);
   if (preview.refusal) {
-    window.ShowRefusal(*preview.refusal);
+    messages.ShowRefusal(*preview.refusal);
     return;
   }
   dialogs.ShowPreview(owner, FormatPreview(preview));

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,7 +11,6 @@
 
 #include "engine/join_preview.h"
 #include "host/host.h"
-#include "host/quiet_window.h"
 
 namespace weftline {
 
@@ -47,18 +47,26 @@ class PreviewDialog : public QDialog {
   explicit PreviewDialog(const PreviewText& preview, QWidget* parent = nullptr);
 };
 
-// The join as the preview runs it: `window` in everything, except that its yields let no input
-// of the user in, and nothing is shown or reported on the window.
-class PreviewWindow : public QuietJoinWindow {
+// The window's event pump as the preview yields to it: the same, except that its yields let no
+// input of the user in.
+class PreviewPump : public EventPump {
  public:
-  explicit PreviewWindow(JoinWindow& window) : QuietJoinWindow(window) {}
+  explicit PreviewPump(EventPump& pump) : pump_(pump) {}
 
   void DoEvents() override;
+  void Repaint() override { pump_.Repaint(); }
+  std::chrono::nanoseconds YieldInterval() const override { return pump_.YieldInterval(); }
+  bool StopRequested() const override { return pump_.StopRequested(); }
+
+ private:
+  EventPump& pump_;
 };
 
-// The Preview command: runs the join that `window` asks for into memory, up to kPreviewRows
-// rows, and shows them through `dialogs`. When the join would refuse to run, its refusal is
-// shown on `window` instead, as Start Joining shows it. Writes nothing.
-void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinWindow& window);
+// The Preview command: runs the join that `request` asks for into memory, up to kPreviewRows
+// rows, yielding through `pump`, and shows them through `dialogs`. When the join would refuse
+// to run, its refusal is shown through `messages` instead, as Start Joining shows it. Writes
+// nothing.
+void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinRequest& request, EventPump& pump,
+                        JoinMessages& messages);
 
 }  // namespace weftline

@@ -71,9 +71,11 @@ int Usage() {
   return 2;
 }
 
-// The window as the join sees it, with the time spent in the window's own calls added up: the
-// list's rows, the options, the progress bar, the pointer and the yields.
-class TimedWindow : public weftline::JoinWindow {
+// The window's parts that the join reads and shows on, with the time spent in the window's own
+// calls added up: the list's rows, the options, the progress bar, the pointer and the yields.
+class TimedWindow : public weftline::JoinRequest,
+                    public weftline::JoinProgress,
+                    public weftline::EventPump {
   // Runs `f`, adding its time to the window's share.
   template <class F>
   auto Time(F&& f) {
@@ -86,56 +88,56 @@ class TimedWindow : public weftline::JoinWindow {
   }
 
  public:
-  explicit TimedWindow(weftline::JoinWindow& w) : w_(w) {}
+  TimedWindow(weftline::JoinRequest& request, weftline::JoinProgress& progress,
+              weftline::EventPump& pump)
+      : request_(request), progress_(progress), pump_(pump) {}
   double seconds() const { return std::chrono::duration<double>(spent_).count(); }
 
   void DoEvents() override {
-    Time([&] { w_.DoEvents(); });
+    Time([&] { pump_.DoEvents(); });
   }
   void Repaint() override {
-    Time([&] { w_.Repaint(); });
+    Time([&] { pump_.Repaint(); });
   }
-  std::chrono::nanoseconds YieldInterval() const override { return w_.YieldInterval(); }
-  void ShowFailure(std::string_view report, const weftline::FailureParts& failure) override {
-    w_.ShowFailure(report, failure);
-  }
+  std::chrono::nanoseconds YieldInterval() const override { return pump_.YieldInterval(); }
   int RowCount() override {
-    return Time([&] { return w_.RowCount(); });
+    return Time([&] { return request_.RowCount(); });
   }
   std::string RowText(int row) override {
-    return Time([&] { return w_.RowText(row); });
+    return Time([&] { return request_.RowText(row); });
   }
   std::string OutputFolderText() override {
-    return Time([&] { return w_.OutputFolderText(); });
+    return Time([&] { return request_.OutputFolderText(); });
   }
   bool IsVerticalSelected() override {
-    return Time([&] { return w_.IsVerticalSelected(); });
+    return Time([&] { return request_.IsVerticalSelected(); });
   }
   bool IsHorizontalSelected() override {
-    return Time([&] { return w_.IsHorizontalSelected(); });
+    return Time([&] { return request_.IsHorizontalSelected(); });
   }
   bool IsAddEnterOn() override {
-    return Time([&] { return w_.IsAddEnterOn(); });
+    return Time([&] { return request_.IsAddEnterOn(); });
   }
   bool IsRemoveBlankOn() override {
-    return Time([&] { return w_.IsRemoveBlankOn(); });
+    return Time([&] { return request_.IsRemoveBlankOn(); });
   }
   std::optional<std::string> SelectedSeparator() override {
-    return Time([&] { return w_.SelectedSeparator(); });
+    return Time([&] { return request_.SelectedSeparator(); });
   }
   void SetProgressValue(double percent) override {
-    Time([&] { w_.SetProgressValue(percent); });
+    Time([&] { progress_.SetProgressValue(percent); });
   }
   void SetProgressText(const weftline::UserText& text) override {
-    Time([&] { w_.SetProgressText(text); });
+    Time([&] { progress_.SetProgressText(text); });
   }
   void SetBusyPointer(bool busy) override {
-    Time([&] { w_.SetBusyPointer(busy); });
+    Time([&] { progress_.SetBusyPointer(busy); });
   }
-  void ShowMessage(const weftline::UserText& text) override { w_.ShowMessage(text); }
 
  private:
-  weftline::JoinWindow& w_;
+  weftline::JoinRequest& request_;
+  weftline::JoinProgress& progress_;
+  weftline::EventPump& pump_;
   Clock::duration spent_{};
 };
 
@@ -200,9 +202,9 @@ int main(int argc, char* argv[]) {
     }
     std::printf("window_rows_join_seconds %.3f\n", TimedJoin(form));
     // The same join again, counting only the time spent in the window's part of it.
-    TimedWindow timed(form.window_host());
+    TimedWindow timed(form.join_request(), form.progress(), form.work());
     weftline::StartJoiningCommand command;
-    command.Run(timed);
+    command.Run({timed, timed, timed, form.boxes(), form.boxes()});
     std::printf("window_rows_join_list_seconds %.3f\n", timed.seconds());
     start = Clock::now();
     form.PushButton6->click();

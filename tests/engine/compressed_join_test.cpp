@@ -95,7 +95,7 @@ Joined Join(const std::vector<std::string>& paths, const Setting& setting, bool 
   window.options = setting.options;
   window.options.decompress = decompress;
   Joined joined;
-  joined.preview = PreviewJoin(window, 100000).rows;
+  joined.preview = PreviewJoin(window, window, 100000).rows;
   StartJoiningCommand().Run(window);
   joined.output = testing::ReadBytes(dir / "joined.txt");
   joined.reports = window.reports;
@@ -253,7 +253,7 @@ TEST(CompressedJoin, EachDecoderCountsTowardTheHorizontalJoinsBudget) {
     JoinOutput output(out / "joined.txt");
     SideBySideLimits limits;
     limits.buffer_budget = c.budget;
-    EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, limits));
+    EXPECT_TRUE(JoinFilesHorizontal(output, window, window, trap, pacer, options, limits));
     EXPECT_EQ(most_open, c.open_while_writing);
     EXPECT_TRUE(testing::ReadBytes(out / "joined.txt").starts_with(c.starts));
     ASSERT_EQ(window.reports.size(), c.reports);
@@ -279,7 +279,7 @@ std::vector<std::string> JoinCompressedSideBySide(const std::vector<std::string>
   ErrorTrap trap(window, procedure::kPushButton8Click);
   Pacer pacer(window);
   JoinOutput output(out / "joined.txt");
-  JoinFilesHorizontal(output, window, trap, pacer, options, limits);
+  JoinFilesHorizontal(output, window, window, trap, pacer, options, limits);
   return window.reports;
 }
 

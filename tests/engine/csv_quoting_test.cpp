@@ -139,7 +139,7 @@ std::string JoinQuoted(const QuoteCase& c) {
   window.horizontal = true;
   window.separator = c.separator;
   window.options.quote_fields = true;
-  const JoinPreview preview = PreviewJoin(window, 100);
+  const JoinPreview preview = PreviewJoin(window, window, 100);
   EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << c.name;
   EXPECT_TRUE(window.reports.empty()) << c.name;
   std::string previewed;
@@ -222,7 +222,7 @@ TEST(QuotedJoin, IsRefusedForASeparatorItCannotQuoteAroundBeforeAnythingChanges)
     window.separator = c.separator;
     window.options.quote_fields = true;
     dir.Write("joined.txt", "old result");
-    EXPECT_EQ(testing::RefusalText(PreviewJoin(window, 100).refusal), c.refusal) << name;
+    EXPECT_EQ(testing::RefusalText(PreviewJoin(window, window, 100).refusal), c.refusal) << name;
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kRefused) << name;
     EXPECT_EQ(window.messages, std::vector<std::string>{c.refusal}) << name;
     EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "old result") << name;

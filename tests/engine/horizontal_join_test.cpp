@@ -24,10 +24,10 @@ using namespace std::string_literals;
 
 // The horizontal join into the file at `output_path`, its folder held for the call, rows ending
 // in CR LF and later files moving left.
-bool JoinInto(const std::string& output_path, JoinWindow& window, ErrorTrap& trap, Pacer& pacer,
-              const SideBySideLimits& limits = {}) {
+bool JoinInto(const std::string& output_path, testing::TestWindow& window, ErrorTrap& trap,
+              Pacer& pacer, const SideBySideLimits& limits = {}) {
   JoinOutput output(output_path);
-  return JoinFilesHorizontal(output, window, trap, pacer, JoinOptions{}, limits);
+  return JoinFilesHorizontal(output, window, window, trap, pacer, JoinOptions{}, limits);
 }
 
 // Runs the horizontal join over `inputs` (written to files in order) and returns the output.
@@ -310,7 +310,7 @@ TEST(JoinFilesHorizontal, CopiesFieldsOfEveryLengthWholeAcrossManyWrites) {
         JoinOutput output(dir / "joined.txt", layout.line_end);
         JoinOptions options;
         options.align_columns = layout.align_columns;
-        EXPECT_TRUE(JoinFilesHorizontal(output, window, trap, pacer, options, way.limits));
+        EXPECT_TRUE(JoinFilesHorizontal(output, window, window, trap, pacer, options, way.limits));
         const std::string out = testing::ReadBytes(dir / "joined.txt");
         EXPECT_GT(out.size(), 512u * 1024);
         EXPECT_TRUE(out == expected)

@@ -167,7 +167,7 @@ TEST(JoinOptions, HeaderOnceComesFromTheFirstFileThatGivesALineInTheJoinAndThePr
     }
     window.output_folder = dir.path();
     window.options = Skip(1);
-    const JoinPreview preview = PreviewJoin(window, 100);
+    const JoinPreview preview = PreviewJoin(window, window, 100);
     std::string previewed;
     for (const KeptRow& row : preview.rows) previewed += row.text + "\r\n";
     EXPECT_EQ(previewed, c.expected) << c.name;

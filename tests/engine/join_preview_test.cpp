@@ -91,7 +91,7 @@ TEST(PreviewJoin, ShowsTheStartOfWhatTheJoinWritesWithEveryOption) {
       window.separator = "\x1F";
       window.options = s.options;
       window.options.output_name = "out.txt";
-      const JoinPreview preview = PreviewJoin(window, max_rows);
+      const JoinPreview preview = PreviewJoin(window, window, max_rows);
       const std::string context = s.name + " max "s + std::to_string(max_rows);
       EXPECT_EQ(testing::RefusalText(preview.refusal), "") << context;
       EXPECT_TRUE(preview.problems.empty()) << context;
@@ -142,7 +142,7 @@ TEST(PreviewJoin, MarksWhereEachSeparatorStandsAndNothingElse) {
     window.rows = {dir.Write("a", "a\x1F\nd\n"), dir.Write("b", "b\n"), dir.Write("c", "c\ne\n")};
     window.separator = c.separator;
     window.options.align_columns = c.align;
-    EXPECT_EQ(PreviewJoin(window, 200).rows, c.rows) << c.name;
+    EXPECT_EQ(PreviewJoin(window, window, 200).rows, c.rows) << c.name;
   }
 }
 
@@ -155,16 +155,16 @@ TEST(PreviewJoin, MoreIsSetOnlyWhenARowIsLeftOut) {
     window.rows = {dir.Write("a", "1\n2\n3\n"), dir.Write("b", horizontal ? "x\n" : "")};
     window.output_folder = dir / "not made yet";
     // Exactly as many rows as there are: nothing more.
-    JoinPreview preview = PreviewJoin(window, 3);
+    JoinPreview preview = PreviewJoin(window, window, 3);
     EXPECT_EQ(Texts(preview.rows), (std::vector<std::string>{horizontal ? "1x" : "1", "2", "3"}));
     EXPECT_FALSE(preview.more) << horizontal;
-    preview = PreviewJoin(window, 2);
+    preview = PreviewJoin(window, window, 2);
     EXPECT_EQ(preview.rows.size(), 2u);
     EXPECT_TRUE(preview.more) << horizontal;
     // An added enter is a row too.
     window.add_enter = true;
     if (!horizontal) {
-      EXPECT_TRUE(PreviewJoin(window, 3).more);
+      EXPECT_TRUE(PreviewJoin(window, window, 3).more);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "not made yet"));
   }
@@ -180,7 +180,7 @@ TEST(PreviewJoin, NamesTheEncodingOfAUtf16Output) {
   window.rows = {dir.Write("a", "a\nb\n"), dir.Write("u", utf16)};
   window.separator = ";";
   window.options.line_end = LineEnd::kLf;
-  const JoinPreview preview = PreviewJoin(window, 200);
+  const JoinPreview preview = PreviewJoin(window, window, 200);
   EXPECT_TRUE(preview.unicode);
   EXPECT_EQ(preview.line_end, LineEnd::kLf);
   // Rows are UTF-8, as the window shows them, their separators marked.
@@ -198,7 +198,7 @@ TEST(PreviewJoin, ShowsEachFieldOfAUtf16OutputAsTheJoinConvertsIt) {
   window.rows = {dir.Write("a", "\xC3\nx"), dir.Write("b", "\xA9\ny"),
                  dir.Write("u", "\xFF\xFEz\0"s)};
   window.separator = "\x82";
-  const JoinPreview preview = PreviewJoin(window, 200);
+  const JoinPreview preview = PreviewJoin(window, window, 200);
   EXPECT_EQ(
       Texts(preview.rows),
       (std::vector<std::string>{"\xC3\x83\xE2\x80\x9A\xC2\xA9\xE2\x80\x9Az", "x\xE2\x80\x9Ay"}));
@@ -215,7 +215,7 @@ TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
     window.vertical = !horizontal;
     window.horizontal = horizontal;
     window.rows = {dir.Write("a", "a"), dir / "gone", dir.Dir("folder"), dir.Write("c", "c")};
-    const JoinPreview preview = PreviewJoin(window, 200);
+    const JoinPreview preview = PreviewJoin(window, window, 200);
     const std::vector<std::string> expected =
         horizontal ? std::vector<std::string>{"ac"} : std::vector<std::string>{"a", "c"};
     EXPECT_EQ(Texts(preview.rows), expected);
@@ -255,7 +255,7 @@ TEST(PreviewJoin, ARequestTheJoinWouldRefuseGivesItsMessageAndNoRows) {
     window.vertical = c.vertical;
     window.output_folder = dir.path();
     window.options.output_name = c.output_name;
-    const JoinPreview preview = PreviewJoin(window, 200);
+    const JoinPreview preview = PreviewJoin(window, window, 200);
     EXPECT_EQ(testing::RefusalText(preview.refusal), c.refusal) << c.name;
     EXPECT_TRUE(preview.rows.empty()) << c.name;
     EXPECT_TRUE(window.messages.empty()) << c.name;

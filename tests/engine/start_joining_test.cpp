@@ -293,7 +293,7 @@ TEST(StartJoining, ALinkAtTheOutputsNameIsTheOutputNotTheFileItLeadsTo) {
     window.horizontal = horizontal;
     window.rows = {a, b};
     window.output_folder = dir / "out";
-    const JoinPreview preview = PreviewJoin(window, 10);
+    const JoinPreview preview = PreviewJoin(window, window, 10);
     EXPECT_EQ(testing::RefusalText(preview.refusal), "") << horizontal;
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
     EXPECT_TRUE(window.reports.empty()) << horizontal;
@@ -393,7 +393,7 @@ TEST(StartJoining, AFifoInTheListIsNeverOpened) {
     window.horizontal = horizontal;
     window.rows = {dir.Write("a.txt", "a"), fifo, dir.Write("b.txt", "b")};
     window.output_folder = dir.path();
-    const JoinPreview preview = PreviewJoin(window, 10);
+    const JoinPreview preview = PreviewJoin(window, window, 10);
     EXPECT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone) << horizontal;
     EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was let go";
     ASSERT_EQ(window.reports.size(), 1u) << horizontal;

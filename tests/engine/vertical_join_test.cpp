@@ -40,7 +40,7 @@ std::string JoinAll(const testing::TempDir& dir, const std::vector<std::string>&
   Pacer pacer(window);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string path = dir.Write("in" + std::to_string(i) + ".txt", inputs[i]);
-    AppendFileToOutput(path, output, add_enter, remove_blank, window, pacer);
+    AppendFileToOutput(path, output, add_enter, remove_blank, window, window, pacer);
   }
   output.Close();
   return testing::ReadBytes(dir / "joined.txt");
@@ -480,8 +480,8 @@ TEST(AppendFileToOutput, WritesLongLinesAsShortOnesUnderEveryOption) {
       AppendOptions options;
       options.skip_lines = c.skip_lines;
       options.banner = "==> in <==";
-      AppendFileToOutput(dir.Write("in", c.input), output, true, c.remove_blank, window, pacer,
-                         options);
+      AppendFileToOutput(dir.Write("in", c.input), output, true, c.remove_blank, window, window,
+                         pacer, options);
       output.Close();
       std::string expected = "==> in <==\r\n" + c.expected + "\r\n";
       if (end == LineEnd::kLf) {
@@ -547,7 +547,7 @@ TEST(AppendFileToOutput, HoldsNoMoreThanItsBufferOfALongLineFromAnySource) {
         options.decompress = true;
         if (option == 2) options.skip_lines = 1;
         if (option == 3) options.banner = "==> {name} <==";
-        AppendFileToOutput(source.path, output, true, option == 1, window, pacer, options);
+        AppendFileToOutput(source.path, output, true, option == 1, window, window, pacer, options);
         output.Close();
         if (writer > 0) {
           ::kill(writer, SIGKILL);  // still waiting when the join failed to read
@@ -581,11 +581,11 @@ TEST(AppendFileToOutput, ALongLineCutShortByDamageIsTakenBackOut) {
   options.decompress = true;
   for (const bool remove_blank : {false, true}) {
     window.reports.clear();
-    AppendFileToOutput(cut, output, false, remove_blank, window, pacer, options);
+    AppendFileToOutput(cut, output, false, remove_blank, window, window, pacer, options);
     ASSERT_EQ(window.reports.size(), 1u);
     EXPECT_TRUE(window.reports[0].starts_with("truncated gzip input: " + cut)) << window.reports[0];
   }
-  AppendFileToOutput(dir.Write("next", "next\n"), output, false, false, window, pacer);
+  AppendFileToOutput(dir.Write("next", "next\n"), output, false, false, window, window, pacer);
   output.Close();
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt"), "a\r\nb\r\na\r\nb\r\nnext\r\n");
 }
@@ -596,12 +596,12 @@ TEST(AppendFileToOutput, MissingInputIsReportedOnceAndTheNextFileJoins) {
   const std::string output = dir / "joined.txt";
   JoinOutput out(output);
   Pacer pacer(window);
-  EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, window, pacer));
   // A failed input ends only its own file: the caller goes on.
-  EXPECT_TRUE(AppendFileToOutput(dir / "missing", out, true, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir / "missing", out, true, false, window, window, pacer));
   // The report let other things run: the file already held what was joined before it.
   EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
-  EXPECT_TRUE(AppendFileToOutput(dir.Write("c", "c"), out, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("c", "c"), out, false, false, window, window, pacer));
   out.Close();
   EXPECT_EQ(testing::ReadBytes(output), "a\r\nc\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
@@ -642,9 +642,10 @@ TEST(AppendFileToOutput, AFileThatChangesWhileItIsReadIsReported) {
       };
       JoinOutput out(dir / "joined.txt");
       Pacer pacer(window);
-      EXPECT_TRUE(AppendFileToOutput(changed, out, false, false, window, pacer)) << c.name;
+      EXPECT_TRUE(AppendFileToOutput(changed, out, false, false, window, window, pacer)) << c.name;
       // The report ends that file only: the next one joins.
-      EXPECT_TRUE(AppendFileToOutput(dir.Write("next", "next"), out, false, false, window, pacer));
+      EXPECT_TRUE(
+          AppendFileToOutput(dir.Write("next", "next"), out, false, false, window, window, pacer));
       out.Close();
       ASSERT_EQ(window.reports.size(), 1u) << c.name;
       EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
@@ -659,7 +660,7 @@ TEST(AppendFileToOutput, AFileThatChangesWhileItIsReadIsReported) {
   testing::TestWindow window;
   JoinOutput out(dir / "joined.txt");
   Pacer pacer(window);
-  EXPECT_TRUE(AppendFileToOutput(dir.Write("same", lf), out, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir.Write("same", lf), out, false, false, window, window, pacer));
   out.Close();
   EXPECT_TRUE(window.reports.empty());
   EXPECT_EQ(testing::ReadBytes(dir / "joined.txt").size(), crlf.size());
@@ -671,9 +672,10 @@ TEST(AppendFileToOutput, RefusesToReadTheFileItWrites) {
   const std::string output = dir / "joined.txt";
   JoinOutput out(output);
   Pacer pacer(window);
-  AppendFileToOutput(dir.Write("a", "a\n"), out, false, false, window, pacer);
+  AppendFileToOutput(dir.Write("a", "a\n"), out, false, false, window, window, pacer);
   // The same file named another way must not be read into itself.
-  EXPECT_TRUE(AppendFileToOutput(dir.path() + "//joined.txt", out, false, false, window, pacer));
+  EXPECT_TRUE(
+      AppendFileToOutput(dir.path() + "//joined.txt", out, false, false, window, window, pacer));
   out.Close();
   EXPECT_EQ(testing::ReadBytes(output), "a\r\n");
   ASSERT_EQ(window.reports.size(), 1u);
@@ -691,7 +693,7 @@ TEST(AppendFileToOutput, OutputThatCannotBeOpenedIsReportedAtItsLine) {
   ::mkdir((dir / "joined.txt").c_str(), 0755);  // a folder where the output should be
   JoinOutput out(dir / "joined.txt");
   // The output fails for every file alike: the caller is told to stop.
-  EXPECT_FALSE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, pacer));
+  EXPECT_FALSE(AppendFileToOutput(dir.Write("a", "a"), out, false, false, window, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].substr(0, window.reports[0].find("Please")),
             "Is a directory: " + dir / "joined.txt" +
@@ -709,7 +711,7 @@ TEST(AppendFileToOutput, ReadOnlyOutputFolderIsReported) {
     testing::TestWindow window;
     Pacer pacer(window);
     JoinOutput out(dir / "ro/joined.txt");
-    AppendFileToOutput(input, out, false, false, window, pacer);
+    AppendFileToOutput(input, out, false, false, window, window, pacer);
     return window.reports.size() == 1 ? window.reports[0] : std::string("no single report");
   });
   ASSERT_TRUE(report.has_value());
@@ -725,7 +727,7 @@ TEST(AppendFileToOutput, UnreadableInputIsReportedWhenItsReadFails) {
   // A folder opens for reading but fails on the first read.
   ::mkdir((dir / "folder").c_str(), 0755);
   JoinOutput out(dir / "joined.txt");
-  EXPECT_TRUE(AppendFileToOutput(dir / "folder", out, false, false, window, pacer));
+  EXPECT_TRUE(AppendFileToOutput(dir / "folder", out, false, false, window, window, pacer));
   ASSERT_EQ(window.reports.size(), 1u);
   EXPECT_EQ(window.reports[0].rfind("Is a directory: " + dir / "folder" + "\r\n", 0), 0u)
       << window.reports[0];

@@ -325,7 +325,7 @@ TEST_F(FormLoadTest, TheJoinsFurtherOptionsAreRestoredAndDamagedOnesFallBackWith
   expected.skip_lines = 2;
   expected.line_end = LineEnd::kLf;
   expected.output_name = "out.csv";
-  EXPECT_EQ(form->window_host().Options(), expected);
+  EXPECT_EQ(form->join_options(), expected);
   EXPECT_EQ(dialogs_.messages.size(), 0u);
   // Restoring them writes nothing back.
   EXPECT_EQ(Stored("Banner").toString(), "maybe");

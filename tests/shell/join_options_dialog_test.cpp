@@ -224,7 +224,7 @@ TEST_F(MoreOptionsCommandTest, AcceptedOptionsAreStoredUsedAndNoticed) {
   Choose(UnusualOptions());
   ASSERT_EQ(dialogs_.more_options_shown.size(), 1u);
   EXPECT_EQ(dialogs_.more_options_shown[0], JoinOptions{});
-  EXPECT_EQ(form_->window_host().Options(), UnusualOptions());
+  EXPECT_EQ(form_->join_options(), UnusualOptions());
   EXPECT_EQ(SettingsStore().ReadJoinOptions(), UnusualOptions());
   EXPECT_EQ(form_->StatusLine1->OptionsNotice(), OptionsNoticeText(UnusualOptions()));
   EXPECT_TRUE(form_->StatusLine1->text().contains("More options in use: skip 4 lines"));
@@ -233,18 +233,18 @@ TEST_F(MoreOptionsCommandTest, AcceptedOptionsAreStoredUsedAndNoticed) {
   // The next time the dialog shows them; back to the defaults the notice goes.
   Choose(JoinOptions{});
   EXPECT_EQ(dialogs_.more_options_shown[1], UnusualOptions());
-  EXPECT_EQ(form_->window_host().Options(), JoinOptions{});
+  EXPECT_EQ(form_->join_options(), JoinOptions{});
   EXPECT_EQ(SettingsStore().ReadJoinOptions(), JoinOptions{});
   EXPECT_EQ(form_->StatusLine1->OptionsNotice(), "");
 
   // A later start restores them.
   Choose(UnusualOptions());
-  EXPECT_EQ(LoadForm()->window_host().Options(), UnusualOptions());
+  EXPECT_EQ(LoadForm()->join_options(), UnusualOptions());
 }
 
 TEST_F(MoreOptionsCommandTest, CancelOrNoChangeWritesNothing) {
   Choose(std::nullopt);
-  EXPECT_EQ(form_->window_host().Options(), JoinOptions{});
+  EXPECT_EQ(form_->join_options(), JoinOptions{});
   Choose(JoinOptions{});
   EXPECT_FALSE(Stored("SkipLines").isValid());
   EXPECT_FALSE(Stored("OutputName").isValid());
@@ -259,12 +259,12 @@ TEST_F(MoreOptionsCommandTest, OptionsThatCannotBeSavedAreUsedAfterOneWarning) {
   EXPECT_EQ(dialogs_.MessageTexts(),
             QStringList{"Settings could not be saved: " + file + ": Is a directory"});
   EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kWarning);
-  EXPECT_EQ(form_->window_host().Options(), UnusualOptions());
+  EXPECT_EQ(form_->join_options(), UnusualOptions());
   JoinOptions other = UnusualOptions();
   other.skip_lines = 9;
   Choose(other);
   EXPECT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_EQ(form_->window_host().Options(), other);
+  EXPECT_EQ(form_->join_options(), other);
 }
 
 TEST_F(MoreOptionsCommandTest, OpenJoinedFileOpensTheFileOfTheChosenName) {

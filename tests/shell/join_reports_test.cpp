@@ -170,43 +170,47 @@ TEST_F(JoinReportsTest, AnOutputThatFailsIsReportedAtOnceAndTheLineSaysWhatItHol
 }
 
 TEST_F(JoinReportsTest, EachFileIsReportedOnceAndOnlyTheJoinsOwnFilesAreGathered) {
-  // The window as the engine drives it: a join with its own work, and an import that runs in
-  // one of its yields.
-  WindowHost& host = form_->window_host();
+  // The window as the engine drives it: a run whose front the join works through, and an
+  // import that runs in one of its yields through the window's own pump and reports.
   const std::string output = out_ + "/joined.txt";
   const auto of_file = [](std::string path, std::string reason) {
     return FailureParts{FailureKind::kOther, {}, std::move(reason), std::move(path)};
   };
-  host.BeginJoin(output, 5);
-  host.WorkBegins();
-  host.ShowFailure("report a", of_file("/in/a.txt", "Permission denied"));
-  host.ShowFailure("report b", of_file("/in/b.txt", "No such file or directory"));
+  WindowJoinRun run(form_->join_run_parts(), output, 5);
+  const JoinFront join = run.front();
+  // Before the join's work begins (its checks) a report is shown at once.
+  join.reports.ShowFailure("report of a check", of_file("/in/x.txt", "Permission denied"));
+  join.pump.WorkBegins();
+  join.reports.ShowFailure("report a", of_file("/in/a.txt", "Permission denied"));
+  join.reports.ShowFailure("report b", of_file("/in/b.txt", "No such file or directory"));
   // A file that fails again (both passes of a horizontal join) is one file.
-  host.ShowFailure("report b again", of_file("/in/b.txt", "Input/output error"));
-  host.ShowFailure("report a again", of_file("/in/a.txt", "Input/output error"));
+  join.reports.ShowFailure("report b again", of_file("/in/b.txt", "Input/output error"));
+  join.reports.ShowFailure("report a again", of_file("/in/a.txt", "Input/output error"));
   // The import's failures are its own; the output's report ends the run at once.
-  host.WorkBegins();
-  host.ShowFailure("report of the import", of_file("/tree/x", "Permission denied"));
-  host.WorkEnds();
+  form_->work().WorkBegins();
+  EXPECT_TRUE(form_->work().IsWorkRunning());
+  form_->boxes().ShowFailure("report of the import", of_file("/tree/x", "Permission denied"));
+  form_->work().WorkEnds();
   // A file to join that names the output is one of the join's files all the same.
-  host.ShowFailure(
+  join.reports.ShowFailure(
       "report of an input",
       {FailureKind::kInputIsOutput, {}, "The file to join is the output file", output});
   FailureParts full{
       FailureKind::kSystem, {ENOSPC, std::system_category()}, "No space left on device", output};
   full.of_output = true;
-  host.ShowFailure("report of the output", full);
-  host.ShowFailure("report c", of_file("/in/c.txt", "Is a directory"));
-  host.WorkEnds();
-  EXPECT_EQ(dialogs_.MessageTexts(),
-            (QStringList{"report a", "report of the import", "report of the output"}));
+  join.reports.ShowFailure("report of the output", full);
+  join.reports.ShowFailure("report c", of_file("/in/c.txt", "Is a directory"));
+  join.pump.WorkEnds();
+  EXPECT_FALSE(form_->work().IsWorkRunning());
+  EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{"report of a check", "report a",
+                                                  "report of the import", "report of the output"}));
   EXPECT_TRUE(dialogs_.failure_lists.empty());
   JoinTally tally;
   tally.end = JoinTally::End::kOutputFailed;
   tally.files = 5;
   tally.files_in = 1;
-  host.JoinEnded(tally);
-  host.EndJoin();
+  join.messages.JoinEnded(tally);
+  run.End();
   ASSERT_EQ(dialogs_.failure_lists.size(), 1u);
   EXPECT_EQ(dialogs_.failure_lists[0].intro, "3 more files could not be joined:");
   EXPECT_EQ(dialogs_.failure_lists[0].lines,
@@ -214,10 +218,12 @@ TEST_F(JoinReportsTest, EachFileIsReportedOnceAndOnlyTheJoinsOwnFilesAreGathered
                          QString::fromStdString(output) + ": The file to join is the output file",
                          "/in/c.txt: Is a directory"}));
   EXPECT_EQ(JoinText(), "Not finished: " + Output() + " holds 1 of 5 files (0 bytes)");
-  // Outside a join every failure has its box, as before.
-  host.ShowFailure("report d", of_file("/in/d.txt", "Permission denied"));
-  host.ShowFailure("report e", of_file("/in/e.txt", "Permission denied"));
-  EXPECT_EQ(dialogs_.messages.size(), 5u);
+  // After its work has ended, and outside a join, every failure has its box, as before.
+  join.reports.ShowFailure("report of the end", of_file("/in/y.txt", "Permission denied"));
+  form_->boxes().ShowFailure("report d", of_file("/in/d.txt", "Permission denied"));
+  form_->boxes().ShowFailure("report e", of_file("/in/e.txt", "Permission denied"));
+  EXPECT_EQ(dialogs_.messages.size(), 7u);
+  EXPECT_EQ(dialogs_.failure_lists.size(), 1u);
 }
 
 TEST(FailureListDialogTest, ShowsTheLinesReadOnlyAndSelectableAndCopiesThem) {

@@ -1,5 +1,7 @@
 // The menu bar, the list's right-click menu and their keys: every command reaches the handler
 // its button runs, under the same busy rules.
+#include "shell/menus.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -423,6 +425,77 @@ TEST_F(MenusTest, AboutNamesTheVersionTheLicenceAndTheSettingsFile) {
   EXPECT_TRUE(text.contains("Licence: MIT")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("\n" + config_ + "/Tarnwick.ini")) << text.toStdString();
   EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::kInformation);
+}
+
+// Records what the menus ask of the window.
+class RecordedActions : public MenuActions {
+ public:
+  void RunCommand(MenuCommand command) override { commands.push_back(command); }
+  void FillRecentLists(QMenu& menu) override {
+    ++fills;
+    menu.clear();
+    menu.addAction(QStringLiteral("/lists/week.weftlist"));
+  }
+  std::vector<MenuCommand> commands;
+  int fills = 0;
+};
+
+TEST(MenusOfAnyWindowTest, EachEntryRunsItsOwnCommandThroughTheActions) {
+  // No main window: a plain widget and a list, the commands recorded.
+  QWidget window;
+  auto* list = new FileListView(&window);
+  RecordedActions recorded;
+  WindowActions a;
+  QMenuBar* bar = BuildMenus(window, *list, recorded, a);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parent(), &window);
+  // The recent lists are there before the menu first opens.
+  EXPECT_EQ(recorded.fills, 1);
+  EXPECT_EQ(a.recent_lists->actions().size(), 1);
+  using C = MenuCommand;
+  const std::pair<QAction*, MenuCommand> entries[] = {
+      {a.add_text_files, C::kAddTextFiles},
+      {a.add_folder, C::kAddFolder},
+      {a.load_samples, C::kLoadSamples},
+      {a.open_list, C::kOpenList},
+      {a.save_list, C::kSaveList},
+      {a.quit, C::kQuit},
+      {a.undo, C::kUndo},
+      {a.redo, C::kRedo},
+      {a.move_up, C::kMoveUp},
+      {a.move_down, C::kMoveDown},
+      {a.remove, C::kRemove},
+      {a.clear_list, C::kClearList},
+      {a.sort_by_name, C::kSortByName},
+      {a.reverse_order, C::kReverseOrder},
+      {a.remove_duplicates, C::kRemoveDuplicates},
+      {a.remove_missing, C::kRemoveMissing},
+      {a.start_joining, C::kStartJoining},
+      {a.stop, C::kStop},
+      {a.preview, C::kPreview},
+      {a.more_options, C::kMoreOptions},
+      {a.open_output_folder, C::kOpenOutputFolder},
+      {a.open_joined_file, C::kOpenJoinedFile},
+      {a.choose_output_folder, C::kChooseOutputFolder},
+      {a.about, C::kAbout},
+  };
+  for (const auto& [action, command] : entries) {
+    ASSERT_NE(action, nullptr);
+    SCOPED_TRACE(action->objectName().toStdString());
+    recorded.commands.clear();
+    // Stop, Undo and Redo wait for something to do: the window enables them.
+    action->setEnabled(true);
+    action->trigger();
+    EXPECT_EQ(recorded.commands, std::vector<MenuCommand>{command});
+  }
+  // The row commands' keys belong to the list, whose right-click menu offers them.
+  for (QAction* action : {a.move_up, a.move_down, a.remove}) {
+    EXPECT_TRUE(list->actions().contains(action)) << action->objectName().toStdString();
+    EXPECT_EQ(action->shortcutContext(), Qt::WidgetShortcut);
+  }
+  // Opening the recent lists fills them anew.
+  emit a.recent_lists->aboutToShow();
+  EXPECT_EQ(recorded.fills, 2);
 }
 
 }  // namespace

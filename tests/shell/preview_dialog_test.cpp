@@ -8,11 +8,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cerrno>
+#include <QTimer>
 #include <filesystem>
 #include <system_error>
 
 #include "tests/shell/gui_fixture.h"
-#include "tests/support/test_window.h"
+#include "tests/support/recorders.h"
 
 namespace weftline::testing {
 namespace {
@@ -176,27 +177,19 @@ TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
       << problems->text().toStdString();
 }
 
-TEST(PreviewWindowTest, TheJoinSeesTheWindowsRequestAndShowsNothing) {
-  TestWindow window;
-  window.rows = {"/a", "/b"};
-  window.horizontal = true;
-  window.vertical = false;
-  const std::optional<std::string> cases[] = {",", "\t", " :: ", "", std::nullopt};
-  PreviewWindow preview(window);
-  for (const auto& separator : cases) {
-    window.separator = separator;
-    EXPECT_EQ(preview.SelectedSeparator(), separator) << separator.value_or("(none)");
-  }
-  EXPECT_EQ(preview.RowCount(), 2);
-  EXPECT_EQ(preview.RowText(2), "/b");
-  EXPECT_TRUE(preview.IsHorizontalSelected());
-  preview.ShowFailure("report", {FailureKind::kOther, {}, "Permission denied", "/a"});
-  preview.SetProgressText("50%");
-  preview.SetBusyPointer(true);
-  EXPECT_TRUE(window.messages.empty());
-  EXPECT_TRUE(window.reports.empty());
-  EXPECT_TRUE(window.progress_texts.empty());
-  EXPECT_TRUE(window.busy_changes.empty());
+TEST(PreviewPumpTest, YieldsAndStopsAsTheWindowsPumpWithoutItsInput) {
+  TestPump window;
+  PreviewPump preview(window);
+  EXPECT_EQ(preview.YieldInterval(), window.YieldInterval());
+  EXPECT_FALSE(preview.StopRequested());
+  window.stop_requested = true;
+  EXPECT_TRUE(preview.StopRequested());
+  // Its yield runs what is queued, through an event loop of its own kind: not the window's.
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  preview.DoEvents();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(window.calls, 0);
 }
 
 class PreviewCommandTest : public GuiTest {
@@ -250,7 +243,7 @@ TEST_F(PreviewCommandTest, QuotedFieldsAreShownAsTheJoinWritesThem) {
   AddFile("b.txt", "say \"hi\"\r\n");
   JoinOptions options;
   options.quote_fields = true;
-  form_->window_host().SetJoinOptions(options);
+  form_->join_request().SetJoinOptions(options);
   form_->Option2->setChecked(true);
   form_->Option5->setChecked(true);  // comma
   PreviewAction()->trigger();

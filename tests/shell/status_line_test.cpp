@@ -311,7 +311,7 @@ TEST_F(StatusLineWindowTest, AnImportsFilesAreCountedOnceItHasAddedThem) {
   QStringList during;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (form->window_host().IsWorkRunning()) during << form->StatusLine1->text();
+    if (form->work().IsWorkRunning()) during << form->StatusLine1->text();
   });
   probe.start(0);
   dialogs_.input_answers = {"txt"};

@@ -75,8 +75,8 @@ TEST_F(WindowAccessTest, TheProgressBarGivesItsValueAndWhatItShows) {
   QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->ProgressBar1);
   ASSERT_NE(bar->valueInterface(), nullptr);
   EXPECT_EQ(bar->text(QAccessible::Description), "Progress Bar");
-  form->window_host().SetProgressValue(40);
-  form->window_host().SetProgressText("Processing: a.txt");
+  form->progress().SetProgressValue(40);
+  form->progress().SetProgressText("Processing: a.txt");
   EXPECT_EQ(bar->text(QAccessible::Name), "Join progress");
   EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 40);
   EXPECT_EQ(bar->text(QAccessible::Description), "Processing: a.txt");

@@ -10,9 +10,14 @@
 
 namespace weftline::testing {
 
-// A stand-in for the main window that records what the engine shows on it. Yields happen at
-// every yield point (interval 0), and `on_yield` runs inside each, like other window events.
-class TestWindow : public JoinWindow {
+// A stand-in for the main window that records what the engine shows on it; it plays every part
+// of a join's front (JoinFront). Yields happen at every yield point (interval 0), and `on_yield`
+// runs inside each, like other window events.
+class TestWindow : public JoinRequest,
+                   public JoinProgress,
+                   public EventPump,
+                   public ErrorReportSink,
+                   public JoinMessages {
  public:
   std::vector<std::string> rows;
   std::string output_folder;
