@@ -43,19 +43,19 @@ JoinPreview PreviewJoin(JoinRequest& request, EventPump& pump, int max_rows) {
   // The output that a join into the window's folder would write, held only to compare the rows
   // with; nothing is written there.
   std::optional<JoinOutput> folder_output;
-  preview.refusal = CheckJoinRequest(
-      request, pump, trap, JoinTarget::kMemory, checked_request,
-      [&](const CheckedRequest& checked) -> const JoinOutput* {
-        // A missing output folder is no reason here: the preview writes nothing there.
-        const std::optional<std::string> path =
-            RequestedOutputPath(request.OutputFolderText(), checked.options);
-        if (!path) return nullptr;
-        try {
-          return &folder_output.emplace(*path);
-        } catch (...) {
-          return nullptr;
-        }
-      });
+  preview.refusal = CheckJoinRequest(request, pump, trap, JoinTarget::kMemory, checked_request,
+                                     [&](const CheckedRequest& checked) -> const JoinOutput* {
+                                       // A missing output folder is no reason here: the preview
+                                       // writes nothing there.
+                                       const std::optional<std::string> path = RequestedOutputPath(
+                                           request.OutputFolderText(), checked.options);
+                                       if (!path) return nullptr;
+                                       try {
+                                         return &folder_output.emplace(*path);
+                                       } catch (...) {
+                                         return nullptr;
+                                       }
+                                     });
   folder_output.reset();
   const JoinOptions& options = checked_request.options;
   preview.line_end = options.line_end;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "host/host.h"
 #include "common/file_version.h"
+#include "host/host.h"
 #include "shell/join_failure_gatherer.h"
 #include "shell/join_timer.h"
 #include "shell/status_line.h"

@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <cerrno>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
