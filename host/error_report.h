@@ -36,11 +36,13 @@ FailureParts CurrentFailure(std::string_view path = {});
 // The description an error report shows for the failure being handled.
 std::string DescribeCurrentFailure();
 
-// The error trap of one operation. Statements are numbered 100, 102, ... in the order they are
-// written; a failure in a statement (or in anything it calls) is reported with the operation's
-// id and that number, the statement is abandoned, and the operation goes on with the next.
-// The numbers a report can quote skip some values: a jump (an else, the end of a loop or a
-// branch) and a loop's head take a number in that order too, but run nothing that could fail.
+// The error trap of one operation. Statements are numbered 100, 102, ..., no two of one
+// operation alike; a failure in a statement (or in anything it calls) is reported with the
+// operation's id and that number, the statement is abandoned, and the operation goes on with the
+// next. The numbers were first given in the order the statements are written, and a statement
+// added later took the next number after the last, so they need not rise down the source. The
+// numbers a report can quote skip some values: a jump (an else, the end of a loop or a branch)
+// and a loop's head took a number too, but run nothing that could fail.
 // Each number is written as an integer literal where the trap is told it, so the number a
 // report quotes can be searched for in the source.
 class ErrorTrap {
