@@ -14,20 +14,21 @@
 namespace weftline::fuzz {
 
 // A folder of the run's own in $TMPDIR (else /tmp), made at the first call and removed with
-// everything in it when the run ends.
+// everything in it when the run ends. Its name is never destroyed: the handler that removes the
+// folder is registered while the name is being made, so it runs after a static name's destructor.
 inline const std::string& RunFolder() {
-  static const std::string folder = [] {
+  static const std::string* const folder = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string made =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/weftline-fuzz-XXXXXX";
-    if (::mkdtemp(made.data()) == nullptr) Fail("mkdtemp", __FILE__, __LINE__);
+    auto* made = new std::string(std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                                 "/weftline-fuzz-XXXXXX");
+    if (::mkdtemp(made->data()) == nullptr) Fail("mkdtemp", __FILE__, __LINE__);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(RunFolder(), ignored);
     });
     return made;
   }();
-  return folder;
+  return *folder;
 }
 
 // Makes the file at `path` hold `bytes`, and nothing else.
