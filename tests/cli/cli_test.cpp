@@ -51,11 +51,7 @@ RunResult RunJoin(const std::vector<std::string>& args, const std::string& input
     if (in_child) in_child();
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT, 0644), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    testing::ExecJoin(args);
   }
   ::close(in[0]);
   // The program may stop reading early; what it leaves unread is no failure here.
@@ -83,11 +79,7 @@ TerminalRun RunJoinOnTerminal(const std::vector<std::string>& args) {
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    testing::ExecJoin(args);
   }
   if (pid < 0) return {-1, ""};
   std::string shown;
@@ -689,11 +681,7 @@ RunResult RunJoinInto(const std::vector<std::string>& args, const std::string& o
     ::dup2(::open(in.c_str(), O_RDONLY), 0);
     ::dup2(::open(out.c_str(), O_WRONLY | O_APPEND), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>(WEFTLINE_JOIN_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    testing::ExecJoin(args);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -1382,11 +1370,7 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
       ::dup2(quiet, 0);
       ::dup2(quiet, 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (auto& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
+      testing::ExecJoin(args, program);
     }
     return pid;
   };
