@@ -1362,10 +1362,14 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   std::filesystem::copy_file(WEFTLINE_JOIN_PATH, program);
   ::chmod(program.c_str(), 0755);
   ::chmod(box.c_str(), 0333);  // entered and written, never listed
-  // Runs the copy with `args`, standard error into `err`, and returns its process id.
+  // Runs the copy with `args`, standard error into `err`, and returns its process id. Only the
+  // copy gets the runtime folder: the work below may run in this process, whose later tests
+  // must keep their own.
   const auto start = [&](std::vector<std::string> args, const std::string& err) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      ::setenv("TMPDIR", runtime.c_str(), 1);
       const int quiet = ::open("/dev/null", O_RDWR);
       ::dup2(quiet, 0);
       ::dup2(quiet, 1);
@@ -1375,8 +1379,6 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
     return pid;
   };
   const std::optional<std::string> result = testing::RunUnprivileged([&] {
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("TMPDIR", runtime.c_str(), 1);
     const std::string err = runtime + "/err";
     // The temporary folder itself may be closed to others (TMPDIR inside a home folder), or the
     // copy's libraries out of this user's reach.
