@@ -58,6 +58,29 @@ class WrappingPushButton : public QPushButton {
   }
 };
 
+// The file list. It asks for the width it is given and for room for `rows` rows below its
+// header, and keeps that room whatever the window's size: the controls below it scroll first.
+class FileListKeepingRows : public FileListView {
+ public:
+  FileListKeepingRows(int width, int rows, QWidget* parent)
+      : FileListView(parent), width_(width), rows_(rows) {}
+
+  QSize sizeHint() const override { return QSize(width_, RowsHeight()); }
+  QSize minimumSizeHint() const override {
+    return QSize(std::min(width_, FileListView::sizeHint().width()), RowsHeight());
+  }
+
+ private:
+  // Every row is one line of text in the list's font (its rows have uniform heights).
+  int RowsHeight() const {
+    const int heading = header()->isHidden() ? 0 : header()->sizeHint().height();
+    return heading + rows_ * fontMetrics().height() + 2 * frameWidth();
+  }
+
+  int width_;
+  int rows_;
+};
+
 template <class Widget>
 Widget* Make(QWidget* parent, const char* name, const QString& caption) {
   auto* w = new Widget(caption, parent);
@@ -65,9 +88,17 @@ Widget* Make(QWidget* parent, const char* name, const QString& caption) {
   return w;
 }
 
-// A gap of `pixels` between controls in a frame, which gives way when the window is too low.
-void AddYieldingGap(QBoxLayout* layout, int pixels) {
-  layout->addSpacerItem(new QSpacerItem(0, pixels, QSizePolicy::Minimum, QSizePolicy::Maximum));
+// The rows of the file list that stay in view however low the window: enough to see a file
+// among its neighbours while putting the list in order.
+constexpr int kLeastListRows = 6;
+
+// A gap of `pixels` between controls in a frame, which gives way when the window is too low,
+// down to `least` pixels.
+void AddYieldingGap(QBoxLayout* layout, int pixels, int least) {
+  least = std::min(least, pixels);
+  if (least > 0) layout->addSpacing(least);
+  layout->addSpacerItem(
+      new QSpacerItem(0, pixels - least, QSizePolicy::Minimum, QSizePolicy::Maximum));
 }
 
 QBoxLayout* Tight(QBoxLayout* layout) {
@@ -95,6 +126,11 @@ void Form1::CreateControls() {
   QFont button_font = window_font;
   button_font.setPointSizeF(s.Points(11.25));
   const auto size = [&s](int width, int height) { return QSize(s.Px(width), s.Px(height)); };
+  // What the gaps in a frame keep when they give way: two controls never touch, and a frame's
+  // last control stays clear of its border by the least the layout table leaves there (below
+  // "Remove extra enters").
+  const int between = s.Px(30);
+  const int below_last = s.Px(90);
 
   auto* window_layout = Tight(new QVBoxLayout(this));
   body_ = new QWidget(this);
@@ -108,18 +144,14 @@ void Form1::CreateControls() {
   // The list and the Move buttons.
   auto* top = Tight(new QHBoxLayout);
   controls->addLayout(top, 1);
-  auto* list = new Sized<FileListView>(body_);
-  ListView1 = list;
+  // The list asks for no more than the rows it keeps: whatever room the other controls leave
+  // is its.
+  ListView1 = new FileListKeepingRows(s.Px(2000), kLeastListRows, body_);
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setToolTip(QStringLiteral(
       "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
       "of window to reveal full names."));
-  // The list asks for no more than a few rows: whatever room the other controls leave is its.
-  const int row_height = ListView1->fontMetrics().height() + 4;
-  list->SetPreferredSize(QSize(s.Px(2000), ListView1->header()->sizeHint().height() +
-                                               3 * row_height + 2 * ListView1->frameWidth()),
-                         false);
-  list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  ListView1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // The list's width at the window's default width, as the margins and the Move buttons leave
   // it: there the column is as wide as chosen.
   ListView1->SetReferenceWidth(s.Px(8040) - s.Px(120) - s.Gap(6960, 7080) - s.Px(840) -
@@ -151,7 +183,7 @@ void Form1::CreateControls() {
   controls->addWidget(controls_area_);
   auto* middle = new QWidget;
   middle->setObjectName(QStringLiteral("Controls"));
-  controls_area_->setWidget(middle);
+  controls_area_->SetControls(middle);
   // The scroll area fills its widget's background; the window's own shows through instead.
   middle->setAutoFillBackground(false);
   auto* middle_layout = Tight(new QVBoxLayout(middle));
@@ -224,11 +256,11 @@ void Form1::CreateControls() {
   frame3->setContentsMargins(s.Px(360), s.Px(300), 0, 0);
   Check1 = check(Frame3, "Check1", "Add &enter between files when joining", size(3495, 285));
   frame3->addWidget(Check1, 0, Qt::AlignLeft);
-  AddYieldingGap(frame3, s.Gap(585, 650));
+  AddYieldingGap(frame3, s.Gap(585, 650), between);
   Check2 = check(Frame3, "Check2", "&Remove extra enters at end of file", size(3330, 285));
   frame3->addWidget(Check2, 0, Qt::AlignLeft);
-  AddYieldingGap(frame3, s.Gap(935, 1020));
-  AddYieldingGap(frame1, s.Gap(1575, 1695));
+  AddYieldingGap(frame3, s.Gap(935, 1020), below_last);
+  AddYieldingGap(frame1, s.Gap(1575, 1695), between);
   Option2 =
       option(Frame1, "Option2", " Hori&zontally join text files (left and right)", size(4695, 255));
   frame1->addWidget(Option2, 0, Qt::AlignLeft);
@@ -236,21 +268,21 @@ void Form1::CreateControls() {
                           Frame1);
   Frame2->setObjectName(QStringLiteral("Frame2"));
   indented(frame1, Frame2);
-  AddYieldingGap(frame1, s.Gap(4110, 4335));
+  AddYieldingGap(frame1, s.Gap(4110, 4335), below_last);
   auto* frame2 = Tight(new QVBoxLayout(Frame2));
   frame2->setContentsMargins(s.Px(240), s.Px(300), 0, 0);
   Option3 = option(Frame2, "Option3", "&None", size(975, 255));
   frame2->addWidget(Option3, 0, Qt::AlignLeft);
-  AddYieldingGap(frame2, s.Gap(555, 650));
+  AddYieldingGap(frame2, s.Gap(555, 650), between);
   Option4 = option(Frame2, "Option4", "S&pace", size(975, 255));
   frame2->addWidget(Option4, 0, Qt::AlignLeft);
-  AddYieldingGap(frame2, s.Gap(905, 1000));
+  AddYieldingGap(frame2, s.Gap(905, 1000), between);
   Option5 = option(Frame2, "Option5", "C&omma", size(1095, 255));
   frame2->addWidget(Option5, 0, Qt::AlignLeft);
-  AddYieldingGap(frame2, s.Gap(1255, 1350));
+  AddYieldingGap(frame2, s.Gap(1255, 1350), between);
   Option7 = option(Frame2, "Option7", "&Tab", size(1035, 255));
   frame2->addWidget(Option7, 0, Qt::AlignLeft);
-  AddYieldingGap(frame2, s.Gap(1605, 1680));
+  AddYieldingGap(frame2, s.Gap(1605, 1680), between);
   // "Custom:" and its text box on one row; the option sits a little lower than the box's top.
   auto* custom_row = Tight(new QHBoxLayout);
   auto* custom_option = Tight(new QVBoxLayout);
@@ -267,7 +299,7 @@ void Form1::CreateControls() {
   custom_row->addWidget(Text1);
   custom_row->addStretch();
   frame2->addLayout(custom_row);
-  AddYieldingGap(frame2, s.Gap(2025, 2160));
+  AddYieldingGap(frame2, s.Gap(2025, 2160), below_last);
 
   // The separators lie inside the direction's frame, and automatic exclusivity would take all
   // seven options for one set: a click on the checked direction would then clear it. Two

@@ -29,7 +29,6 @@ bool GateFrame::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::Shortcut:
-      case QEvent::Wheel:
         return true;
       default:
         break;

@@ -5,7 +5,8 @@
 namespace weftline {
 
 // A frame whose "disabled" state blocks the input of the controls inside it without changing
-// their look: a control that should also look disabled is disabled on its own.
+// their look: a control that should also look disabled is disabled on its own. The wheel, which
+// changes none of its controls, still scrolls whatever holds the frame.
 class GateFrame : public TableFrame {
   Q_OBJECT
 

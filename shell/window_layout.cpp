@@ -1,6 +1,8 @@
 #include "shell/window_layout.h"
 
+#include <QChildEvent>
 #include <QEvent>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace weftline {
@@ -47,6 +49,40 @@ ControlsScrollArea::ControlsScrollArea(QWidget* parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   // It takes the height its controls ask for and no more: the list takes the rest.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ControlsScrollArea::SetControls(QWidget* controls) {
+  setWidget(controls);
+  WatchWheel(controls);
+}
+
+void ControlsScrollArea::WatchWheel(QObject* control) {
+  control->installEventFilter(this);
+  for (QObject* child : control->children()) {
+    if (child->isWidgetType()) WatchWheel(child);
+  }
+}
+
+bool ControlsScrollArea::IsControl(const QObject* watched) const {
+  // The area watches its own scroll bars too.
+  const QWidget* controls = widget();
+  if (controls == nullptr || !watched->isWidgetType()) return false;
+  const auto* w = static_cast<const QWidget*>(watched);
+  return w == controls || controls->isAncestorOf(w);
+}
+
+bool ControlsScrollArea::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) WatchWheel(child);
+  } else if (event->type() == QEvent::Wheel && IsControl(watched)) {
+    // The window keeps each control's mouse events to the control (its pointer follows what
+    // is under it), which would stop a turn of the wheel there too; none of these controls
+    // turns anything with the wheel, so the area scrolls instead.
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ControlsScrollArea::sizeHint() const {

@@ -77,7 +77,8 @@ class TableFrame : public QGroupBox {
 
 // The scroll area that holds the controls between the list and Start Joining. It asks for the
 // whole height of its controls, so it scrolls only when the window cannot give that much, and
-// it may shrink to a few rows' height.
+// it may shrink to a few rows' height. The wheel scrolls it wherever the pointer is over it,
+// also over a control that keeps its mouse events to itself.
 class ControlsScrollArea : public QScrollArea {
   Q_OBJECT
 
@@ -86,11 +87,20 @@ class ControlsScrollArea : public QScrollArea {
 
   // The least height it keeps, whatever the window's size.
   void SetMinimumRows(int height) { minimum_height_ = height; }
+  // Puts `controls` in the area; every control later placed in it is watched for the wheel.
+  void SetControls(QWidget* controls);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void WatchWheel(QObject* control);
+  // Whether `watched` is one of the controls in the area.
+  bool IsControl(const QObject* watched) const;
+
   int minimum_height_ = 0;
 };
 

@@ -115,7 +115,7 @@ TEST_F(WindowLayoutTest, ASmallerWindowTakesTheListsHeightFirstThenScrollsTheCon
   // As low as it goes: the list and the Move buttons at their least, the controls between the
   // list and Start Joining scrolled, and Start Joining, the progress bar and the status line
   // whole at the bottom.
-  // The list and the Move buttons beside it at their least: a few rows, and each button's
+  // The list and the Move buttons beside it at their least: six rows, and each button's
   // caption.
   const int move_buttons = form->PushButton4->minimumSizeHint().height() + 8 +
                            form->PushButton5->minimumSizeHint().height();
@@ -124,7 +124,12 @@ TEST_F(WindowLayoutTest, ASmallerWindowTakesTheListsHeightFirstThenScrollsTheCon
   EXPECT_EQ(form->size(), QSize(start.width(), form->minimumSize().height()));
   EXPECT_LT(form->height(), 400);
   EXPECT_EQ(form->ListView1->height(), least);
-  EXPECT_EQ(form->PushButton4->height(), form->PushButton4->minimumSizeHint().height());
+  // The Move buttons give way as far as the list does, never below their captions.
+  EXPECT_LE(InWindow(*form, form->PushButton5).bottom(), InWindow(*form, form->ListView1).bottom());
+  for (QPushButton* move : {form->PushButton4, form->PushButton5}) {
+    EXPECT_GE(move->height(), move->minimumSizeHint().height());
+    EXPECT_LT(move->height(), move->maximumHeight());
+  }
   EXPECT_GT(controls->verticalScrollBar()->maximum(), 0);
   for (QWidget* w :
        {static_cast<QWidget*>(form->PushButton8), static_cast<QWidget*>(form->ProgressBar1),
