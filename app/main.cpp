@@ -142,7 +142,7 @@ int main(int argc, char* argv[]) {
   std::vector<char*> qt_argv(argv, argv + end_of_options);
   qt_argv.push_back(nullptr);
   // Qt aborts when no platform it tries can show the window: say instead what to install or
-  // set, and name Wayland to Qt where its own choice (X11) has no display to use.
+  // set, and name Wayland to Qt where it is the only display.
   const weftline::PlatformChoice platform =
       weftline::ChoosePlatform(weftline::ReadPlatformSetting(qt_argc, qt_argv.data()));
   if (!platform.refusal.empty()) {

@@ -102,6 +102,12 @@ PlatformSetting ReadPlatformSetting(int argc, char* argv[]) {
   setting.asked = Variable("QT_QPA_PLATFORM");
   setting.x_display = !Variable("DISPLAY").empty();
   setting.wayland_display = !Variable("WAYLAND_DISPLAY").empty();
+  if (const std::string runtime = Variable("XDG_RUNTIME_DIR");
+      !setting.wayland_display && !runtime.empty()) {
+    std::error_code error;
+    setting.wayland_display = std::filesystem::status(runtime + "/wayland-0", error).type() ==
+                              std::filesystem::file_type::socket;
+  }
   std::vector<std::string> plugin_roots{
       QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()};
   const std::string plugin_path = Variable("QT_PLUGIN_PATH");

@@ -15,7 +15,8 @@ struct PlatformSetting {
   std::string asked;
   // DISPLAY is set, or -display names an X display.
   bool x_display = false;
-  // WAYLAND_DISPLAY is set.
+  // WAYLAND_DISPLAY is set, or the socket of Wayland's default display (wayland-0 in
+  // XDG_RUNTIME_DIR, where Wayland's client library looks without it) is there.
   bool wayland_display = false;
   // The folders Qt looks for platform plugins in: the platforms/ folder of each of its plugin
   // folders (its own, QT_PLUGIN_PATH's and the program's) and QT_QPA_PLATFORM_PLUGIN_PATH.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QLibraryInfo>
 #include <algorithm>
@@ -273,9 +276,11 @@ TEST_F(WindowPlatformTest, TheSettingIsReadAsQtReadsItFromTheEnvironmentAndItsOp
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A runtime folder without Wayland's default display.
     const ScopedEnvironment environment{{"QT_QPA_PLATFORM", c.qt_qpa_platform},
                                         {"DISPLAY", c.display},
-                                        {"WAYLAND_DISPLAY", c.wayland_display}};
+                                        {"WAYLAND_DISPLAY", c.wayland_display},
+                                        {"XDG_RUNTIME_DIR", folders_.root().c_str()}};
     std::vector<char*> argv{const_cast<char*>("weftline")};
     for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
     argv.push_back(nullptr);
@@ -285,6 +290,29 @@ TEST_F(WindowPlatformTest, TheSettingIsReadAsQtReadsItFromTheEnvironmentAndItsOp
     EXPECT_EQ(setting.x_display, c.x_display);
     EXPECT_EQ(setting.wayland_display, c.wayland);
   }
+}
+
+TEST_F(WindowPlatformTest, WaylandsDefaultDisplayCountsWithoutWaylandDisplay) {
+  testing::TempDir runtime;
+  const auto wayland_display = [&runtime] {
+    const ScopedEnvironment environment{{"WAYLAND_DISPLAY", nullptr},
+                                        {"XDG_RUNTIME_DIR", runtime.root().c_str()}};
+    std::vector<char*> argv{const_cast<char*>("weftline"), nullptr};
+    return ReadPlatformSetting(1, argv.data()).wayland_display;
+  };
+  runtime.File("wayland-0", "not a socket");
+  EXPECT_FALSE(wayland_display());
+  std::filesystem::remove(runtime / "wayland-0");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = runtime / "wayland-0";
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_TRUE(wayland_display());
+  ::close(listener);
 }
 
 TEST_F(WindowPlatformTest, QtsPluginFoldersAreAllLookedIn) {

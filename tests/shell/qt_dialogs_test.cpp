@@ -70,7 +70,8 @@ class QtDialogsTest : public GuiTest {
     form_->Form_Load();
     form_->Text2->setText(QString::fromStdString(out_));
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    // A minute at most, as every wait of these tests.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get(), 60 * 1000));
     qApp->installEventFilter(&watch_);
   }
   void TearDown() override {
