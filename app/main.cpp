@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_platform.h"
 #include "common/end_by_signal.h"
 #include "common/program_folder.h"
 #include "common/standard_streams.h"
@@ -39,6 +40,12 @@ constexpr char kHelp[] =
     "  --             end of options: every later argument is a FILE or FOLDER\n"
     "\n"
     "Qt's own options, such as -platform NAME and -style NAME, are accepted as well.\n"
+    "\n"
+    "The window opens on the X display that DISPLAY names or the Wayland display of\n"
+    "WAYLAND_DISPLAY; on Wayland without X it needs Qt's Wayland platform (Debian's\n"
+    "qt6-wayland). Where no platform can show it, weftline says what to install or set and\n"
+    "exits with status 1. QT_QPA_PLATFORM (or -platform) names a platform: offscreen runs\n"
+    "the window without a screen.\n"
     "\n"
     "Files:\n"
     "  ~/.config/Tarnwick.ini  the options, the output folder, the last folder import and\n"
@@ -134,6 +141,20 @@ int main(int argc, char* argv[]) {
   int qt_argc = end_of_options;
   std::vector<char*> qt_argv(argv, argv + end_of_options);
   qt_argv.push_back(nullptr);
+  // Qt aborts when no platform it tries can show the window: say instead what to install or
+  // set, and name Wayland to Qt where it is the only display.
+  const weftline::PlatformChoice platform =
+      weftline::ChoosePlatform(weftline::ReadPlatformSetting(qt_argc, qt_argv.data()));
+  if (!platform.refusal.empty()) {
+    std::fprintf(stderr, "%s\n", platform.refusal.c_str());
+    return 1;
+  }
+  std::string platform_option = "-platform";
+  std::string platform_name = platform.platform;
+  if (!platform_name.empty()) {
+    qt_argv.insert(qt_argv.begin() + 1, {platform_option.data(), platform_name.data()});
+    qt_argc += 2;
+  }
   QApplication app(qt_argc, qt_argv.data());
   // What Qt left of the arguments before "--", then "--" and everything after it.
   std::vector<char*> rest(qt_argv.begin(), qt_argv.begin() + qt_argc);
