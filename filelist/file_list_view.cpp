@@ -202,7 +202,10 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+  // After Esc the row is back where it was, selected: the release selects no other row.
+  const int kept = drag_.cancelled() ? SelectedRow() : 0;
   QTreeView::mouseReleaseEvent(event);
+  if (kept != 0 && kept <= model_.RowCount()) SelectRow(kept);
   OnButtonReleasedAt(event->position().toPoint());
 }
 

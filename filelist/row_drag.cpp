@@ -40,6 +40,7 @@ void RowDrag::Cancel() {
     ShowRow(origin_);
   }
   dragged_ = QPersistentModelIndex();
+  cancelled_ = true;
   ButtonReleased();
 }
 

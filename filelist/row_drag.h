@@ -39,7 +39,10 @@ class RowDrag {
   // that starts on empty space never moves a row clicked earlier.
   void PressedOutsideRows() { dragged_ = QPersistentModelIndex(); }
   // Any button pressed or released over the list starts or ends the gesture.
-  void ButtonPressed() { active_ = true; }
+  void ButtonPressed() {
+    active_ = true;
+    cancelled_ = false;
+  }
   void ButtonReleased();
   // A pointer move to `point` (the list's viewport coordinates): moves the dragged row to the
   // row there, selects it, and starts or stops the scrolling at the edges. Moves nothing
@@ -52,6 +55,8 @@ class RowDrag {
   void Cancel();
 
   bool active() const { return active_; }
+  // True from a Cancel to the next press.
+  bool cancelled() const { return cancelled_; }
   // True while a gesture is under way with a row to drag.
   bool IsDraggingRow() const { return active_ && DraggedRow() != 0; }
   // The number of the dragged row; 0 when there is none or it has been removed.
@@ -91,6 +96,7 @@ class RowDrag {
   bool in_step_ = false;
   // Where the dragged row was when the gesture first moved it, counted from 1.
   int origin_ = 0;
+  bool cancelled_ = false;
 };
 
 }  // namespace weftline

@@ -224,6 +224,7 @@ TEST_F(RowDragTest, EscCancelsTheDragAndLeavesNoStep) {
   Move(Centre(4));
   Release(Centre(4));
   EXPECT_EQ(Texts(), (Rows{"A", "B", "C", "D"}));
+  EXPECT_EQ(list_.SelectedRow(), 1);
   EXPECT_EQ(history.UndoName(), last_step);
   EXPECT_FALSE(history.CanRedo());
 
