@@ -56,6 +56,23 @@ FileListView::FileListView(QWidget* parent)
   setTextElideMode(Qt::ElideMiddle);
   connect(header(), &QHeaderView::sectionResized, this,
           [this](int, int, int new_size) { OnSectionResized(new_size); });
+  // A current row without a selection shows a focus outline that Delete and the move commands
+  // ignore: the current row is always the selected one.
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { SelectCurrentRow(); });
+  // A selection emptied while a row stays current (a Ctrl+click on the selected row) is
+  // looked at once the change is complete: clearing the selection model empties the selection
+  // first and the current row after it.
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!selectionModel()->hasSelection()) {
+      QMetaObject::invokeMethod(
+          this, [this] { SelectCurrentRow(); }, Qt::QueuedConnection);
+    }
+  });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { SelectCurrentRow(); });
+  connect(&model_, &QAbstractItemModel::rowsMoved, this, [this] { SelectCurrentRow(); });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { SelectCurrentRow(); });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { SelectCurrentRow(); });
 
   // Moves without a button count too: they reset the window's pointer.
   viewport()->setMouseTracking(true);
@@ -109,6 +126,20 @@ void FileListView::OnButtonReleased() {
   drag_.ButtonReleased();
 }
 
+void FileListView::OnButtonReleasedAt(const QPoint& point) {
+  // Let go beyond the list, the row is not put at its end but goes back: the list is the
+  // only place a row can be dropped.
+  if (!rect().contains(viewport()->mapTo(this, point))) drag_.Cancel();
+  OnButtonReleased();
+}
+
+void FileListView::SelectCurrentRow() {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || selectionModel()->isRowSelected(current.row())) return;
+  selectionModel()->select(current,
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void FileListView::SetMousePointer(int value) {
   mouse_pointer_ = value;
   if (value == kPointerArrow) {
@@ -124,7 +155,22 @@ void FileListView::ResetWindowPointer() {
   if (reset_window_pointer_) reset_window_pointer_();
 }
 
+bool FileListView::event(QEvent* event) {
+  // During a row drag Esc is the list's, not Stop's.
+  if (event->type() == QEvent::ShortcutOverride && drag_.IsDraggingRow() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QTreeView::event(event);
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && drag_.IsDraggingRow()) {
+    event->accept();
+    drag_.Cancel();
+    return;
+  }
   if (event->key() == Qt::Key_Delete) {
     event->accept();
     emit deleteKeyPressed();
@@ -156,8 +202,11 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+  // After Esc the row is back where it was, selected: the release selects no other row.
+  const int kept = drag_.cancelled() ? SelectedRow() : 0;
   QTreeView::mouseReleaseEvent(event);
-  OnButtonReleased();
+  if (kept != 0 && kept <= model_.RowCount()) SelectRow(kept);
+  OnButtonReleasedAt(event->position().toPoint());
 }
 
 void FileListView::SetColumnWidth(int pixels) {
@@ -170,19 +219,23 @@ void FileListView::SetReferenceWidth(int pixels) {
   FitColumn();
 }
 
+int FileListView::Growth() const { return reference_width_ > 0 ? width() - reference_width_ : 0; }
+
 void FileListView::FitColumn() {
   if (column_width_ <= 0 || header()->count() == 0) return;
-  const int growth = reference_width_ > 0 ? std::max(0, width() - reference_width_) : 0;
+  const int fitted = std::max(viewport()->width(), column_width_ + Growth());
+  if (header()->sectionSize(0) == fitted) return;
   fitting_column_ = true;
-  header()->resizeSection(0, column_width_ + growth);
+  header()->resizeSection(0, fitted);
   fitting_column_ = false;
 }
 
 void FileListView::OnSectionResized(int new_size) {
   if (fitting_column_) return;
-  const int growth = reference_width_ > 0 ? std::max(0, width() - reference_width_) : 0;
-  column_width_ = std::max(1, new_size - growth);
+  column_width_ = std::max(1, new_size - Growth());
   emit columnWidthChosen(column_width_);
+  // Dragged narrower than the list, the column still fills it.
+  FitColumn();
 }
 
 void FileListView::resizeEvent(QResizeEvent* event) {
@@ -205,7 +258,7 @@ void FileListView::focusInEvent(QFocusEvent* event) {
   SelectRow(current.isValid() ? current.row() + 1 : 1);
 }
 
-bool FileListView::IsShortened(const QModelIndex& index) const {
+bool FileListView::IsShownWhole(const QModelIndex& index) const {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.rect = visualRect(index);
@@ -214,15 +267,25 @@ bool FileListView::IsShortened(const QModelIndex& index) const {
   const QRect text_area = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
   // The style draws the text inside a margin at either side of that area.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
-  return option.fontMetrics.horizontalAdvance(option.text) > text_area.width() - 2 * margin;
+  const int advance = option.fontMetrics.horizontalAdvance(option.text);
+  if (advance > text_area.width() - 2 * margin) return false;
+  // A column wider than the list, or scrolled sideways, hides a part of the text.
+  const int left = text_area.left() + margin;
+  return left >= 0 && left + advance <= viewport()->width();
 }
 
 bool FileListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    // The vertical scroll bar came or went: the visible width changed, the list's did not.
+    const bool handled = QTreeView::viewportEvent(event);
+    FitColumn();
+    return handled;
+  }
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    // A shortened row shows its whole path; elsewhere the list's own hint shows.
-    if (index.isValid() && IsShortened(index)) {
+    // A row not shown whole shows its whole path; elsewhere the list's own hint shows.
+    if (index.isValid() && !IsShownWhole(index)) {
       QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
                          visualRect(index));
       return true;

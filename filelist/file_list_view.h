@@ -61,8 +61,10 @@ class FileListView : public QTreeView {
   }
 
   // The column's width as chosen (at start-up or by dragging its divider), in pixels. The
-  // column is that wide while the list is no wider than its reference width; a wider list
-  // widens the column by as much, so a larger window shows more of each path.
+  // column is that wide while the list is as wide as its reference width; a wider or narrower
+  // list widens or narrows the column by as much, so a larger window shows more of each path
+  // and a column dragged wider than the list stays as much wider. The column is never narrower
+  // than the list's visible width: a path shortened in the middle keeps its file name in view.
   void SetColumnWidth(int pixels);
   int ColumnWidth() const { return column_width_; }
   // The list's width at which the column is exactly as chosen; 0 (the default) lets the
@@ -85,6 +87,9 @@ class FileListView : public QTreeView {
   void OnButtonPressed();
   void OnPointerMoved(const QPoint& point);
   void OnButtonReleased();
+  // The button is released at `point` (the list's viewport coordinates): outside the list a row
+  // drag is cancelled, the row going back where it was.
+  void OnButtonReleasedAt(const QPoint& point);
 
  signals:
   // The Delete key was pressed, with any modifiers.
@@ -95,6 +100,7 @@ class FileListView : public QTreeView {
   void columnWidthChosen(int pixels);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -112,8 +118,12 @@ class FileListView : public QTreeView {
   // Sets the column to the chosen width plus the list's growth over its reference width.
   void FitColumn();
   void OnSectionResized(int new_size);
-  // Whether row `index`'s text is too long for its place and shown shortened.
-  bool IsShortened(const QModelIndex& index) const;
+  // How much wider than its reference width the list is (less than 0 when narrower).
+  int Growth() const;
+  // Whether row `index`'s text is shown whole: not shortened, and not cut by the list's edges.
+  bool IsShownWhole(const QModelIndex& index) const;
+  // Selects the current row when no row is selected.
+  void SelectCurrentRow();
 
   FileListModel model_;
   RowDrag drag_;

@@ -4,7 +4,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
+#include <QWidget>
 #include <algorithm>
 
 #include "common/paths.h"
@@ -13,6 +15,25 @@
 #include "folders/path_list.h"
 
 namespace weftline {
+
+namespace {
+
+// The drop line: a bar in the selection's colour, which every skin keeps visible on the list.
+class DropLine : public QWidget {
+ public:
+  explicit DropLine(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ListDropLine"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+  }
+};
+
+}  // namespace
 
 std::vector<std::string> DroppedPaths(const QMimeData* data) {
   std::vector<std::string> paths;
@@ -28,7 +49,12 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
 
 ListDrop::ListDrop(QAbstractItemView& list, FileListModel& rows, EventPump& pump,
                    ErrorReportSink& reports)
-    : QObject(&list), rows_(rows), pump_(pump), reports_(reports) {
+    : QObject(&list),
+      list_(list),
+      drop_line_(new DropLine(list.viewport())),
+      rows_(rows),
+      pump_(pump),
+      reports_(reports) {
   // The view's own drop handling never sees these events: this filter takes them first.
   list.viewport()->setAcceptDrops(true);
   list.viewport()->installEventFilter(this);
@@ -38,9 +64,25 @@ void ListDrop::AnswerDrag(QDragMoveEvent& event) {
   if (DroppedPaths(event.mimeData()).empty()) {
     event.setDropAction(Qt::IgnoreAction);
     event.ignore();
+    drop_line_->hide();
     return;
   }
   event.acceptProposedAction();
+  ShowDropLine();
+}
+
+void ListDrop::ShowDropLine() {
+  const QWidget& viewport = *list_.viewport();
+  // Thick enough to see at a glance, thin enough to sit between two rows.
+  const int thickness = std::max(2, viewport.fontMetrics().height() / 8);
+  int top = 0;
+  if (const int count = rows_.RowCount(); count > 0) {
+    top = list_.visualRect(rows_.index(count - 1)).bottom() + 1;
+  }
+  top = std::clamp(top, 0, std::max(0, viewport.height() - thickness));
+  drop_line_->setGeometry(0, top, viewport.width(), thickness);
+  drop_line_->show();
+  drop_line_->raise();
 }
 
 void ListDrop::AddDroppedPaths(const QMimeData* data) {
@@ -100,8 +142,10 @@ bool ListDrop::eventFilter(QObject* watched, QEvent* event) {
       AnswerDrag(*static_cast<QDragMoveEvent*>(event));
       return true;
     case QEvent::DragLeave:
+      drop_line_->hide();
       return true;
     case QEvent::Drop: {
+      drop_line_->hide();
       auto* drop = static_cast<QDropEvent*>(event);
       if (DroppedPaths(drop->mimeData()).empty()) {
         drop->ignore();

@@ -12,6 +12,7 @@
 class QAbstractItemView;
 class QDragMoveEvent;
 class QMimeData;
+class QWidget;
 
 namespace weftline {
 
@@ -27,7 +28,8 @@ std::vector<std::string> DroppedPaths(const QMimeData* data);
 // Makes a list view a target for files and folders dragged from a file manager. A dropped file
 // becomes a row as it is; a dropped folder brings in every file of its tree in walk order. A
 // drag that carries no local file is refused. Nothing is reported and the pointer is left
-// alone; only the walk itself reports failures it cannot skip.
+// alone; only the walk itself reports failures it cannot skip. While a drag of files is over the
+// list, a line under its last row shows where the drop goes: rows are added at the end.
 class ListDrop : public QObject {
   Q_OBJECT
 
@@ -42,8 +44,12 @@ class ListDrop : public QObject {
   using ListReader = std::function<std::optional<std::vector<std::string>>(const std::string&)>;
   void SetListReader(ListReader reader) { read_list_ = std::move(reader); }
 
-  // A drag enters or passes over the list: refused (no drop action) unless it carries files.
+  // A drag enters or passes over the list: refused (no drop action) unless it carries files,
+  // when the drop line shows.
   void AnswerDrag(QDragMoveEvent& event);
+  // The line under the last row (at the top of an empty list) that shows where dropped files
+  // go, a child of the list's viewport; hidden while no drag of files is over the list.
+  QWidget& drop_line() const { return *drop_line_; }
   // Something is dropped on the list: its files and folders are added in the drop's order, as
   // one step of the list's history. A drop whose folders held no file, and that was not
   // stopped, tells the note handler so.
@@ -64,7 +70,12 @@ class ListDrop : public QObject {
  private:
   // True when `path` is a saved list that the list reader takes.
   bool IsListFile(const std::string& path) const;
+  // Shows the drop line under the last row the list shows, or at its bottom edge when the last
+  // row lies below it.
+  void ShowDropLine();
 
+  QAbstractItemView& list_;
+  QWidget* drop_line_;
   FileListModel& rows_;
   std::function<void(const QString&)> note_;
   ListReader read_list_;

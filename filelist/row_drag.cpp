@@ -32,6 +32,18 @@ void RowDrag::ButtonReleased() {
   EndStep();
 }
 
+void RowDrag::Cancel() {
+  const int dragged = DraggedRow();
+  if (in_step_ && dragged != 0 && origin_ >= 1 && origin_ <= rows_.RowCount()) {
+    // The move back joins the gesture's own moves into none, so the step is forgotten.
+    MoveDraggedRowTo(origin_);
+    ShowRow(origin_);
+  }
+  dragged_ = QPersistentModelIndex();
+  cancelled_ = true;
+  ButtonReleased();
+}
+
 void RowDrag::EndStep() {
   if (!in_step_) return;
   in_step_ = false;
@@ -44,6 +56,7 @@ void RowDrag::MoveDraggedRowTo(int to) {
   if (!in_step_) {
     rows_.history().BeginStep(QStringLiteral("Drag"));
     in_step_ = true;
+    origin_ = dragged;
   }
   rows_.MoveRow(dragged, to);
   // The persistent index has followed the row to its new place.

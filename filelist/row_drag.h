@@ -16,7 +16,7 @@ class FileListModel;
 // drag leaves is the same however fast the pointer went: the old order with the dragged row
 // taken out and put in where it was let go. Held on or beyond the list's top or bottom edge, the
 // pointer keeps the list scrolling, the row travelling with it. One gesture is one step of the
-// list's history.
+// list's history; a cancelled one puts the row back and leaves no step.
 class RowDrag {
  public:
   // How long the row waits at each step of the scrolling, one row a step: about 8 rows a second
@@ -39,7 +39,10 @@ class RowDrag {
   // that starts on empty space never moves a row clicked earlier.
   void PressedOutsideRows() { dragged_ = QPersistentModelIndex(); }
   // Any button pressed or released over the list starts or ends the gesture.
-  void ButtonPressed() { active_ = true; }
+  void ButtonPressed() {
+    active_ = true;
+    cancelled_ = false;
+  }
   void ButtonReleased();
   // A pointer move to `point` (the list's viewport coordinates): moves the dragged row to the
   // row there, selects it, and starts or stops the scrolling at the edges. Moves nothing
@@ -47,7 +50,15 @@ class RowDrag {
   // meanwhile).
   void PointerMoved(const QPoint& point);
 
+  // Cancels the gesture: the dragged row goes back to where it was and the history keeps no
+  // step of it; moves until the button is released move nothing.
+  void Cancel();
+
   bool active() const { return active_; }
+  // True from a Cancel to the next press.
+  bool cancelled() const { return cancelled_; }
+  // True while a gesture is under way with a row to drag.
+  bool IsDraggingRow() const { return active_ && DraggedRow() != 0; }
   // The number of the dragged row; 0 when there is none or it has been removed.
   int DraggedRow() const { return dragged_.isValid() ? dragged_.row() + 1 : 0; }
   // The pause between two steps of the scrolling, in milliseconds; 0 while it does not scroll.
@@ -83,6 +94,9 @@ class RowDrag {
   QTimer scroll_timer_;
   // True while the gesture's step of the history is open.
   bool in_step_ = false;
+  // Where the dragged row was when the gesture first moved it, counted from 1.
+  int origin_ = 0;
+  bool cancelled_ = false;
 };
 
 }  // namespace weftline

@@ -1,5 +1,6 @@
 #include "shell/form1.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,6 +50,7 @@ Form1::Form1(Dialogs& dialogs, QString program_folder, QWidget* parent)
   CreateControls();
   work_ = std::make_unique<RunningWorkTracker>(this, [this](bool running) {
     StatusLine1->HoldLookUps(running);
+    UpdateRunningActions();
     // Once the work has wound down, a window closed meanwhile ends the program.
     if (!running) QTimer::singleShot(0, this, [this] { EndIfClosed(); });
   });
@@ -86,6 +88,21 @@ void Form1::UpdateRunningActions() {
   if (actions_.stop != nullptr) actions_.stop->setEnabled(IsWorkRunning());
   if (actions_.preview != nullptr) actions_.preview->setEnabled(!IsWorkRunning());
   UpdateUndoActions(actions_, ListView1->rows().history(), IsWorkRunning());
+  // A control that would do nothing now looks so. Start Joining waits for the join under way
+  // (an import lets one start); the list's own commands wait while the pointer is busy, through
+  // a join or a folder import; Open List waits for any running work, as Undo does.
+  const auto enable = [](auto* control, bool enabled) {
+    if (control != nullptr) control->setEnabled(enabled);
+  };
+  enable(PushButton8, !IsJoining());
+  enable(actions_.start_joining, !IsJoining());
+  for (QPushButton* button : {PushButton4, PushButton5, PushButton6}) enable(button, !IsBusy());
+  for (QAction* action : {actions_.move_up, actions_.move_down, actions_.remove,
+                          actions_.clear_list, actions_.sort_by_name, actions_.reverse_order,
+                          actions_.remove_duplicates, actions_.remove_missing}) {
+    enable(action, !IsBusy());
+  }
+  enable(actions_.open_list, !IsWorkRunning());
 }
 
 void Form1::ConnectEvents() {

@@ -195,7 +195,8 @@ class Form1 : public QWidget, public BusyState, private MenuActions {
   // Shrinks and moves the window, if needed, so that it lies within its screen's available
   // area with its frame.
   void KeepOnScreen();
-  // Stop is enabled while work runs, Preview while none does.
+  // Stop is enabled while work runs; what running work would ignore (Preview, Undo, Open List,
+  // the list's commands, Start Joining during a join) is disabled while it runs.
   void UpdateRunningActions();
   // MenuActions
   void RunCommand(MenuCommand command) override;

@@ -62,13 +62,25 @@ QString ListFileCommands::StartFolder() const {
   return QDir::homePath();
 }
 
+QString ListFileCommands::OfferedSavePath() const {
+  // The list saved or opened last is most often the one saved again, after a change.
+  const QStringList recent = RecentLists();
+  if (!recent.isEmpty() && QFileInfo(QFileInfo(recent.first()).absolutePath()).isDir()) {
+    return recent.first();
+  }
+  // Else beside the files added last, which a list of them most often belongs with.
+  QString folder = c_.settings.ReadAddFilesFolder();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return QDir(folder).filePath(QString::fromLatin1(kOfferedListName));
+}
+
 void ListFileCommands::SaveList() {
   if (c_.rows.RowCount() == 0) {
     Warn(QStringLiteral("The list is empty: add files to it before saving it."));
     return;
   }
   const QString chosen =
-      c_.dialogs.SaveFile(c_.owner, QStringLiteral("Save List"), ListFilters(), StartFolder(),
+      c_.dialogs.SaveFile(c_.owner, QStringLiteral("Save List"), ListFilters(), OfferedSavePath(),
                           QString::fromLatin1(kPathListExtension + 1));
   if (chosen.isEmpty()) return;
   const QString path = QString::fromStdString(WithPathListExtension(chosen.toStdString()));
@@ -246,6 +258,8 @@ void ListFileCommands::FillRecentMenu(QMenu& menu) {
       entry->setToolTip(path + QStringLiteral(" (not found)"));
     } else {
       entry->setToolTip(path);
+      // Like Open List, it would do nothing while work runs.
+      entry->setEnabled(!c_.work_running());
       connect(entry, &QAction::triggered, this, [this, path] { OpenListFile(path); });
     }
   }

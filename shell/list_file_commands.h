@@ -38,10 +38,14 @@ class ListFileCommands : public QObject {
     std::function<void(const QString&)> note;
   };
 
+  // The name Save List offers when no list was saved or opened before.
+  static constexpr char kOfferedListName[] = "files.weftlist";
+
   explicit ListFileCommands(Context context, QObject* parent = nullptr);
 
-  // Save List…: asks for a file name (".weftlist" added to a name typed without an extension),
-  // asks before a file there is replaced (MayReplace), and saves every row there as an absolute
+  // Save List…: asks for a file name, offering OfferedSavePath (".weftlist" added to a name
+  // typed without an extension), asks before a file there is replaced (MayReplace), and saves
+  // every row there as an absolute
   // path. An empty list, or a row whose path holds a line break, refuses the save with a
   // message; so does a file that cannot be written, or a link there that is not followed.
   void SaveList();
@@ -81,6 +85,9 @@ class ListFileCommands : public QObject {
   void Warn(const QString& text);
   // The folder a file dialog opens in: the most recent list's, or the home folder.
   QString StartFolder() const;
+  // The file Save List offers: the most recent list, or kOfferedListName in the folder of the
+  // files added last (the home folder when none was or it is gone).
+  QString OfferedSavePath() const;
 
   Context c_;
 };

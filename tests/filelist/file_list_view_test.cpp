@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <filesystem>
+#include <functional>
 
 #include "common/failure.h"
 #include "shell/window_pointer.h"
@@ -72,21 +73,23 @@ TEST(FileListViewTest, TheUserWidensTheColumnPastTheEdgeByItsDivider) {
   FileListView view;
   ShowAtStartWidth(view);
   QWidget* header = view.header()->viewport();
-  const QPoint divider(view.header()->sectionViewportPosition(0) + 433 - 1, header->height() / 2);
+  const int start = view.header()->sectionSize(0);
+  const QPoint divider(view.header()->sectionViewportPosition(0) + start - 1, header->height() / 2);
   QTest::mousePress(header, Qt::LeftButton, {}, divider);
   QTest::mouseMove(header, divider + QPoint(200, 0));
   QTest::mouseMove(header, divider + QPoint(400, 0));
   QTest::mouseRelease(header, Qt::LeftButton, {}, divider + QPoint(400, 0));
   QApplication::processEvents();
   QApplication::processEvents();
-  EXPECT_GE(view.header()->sectionSize(0), 433 + 390);
+  EXPECT_GE(view.header()->sectionSize(0), start + 390);
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
   EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
 }
 
-// The column keeps the width chosen for the list's reference width and widens by as much as
-// the list grows beyond it; a drag of the divider chooses a new width at any list width.
-TEST(FileListViewTest, TheColumnGrowsWithTheListAndKeepsTheChosenWidth) {
+// The column keeps the width chosen for the list's reference width and widens or narrows by as
+// much as the list does, but never gets narrower than the list's visible width; a drag of the
+// divider chooses a new width at any list width.
+TEST(FileListViewTest, TheColumnFollowsTheListAndKeepsTheChosenWidth) {
   FileListView view;
   view.rows().AppendRow("/a");
   view.resize(456, 169);
@@ -94,28 +97,67 @@ TEST(FileListViewTest, TheColumnGrowsWithTheListAndKeepsTheChosenWidth) {
   view.SetReferenceWidth(456);
   view.SetColumnWidth(433);
   QSignalSpy chosen(&view, &FileListView::columnWidthChosen);
+  const auto visible = [&view] { return view.viewport()->width(); };
   const struct {
     int list_width;
-    int column;
-  } widths[] = {{456, 433}, {856, 833}, {300, 433}, {1456, 1433}, {456, 433}};
+    int column;  // 0: as wide as the list's visible width
+  } widths[] = {{456, 0}, {856, 0}, {300, 0}, {1456, 0}, {456, 0}};
   for (const auto& w : widths) {
     view.resize(w.list_width, 169);
-    EXPECT_EQ(view.header()->sectionSize(0), w.column) << w.list_width;
+    QApplication::processEvents();
+    EXPECT_EQ(view.header()->sectionSize(0), w.column == 0 ? visible() : w.column) << w.list_width;
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << w.list_width;
   }
   EXPECT_EQ(chosen.count(), 0);  // the list's own fitting is no choice
 
+  // Dragged 400 pixels wider than the list at 856: as much wider at any list width.
   view.resize(856, 169);
   view.header()->resizeSection(0, 1000);  // as a drag of the divider does
   ASSERT_EQ(chosen.count(), 1);
   EXPECT_EQ(chosen.at(0).at(0).toInt(), 600);
   EXPECT_EQ(view.ColumnWidth(), 600);
+  for (const auto& w : {std::pair{456, 600}, std::pair{300, 444}, std::pair{1456, 1600}}) {
+    view.resize(w.first, 169);
+    QApplication::processEvents();
+    EXPECT_EQ(view.header()->sectionSize(0), w.second) << w.first;
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0) << w.first;
+  }
+
+  // Dragged narrower than the list, the column still fills it.
   view.resize(456, 169);
-  EXPECT_EQ(view.header()->sectionSize(0), 600);
+  view.header()->resizeSection(0, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(view.header()->sectionSize(0), visible());
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
-// A path too long for its row is shortened in the middle and shows whole as its tooltip; over a
-// row that fits, the list's own hint shows.
-TEST(FileListViewTest, AShortenedRowShowsItsWholePathAsItsTooltip) {
+// A list narrower than at start (a 420 pixel window) shortens a long path in the middle within
+// what it shows, so the file name stays in view, also once a vertical scroll bar takes room.
+TEST(FileListViewTest, InANarrowListTheColumnEndsAtTheListsVisibleEdge) {
+  FileListView view;
+  view.resize(300, 169);
+  view.SetReferenceWidth(456);
+  view.SetColumnWidth(433);
+  view.rows().AppendRow("/" + std::string(80, 'd') + "/name.txt");
+  view.show();
+  QApplication::processEvents();
+  EXPECT_EQ(view.header()->sectionSize(0), view.viewport()->width());
+  const int without_bar = view.viewport()->width();
+  std::vector<std::string> rows(50, "/more.txt");
+  view.rows().AppendRows(rows);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.verticalScrollBar()->isVisible(); }));
+  QApplication::processEvents();
+  ASSERT_LT(view.viewport()->width(), without_bar);
+  EXPECT_EQ(view.header()->sectionSize(0), view.viewport()->width());
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+  const QRect first = view.visualRect(view.rows().index(0));
+  EXPECT_LE(first.right(), view.viewport()->rect().right());
+}
+
+// A path too long for its row is shortened in the middle and shows whole as its tooltip, and so
+// does one that the list's edge cuts (a column dragged wider, or scrolled sideways); over a row
+// shown whole, the list's own hint shows.
+TEST(FileListViewTest, ARowNotShownWholeShowsItsWholePathAsItsTooltip) {
   QWidget window;
   auto* view = new FileListView(&window);
   view->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
@@ -128,21 +170,35 @@ TEST(FileListViewTest, AShortenedRowShowsItsWholePathAsItsTooltip) {
   EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
   const auto tooltip_over_row = [view](int row) {
     QToolTip::hideText();
-    const QPoint at = view->visualRect(view->rows().index(row - 1)).center();
+    QRect shown = view->visualRect(view->rows().index(row - 1));
+    shown = shown.intersected(view->viewport()->rect());
+    const QPoint at = shown.center();
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &help);
     return QToolTip::text();
   };
-  EXPECT_EQ(tooltip_over_row(2), QString::fromStdString(long_path));
+  const QString path = QString::fromStdString(long_path);
+  EXPECT_EQ(tooltip_over_row(2), path);
   EXPECT_EQ(tooltip_over_row(1), "the list's hint");
-  // Widened enough, the long path fits and its row shows the hint too.
-  view->SetColumnWidth(2000);
+  // Dragged wide enough for the whole path, the column runs past the list's edge, which cuts it.
+  view->header()->resizeSection(0, 2000);
+  QApplication::processEvents();
+  EXPECT_EQ(tooltip_over_row(2), path);
+  EXPECT_EQ(tooltip_over_row(1), "the list's hint");
+  // Scrolled to its end, the path's start is out of view, and so is the short row's.
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  EXPECT_EQ(tooltip_over_row(2), path);
+  EXPECT_EQ(tooltip_over_row(1), "/short.txt");
+  // A list wide enough for the whole column shows the hint over every row.
+  view->horizontalScrollBar()->setValue(0);
+  view->SetColumnWidth(100);
+  view->setGeometry(0, 0, 1200, 169);
   EXPECT_EQ(tooltip_over_row(2), "the list's hint");
   QToolTip::hideText();
 }
 
 // Reached by Tab or Shift+Tab, the list selects its current row, or the first one, so Delete
-// acts at once; focus given by a command selects nothing.
+// acts at once.
 TEST(FileListViewTest, TabIntoTheListSelectsItsCurrentRowOrTheFirst) {
   QWidget window;
   auto* before = new QLineEdit(&window);
@@ -167,10 +223,54 @@ TEST(FileListViewTest, TabIntoTheListSelectsItsCurrentRowOrTheFirst) {
   ASSERT_TRUE(view->hasFocus());
   EXPECT_EQ(view->SelectedRow(), 3);
 
-  view->clearSelection();
+  // Without a current row, focus given by a command marks the first row, which is selected.
+  view->selectionModel()->clear();
+  EXPECT_EQ(view->SelectedRow(), 0);
   after->setFocus();
   view->setFocus();
-  EXPECT_EQ(view->SelectedRow(), 0);
+  EXPECT_EQ(view->SelectedRow(), 1);
+}
+
+// The row with the focus outline is the selected row, however it became current, so Delete and
+// the move commands act on the row the user sees marked.
+TEST(FileListViewTest, TheCurrentRowIsAlwaysTheSelectedRow) {
+  QWidget window;
+  auto* view = new FileListView(&window);
+  view->setGeometry(0, 0, 300, 169);
+  view->rows().AppendRows({"/a", "/b", "/c", "/d"});
+  // As at start: the window opens with the list holding the focus, which makes row 1 current.
+  view->setFocus();
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->currentIndex().row(), 0);
+  EXPECT_EQ(view->SelectedRow(), 1);
+  QSignalSpy deletes(view, &FileListView::deleteKeyPressed);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(deletes.count(), 1);
+
+  const struct {
+    const char* how;
+    std::function<void()> make_current;
+    int row;
+  } cases[] = {
+      {"made current without selecting",
+       [&] { view->selectionModel()->setCurrentIndex(view->rows().index(2), {}); }, 3},
+      {"selection cleared",
+       [&] {
+         view->clearSelection();
+         QTest::qWaitFor([&] { return view->SelectedRow() != 0; });
+       },
+       3},
+      {"the selected row removed", [&] { view->rows().RemoveRow(3); }, 3},
+      {"the current row moved", [&] { view->rows().MoveRow(3, 1); }, 1},
+  };
+  for (const auto& c : cases) {
+    c.make_current();
+    EXPECT_EQ(view->SelectedRow(), view->currentIndex().row() + 1) << c.how;
+    EXPECT_EQ(view->SelectedRow(), c.row) << c.how;
+  }
 }
 
 // The list on a window whose pointer setting it resets; the drag image is the one built beside

@@ -121,7 +121,7 @@ TEST_F(ListCommandsTest, NothingHappensWhenBusyEmptyOrNothingSelected) {
   EXPECT_EQ(view_.rows().RowCount(), 3);
 
   window_.busy = false;
-  view_.clearSelection();
+  view_.selectionModel()->clear();
   QTest::keyClick(&view_, Qt::Key_Delete);
   EXPECT_EQ(view_.rows().RowCount(), 3);
 

@@ -79,9 +79,9 @@ TEST_F(ReorderTest, MovesTheSelectedRowOnePlaceAndFocusesTheList) {
       {"up a duplicate", Button::kUp, {"A", "B", "A", "C"}, 3, {"A", "A", "B", "C"}, 2},
       {"down a duplicate", Button::kDown, {"A", "B", "A", "C"}, 1, {"B", "A", "A", "C"}, 2},
       {"case differs", Button::kDown, {"/a.txt", "/A.txt"}, 1, {"/A.txt", "/a.txt"}, 2},
-      // With rows but none selected only the focus moves.
-      {"up, none selected", Button::kUp, {"A", "B", "C"}, 0, {"A", "B", "C"}, 0},
-      {"down, none selected", Button::kDown, {"A", "B", "C"}, 0, {"A", "B", "C"}, 0},
+      // With rows but none selected only the focus moves; the row it marks is selected.
+      {"up, none selected", Button::kUp, {"A", "B", "C"}, 0, {"A", "B", "C"}, 1},
+      {"down, none selected", Button::kDown, {"A", "B", "C"}, 0, {"A", "B", "C"}, 1},
   };
   for (const MoveCase& c : cases) {
     Fill(c.rows, c.selected);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <optional>
@@ -196,6 +199,73 @@ TEST_F(RowDragTest, AWholeGestureIsOneStepOfTheHistory) {
   EXPECT_EQ(history.UndoName(), "Drag");
   history.Undo();
   EXPECT_EQ(history.UndoName(), "Add");
+}
+
+// Esc during a drag puts the row back where it was and leaves no step in the history; the rest of
+// the gesture moves nothing. The window's own Esc (Stop) waits while a row is dragged.
+TEST_F(RowDragTest, EscCancelsTheDragAndLeavesNoStep) {
+  QAction stop(QStringLiteral("Stop"), &window_);
+  stop.setShortcut(Qt::Key_Escape);
+  window_.addAction(&stop);
+  QSignalSpy stops(&stop, &QAction::triggered);
+  QApplication::setActiveWindow(&window_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  list_.setFocus();
+  ListHistory& history = list_.rows().history();
+  const QString last_step = history.UndoName();
+
+  Press(Centre(1));
+  for (int row : {2, 3}) Move(Centre(row));
+  ASSERT_EQ(Texts(), (Rows{"B", "C", "A", "D"}));
+  QTest::keyClick(&list_, Qt::Key_Escape);
+  EXPECT_EQ(Texts(), (Rows{"A", "B", "C", "D"}));
+  EXPECT_EQ(list_.SelectedRow(), 1);
+  EXPECT_EQ(stops.count(), 0);
+  Move(Centre(4));
+  Release(Centre(4));
+  EXPECT_EQ(Texts(), (Rows{"A", "B", "C", "D"}));
+  EXPECT_EQ(list_.SelectedRow(), 1);
+  EXPECT_EQ(history.UndoName(), last_step);
+  EXPECT_FALSE(history.CanRedo());
+
+  // Without a drag, Esc is the window's.
+  QTest::keyClick(&list_, Qt::Key_Escape);
+  EXPECT_EQ(stops.count(), 1);
+}
+
+// Let go beyond the list, the row goes back: only inside the list (its header included) does a
+// drag put it somewhere.
+TEST_F(RowDragTest, ReleasedOutsideTheListTheRowGoesBack) {
+  const QPoint header_centre =
+      list_.viewport()->mapFrom(&list_, list_.header()->geometry().center());
+  const struct {
+    const char* where;
+    QPoint at;  // in the viewport's coordinates
+    Rows rows;
+  } cases[] = {
+      {"below the list", QPoint(100, list_.height() + 20), {"A", "B", "C", "D"}},
+      {"right of the list", QPoint(list_.width() + 20, 10), {"A", "B", "C", "D"}},
+      {"above the list",
+       QPoint(100, header_centre.y() - list_.header()->height()),
+       {"A", "B", "C", "D"}},
+      {"on the header", header_centre, {"B", "C", "A", "D"}},
+      {"below the rows", BelowTheRows(), {"B", "C", "A", "D"}},
+  };
+  for (const auto& c : cases) {
+    Fill({"A", "B", "C", "D"});
+    const QString last_step = list_.rows().history().UndoName();
+    Press(Centre(1));
+    for (int row : {2, 3}) Move(Centre(row));
+    Move(c.at);
+    Release(c.at);
+    EXPECT_EQ(Texts(), c.rows) << c.where;
+    if (c.rows == Rows{"A", "B", "C", "D"}) {
+      EXPECT_EQ(list_.rows().history().UndoName(), last_step) << c.where;
+      EXPECT_EQ(list_.SelectedRow(), 1) << c.where;
+    } else {
+      EXPECT_EQ(list_.rows().history().UndoName(), "Drag") << c.where;
+    }
+  }
 }
 
 // A long list, where a drag must scroll to reach rows out of view.

@@ -135,7 +135,7 @@ TEST_F(FormLoadTest, FirstRunShowsDefaultsAndStoresOptionText1Text2) {
   EXPECT_EQ(form->ListView1->rows().RowCount(), 0);
   EXPECT_EQ(form->ListView1->model()->columnCount(), 1);
   EXPECT_EQ(form->ListView1->model()->headerData(0, Qt::Horizontal).toString(), "Text File(s)");
-  EXPECT_EQ(form->ListView1->header()->sectionSize(0), 433);
+  EXPECT_EQ(form->ListView1->ColumnWidth(), 433);
   EXPECT_FALSE(form->ListView1->header()->isHidden());
   EXPECT_FALSE(form->ListView1->rootIsDecorated());
 

@@ -157,6 +157,64 @@ TEST_F(ListDropTest, ADragOfFilesKeepsItsProposedAction) {
   EXPECT_EQ(form_->ListView1->rows().RowCount(), 0);
 }
 
+// While files are dragged over the list, a line under its last row says where they go: the
+// drop adds them at the end. Leaving, dropping or a drag of something else takes it away.
+TEST_F(ListDropTest, ALineUnderTheLastRowShowsWhereDroppedFilesGo) {
+  form_->resize(form_->DefaultSize());
+  form_->show();
+  FileListView& list = *form_->ListView1;
+  QWidget* viewport = list.viewport();
+  const QWidget& line = form_->list_drop().drop_line();
+  const auto data = Files({root_.Write("a.txt", "a")});
+  QMimeData text;
+  text.setText("/some/path.txt");
+  const auto over = [&](const QMimeData& what, QPoint at) {
+    QDragMoveEvent move(at, Qt::CopyAction, &what, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+  };
+  const auto under_row = [&](int row) {
+    return list.visualRect(list.rows().index(row - 1)).bottom() + 1;
+  };
+  EXPECT_FALSE(line.isVisible());
+
+  // An empty list: at its top.
+  ASSERT_TRUE(DragOver(*data));
+  EXPECT_TRUE(line.isVisible());
+  EXPECT_EQ(line.geometry().top(), 0);
+  EXPECT_EQ(line.width(), viewport->width());
+  EXPECT_GE(line.height(), 2);
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(viewport, &leave);
+  EXPECT_FALSE(line.isVisible());
+
+  // Under the last row, wherever the pointer is over the list, also above that row.
+  list.rows().AppendRows({"/a", "/b", "/c"});
+  ASSERT_TRUE(DragOver(*data));
+  for (const QPoint at : {QPoint(20, 5), QPoint(20, viewport->height() - 5)}) {
+    over(*data, at);
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(line.geometry().top(), under_row(3));
+    EXPECT_GT(line.geometry().top(), list.visualRect(list.rows().index(1)).bottom());
+  }
+  // Something that is no file: no line.
+  over(text, QPoint(20, 20));
+  EXPECT_FALSE(line.isVisible());
+  over(*data, QPoint(20, 20));
+  EXPECT_TRUE(line.isVisible());
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_FALSE(line.isVisible());
+  EXPECT_EQ(list.rows().RowCount(), 4);
+
+  // A last row below the list's bottom: the line is at that edge, where the rows go on.
+  std::vector<std::string> many(200, "/more");
+  list.rows().AppendRows(many);
+  list.scrollToTop();
+  ASSERT_TRUE(DragOver(*data));
+  EXPECT_EQ(line.geometry().bottom(), viewport->height() - 1);
+  QCoreApplication::sendEvent(viewport, &leave);
+}
+
 TEST_F(ListDropTest, ADropOfFoldersWithNothingToAddSaysSoOnTheStatusLine) {
   const std::string empty = root_.Dir("empty/sub");
   Drop(*Files({root_ / "empty", empty}));

@@ -284,6 +284,29 @@ TEST_F(ListFileTest, TheRecentListsKeepTheLastEightNewestFirstAndGreyOutMissingO
                                        "&Clear Recent Lists|off"}));
 }
 
+// Save List offers the list saved or opened last; before there is one, files.weftlist beside
+// the files added last, or in the home folder.
+TEST_F(ListFileTest, SaveListOffersTheLastListOrAFileBesideTheFilesAddedLast) {
+  SetRows({"/a"});
+  const std::string added = root_.Dir("added");
+  const std::string recent = root_ / "lists/week.weftlist";
+  root_.Dir("lists");
+  const auto offered = [this] {
+    Trigger("actionSaveList");
+    return dialogs_.save_files.empty() ? QString() : dialogs_.save_files.back().start_path;
+  };
+  EXPECT_EQ(offered(), QDir::home().filePath("files.weftlist"));
+  Store("AddFilesFolder", QString::fromStdString(added));
+  form_ = LoadForm();
+  SetRows({"/a"});
+  EXPECT_EQ(offered(), QString::fromStdString(added + "/files.weftlist"));
+  SaveAs(recent);
+  EXPECT_EQ(offered(), QString::fromStdString(recent));
+  // A list whose folder has gone is offered no more.
+  std::filesystem::remove_all(root_ / "lists");
+  EXPECT_EQ(offered(), QString::fromStdString(added + "/files.weftlist"));
+}
+
 TEST_F(ListFileTest, ADroppedOrNamedListBringsItsRowsWhereItStandsAmongTheOtherPaths) {
   const std::string a = root_.File("a.txt"), b = root_.File("b.txt");
   root_.File("tree/t.txt");

@@ -2,13 +2,18 @@
 // for from inside the event loop, as a menu command or key would.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "filelist/list_drop.h"
+#include "shell/list_file_commands.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/list_rows.h"
 
@@ -253,6 +258,149 @@ TEST_F(StopRunningWorkTest, AStopBeforeAnythingIsWrittenLeavesTheOldResultAndSay
   EXPECT_EQ(Joined(), "the old result\r\n");
   const QString unchanged = "Stopped before writing: " + Output() + " unchanged";
   EXPECT_EQ(status_at_box_, QStringList{"Stopped. <- " + unchanged});
+}
+
+// The controls that a running join or import would ignore are disabled while it runs and come back
+// when it ends; everything else stays enabled. Start Joining waits only for a join: an import
+// lets one start.
+class ControlsWhileWorkRunsTest : public StopRunningWorkTest {
+ protected:
+  // Whether each control and command is enabled now, by object name.
+  std::map<std::string, bool> Enabled() {
+    std::map<std::string, bool> enabled;
+    for (const char* name : kButtonsAndOptions) {
+      auto* w = form_->findChild<QWidget*>(QLatin1String(name));
+      EXPECT_NE(w, nullptr) << name;
+      if (w != nullptr) enabled[name] = w->isEnabled();
+    }
+    for (const char* name : kActions) {
+      auto* a = form_->findChild<QAction*>(QLatin1String(name));
+      EXPECT_NE(a, nullptr) << name;
+      if (a != nullptr) enabled[name] = a->isEnabled();
+    }
+    // The entry of a saved list in Open Recent List, as the menu shows it now.
+    QMenu* recent = form_->findChild<QMenu*>(QStringLiteral("menuOpenRecentList"));
+    emit recent->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : recent->actions()) {
+      if (a->objectName() == "actionRecentList1") entry = a;
+    }
+    EXPECT_NE(entry, nullptr);
+    if (entry != nullptr) enabled["actionRecentList1"] = entry->isEnabled();
+    return enabled;
+  }
+
+  // The names enabled in `states`, and those that are not.
+  static std::pair<std::set<std::string>, std::set<std::string>> Split(
+      const std::map<std::string, bool>& states) {
+    std::set<std::string> on, off;
+    for (const auto& [name, enabled] : states) (enabled ? on : off).insert(name);
+    return {on, off};
+  }
+
+  static constexpr const char* kButtonsAndOptions[] = {
+      "ListView1",   "PushButton1", "PushButton2", "PushButton3", "PushButton4",
+      "PushButton5", "PushButton6", "PushButton7", "PushButton8", "Option1",
+      "Option2",     "Check1",      "Check2",      "Text2"};
+  static constexpr const char* kActions[] = {"actionAddTextFiles",
+                                             "actionAddFolder",
+                                             "actionLoadSamples",
+                                             "actionOpenList",
+                                             "actionSaveList",
+                                             "actionQuit",
+                                             "actionMoveUp",
+                                             "actionMoveDown",
+                                             "actionRemove",
+                                             "actionClearList",
+                                             "actionSortByName",
+                                             "actionReverseOrder",
+                                             "actionRemoveDuplicates",
+                                             "actionRemoveMissing",
+                                             "actionStartJoining",
+                                             "actionStop",
+                                             "actionMoreOptions",
+                                             "actionOpenOutputFolder",
+                                             "actionChooseOutputFolder"};
+  // What no running work ever disables.
+  static inline const std::set<std::string> kAlwaysOn = {"ListView1",
+                                                         "PushButton1",
+                                                         "PushButton2",
+                                                         "PushButton3",
+                                                         "PushButton7",
+                                                         "Option1",
+                                                         "Option2",
+                                                         "Check1",
+                                                         "Check2",
+                                                         "Text2",
+                                                         "actionAddTextFiles",
+                                                         "actionAddFolder",
+                                                         "actionLoadSamples",
+                                                         "actionSaveList",
+                                                         "actionQuit",
+                                                         "actionMoreOptions",
+                                                         "actionOpenOutputFolder",
+                                                         "actionChooseOutputFolder",
+                                                         "actionStop"};
+  // The list's commands, which wait while the pointer is busy, and Open List with its recent
+  // lists, which waits for any work.
+  static inline const std::set<std::string> kListCommands = {
+      "PushButton4",         "PushButton5",
+      "PushButton6",         "actionMoveUp",
+      "actionMoveDown",      "actionRemove",
+      "actionClearList",     "actionSortByName",
+      "actionReverseOrder",  "actionRemoveDuplicates",
+      "actionRemoveMissing", "actionOpenList",
+      "actionRecentList1"};
+
+  void SetUp() override {
+    StopRunningWorkTest::SetUp();
+    AddRow(root_.Write("a.txt", Lines("a", 2500)));
+    AddRow(root_.Write("b.txt", Lines("b", 2500)));
+    ASSERT_TRUE(form_->list_files().SaveListTo(QString::fromStdString(root_ / "two.weftlist")));
+  }
+};
+
+TEST_F(ControlsWhileWorkRunsTest, AJoinDisablesWhatItWouldIgnoreUntilItEnds) {
+  const auto before = Split(Enabled());
+  std::map<std::string, bool> during;
+  {
+    EventProbe probe([&] {
+      if (during.empty() && BarText() == "Processing: b.txt") during = Enabled();
+    });
+    form_->PushButton8->click();
+  }
+  ASSERT_FALSE(during.empty());
+  std::set<std::string> off = kListCommands;
+  off.insert({"PushButton8", "actionStartJoining"});
+  std::set<std::string> on = kAlwaysOn;
+  EXPECT_EQ(Split(during).second, off);
+  EXPECT_EQ(Split(during).first, on);
+  EXPECT_EQ(Messages(), std::vector<QString>{"Done."});
+  // Back as before once the join has ended.
+  EXPECT_EQ(Split(Enabled()), before);
+  EXPECT_TRUE(before.first.count("PushButton8"));
+  EXPECT_FALSE(before.first.count("actionStop"));
+}
+
+TEST_F(ControlsWhileWorkRunsTest, AnImportDisablesTheListsCommandsButNotStartJoining) {
+  const std::string tree = MakeTree();
+  const auto before = Split(Enabled());
+  dialogs_.input_answers = {"*"};
+  dialogs_.browse_answers = {QString::fromStdString(tree)};
+  std::map<std::string, bool> during;
+  {
+    EventProbe probe([&] {
+      if (during.empty() && form_->ListView1->rows().RowCount() > 5) during = Enabled();
+    });
+    form_->PushButton3->click();
+  }
+  ASSERT_FALSE(during.empty());
+  std::set<std::string> on = kAlwaysOn;
+  on.insert({"PushButton8", "actionStartJoining"});
+  EXPECT_EQ(Split(during).second, kListCommands);
+  EXPECT_EQ(Split(during).first, on);
+  EXPECT_EQ(ListRows().size(), 122u);
+  EXPECT_EQ(Split(Enabled()), before);
 }
 
 TEST_F(StopRunningWorkTest, StopDoesNothingWhenNothingRuns) {

@@ -217,7 +217,7 @@ TEST_F(WindowLayoutTest, ALargerDesktopFontGrowsTheWindowsFontsAndLayout) {
     EXPECT_EQ(form->PushButton8->height(), scale.Px(405));
     EXPECT_EQ(form->PushButton2->size(), QSize(scale.Px(3840), scale.Px(405)));
     EXPECT_EQ(form->Option3->height(), scale.Px(255));
-    EXPECT_EQ(form->ListView1->header()->sectionSize(0), scale.Px(6500));
+    EXPECT_EQ(form->ListView1->ColumnWidth(), scale.Px(6500));
     ExpectNothingCutOrOverlapping(*form);
   }
 }

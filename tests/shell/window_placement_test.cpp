@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
@@ -90,7 +91,7 @@ TEST_F(WindowPlacementTest, DamagedOrOffScreenValuesLeaveTheDefaultsSilently) {
     auto form = LoadForm();
     EXPECT_EQ(form->geometry(), fresh);
     EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form->ListView1->header()->sectionSize(0), 433);
+    EXPECT_EQ(form->ListView1->ColumnWidth(), 433);
     EXPECT_TRUE(dialogs_.messages.empty());
   }
 }
@@ -128,6 +129,37 @@ TEST_F(WindowPlacementTest, ChangesAreWrittenAMomentAfterTheLast) {
   form->resize(form->DefaultSize());
   form->ListView1->header()->resizeSection(0, 433 + 167);
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("ListColumnWidth") == "9000"; }));
+}
+
+// In a window narrower than at start, the column ends at the list's visible edge, so a path
+// shortened in the middle keeps its file name in view; a width dragged wider than the list is
+// stored and comes back at the next start, with the scroll bar that shows the rest.
+TEST_F(WindowPlacementTest, InANarrowWindowTheColumnFitsTheListAndADraggedWidthComesBack) {
+  auto form = LoadForm();
+  form->show();
+  form->resize(420, form->height());
+  FileListView* list = form->ListView1;
+  const auto fits = [&list] {
+    return list->header()->sectionSize(0) == list->viewport()->width() &&
+           list->horizontalScrollBar()->maximum() == 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->width() == 420; }));
+  EXPECT_TRUE(QTest::qWaitFor(fits));
+  EXPECT_LT(list->viewport()->width(), 433);
+
+  const int dragged = list->viewport()->width() + 300;
+  list->header()->resizeSection(0, dragged);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Stored("ListColumnWidth").isValid(); }));
+  form->close();
+  form.reset();
+
+  form = LoadForm();
+  form->show();
+  list = form->ListView1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->width() == 420; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->header()->sectionSize(0) == dragged; }))
+      << list->header()->sectionSize(0) << " against " << dragged;
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowPlacementTest, ClosingWritesWhatIsWaiting) {
