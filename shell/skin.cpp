@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/failure.h"
 
@@ -178,18 +180,31 @@ void SkinFramework::ApplyDialog(QWidget& dialog) {
 }
 
 void SkinFramework::Dress(QWidget& widget) const {
-  // A sheet keeps the palette a control had when the sheet first dressed it and gives it back
-  // when the sheet changes: the old sheet goes first, so that the new palette is the one kept.
-  widget.setStyleSheet(QString());
+  QList<QWidget*> all = widget.findChildren<QWidget*>();
+  all.prepend(&widget);
+  // A sheet that replaces another sets each control's font anew, from the fonts given to that
+  // control alone: those handed down from the window would be lost.
+  QList<std::pair<QPointer<QWidget>, QFont>> fonts;
+  if (!widget.styleSheet().isEmpty()) {
+    for (QWidget* w : all) fonts.append({w, w->font()});
+  }
   if (own_palette_) {
     // Given to each control, not only handed down: a control that a style sheet dresses
     // hands down only the colours the sheet set.
-    widget.setPalette(palette_);
-    for (QWidget* w : widget.findChildren<QWidget*>()) {
-      if (!w->isWindow()) w->setPalette(palette_);
+    for (QWidget* w : all) {
+      if (w == &widget || !w->isWindow()) w->setPalette(palette_);
     }
   }
   widget.setStyleSheet(StyleSheet());
+  // A new sheet gives the widget back the palette it had when the first sheet dressed it.
+  if (own_palette_) widget.setPalette(palette_);
+  for (const auto& [w, font] : fonts) {
+    if (!w || w->font() == font) continue;
+    const bool own = w->testAttribute(Qt::WA_SetFont);
+    w->setFont(font);
+    // Still handed down: a later font of the window reaches it as before.
+    w->setAttribute(Qt::WA_SetFont, own);
+  }
 }
 
 void SkinFramework::FollowPalette() {

@@ -266,6 +266,11 @@ TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDi
   const QLabel* hint = dialog.findChild<QLabel*>("skipLinesHint");
   ASSERT_NE(hint, nullptr);
   const QString light_hint = hint->styleSheet();
+  // The window keeps its own fonts through the switch.
+  std::map<QString, QFont> fonts;
+  for (QWidget* w : ColouredControls(*form)) fonts[w->objectName()] = w->font();
+  fonts["ListView1"] = form->ListView1->font();
+  fonts["PushButton8"] = form->PushButton8->font();
   {
     const testing::ApplicationPalette desktop(testing::DarkPalette());
     EXPECT_EQ(form->skin().Variant(), SkinVariant::kDark);
@@ -280,6 +285,9 @@ TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDi
   EXPECT_EQ(form->WindowBody()->styleSheet(), Light());
   EXPECT_EQ(dialog.styleSheet(), Light());
   EXPECT_EQ(hint->styleSheet(), light_hint);
+  for (const auto& [name, font] : fonts) {
+    EXPECT_EQ(form->findChild<QWidget*>(name)->font(), font) << name.toStdString();
+  }
 }
 
 }  // namespace
