@@ -10,11 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "common/failure.h"
 
@@ -182,12 +182,6 @@ void SkinFramework::ApplyDialog(QWidget& dialog) {
 void SkinFramework::Dress(QWidget& widget) const {
   QList<QWidget*> all = widget.findChildren<QWidget*>();
   all.prepend(&widget);
-  // A sheet that replaces another sets each control's font anew, from the fonts given to that
-  // control alone: those handed down from the window would be lost.
-  QList<std::pair<QPointer<QWidget>, QFont>> fonts;
-  if (!widget.styleSheet().isEmpty()) {
-    for (QWidget* w : all) fonts.append({w, w->font()});
-  }
   if (own_palette_) {
     // Given to each control, not only handed down: a control that a style sheet dresses
     // hands down only the colours the sheet set.
@@ -198,27 +192,49 @@ void SkinFramework::Dress(QWidget& widget) const {
   widget.setStyleSheet(StyleSheet());
   // A new sheet gives the widget back the palette it had when the first sheet dressed it.
   if (own_palette_) widget.setPalette(palette_);
-  for (const auto& [w, font] : fonts) {
-    if (!w || w->font() == font) continue;
-    const bool own = w->testAttribute(Qt::WA_SetFont);
-    w->setFont(font);
-    // Still handed down: a later font of the window reaches it as before.
-    w->setAttribute(Qt::WA_SetFont, own);
+  HandDownFonts(all);
+}
+
+void SkinFramework::HandDownFonts(const QList<QWidget*>& widgets) {
+  // A control under a style sheet takes the application's font whenever its font is worked out
+  // again (a new sheet, a new desktop font), not its window's: the window's font is handed down
+  // here, parents first, and stays handed down, so a later font of the window reaches it too.
+  for (QWidget* w : widgets) {
+    if (w->isWindow() || w->testAttribute(Qt::WA_SetFont)) continue;
+    const QFont inherited = w->parentWidget()->font();
+    if (w->font() == inherited) continue;
+    w->setFont(inherited);
+    w->setAttribute(Qt::WA_SetFont, false);
   }
 }
 
-void SkinFramework::FollowPalette() {
+void SkinFramework::FollowDesktop() {
+  if (!window_) return;
   const SkinVariant wanted = VariantFor(QApplication::palette());
-  if (wanted == variant_ || !window_) return;
-  variant_ = wanted;
-  if (own_palette_) palette_ = SheetPalette(StyleSheet());
+  if (wanted != variant_) {
+    variant_ = wanted;
+    if (own_palette_) palette_ = SheetPalette(StyleSheet());
+  }
+  // Dressed again also in the same variant: a desktop's new colour scheme brings its palette
+  // and its fonts, which reach the controls past the skin's.
   Dress(*window_);
   dialogs_.removeAll(nullptr);
   for (const QPointer<QWidget>& dialog : dialogs_) Dress(*dialog);
 }
 
 bool SkinFramework::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) FollowPalette();
+  if (watched == qApp && (event->type() == QEvent::ApplicationPaletteChange ||
+                          event->type() == QEvent::ApplicationFontChange)) {
+    // After every window has taken the desktop's change, and once for changes that come
+    // together (a colour scheme brings a palette and fonts).
+    if (!follow_pending_) {
+      follow_pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        follow_pending_ = false;
+        FollowDesktop();
+      });
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -20,7 +20,8 @@ SkinVariant VariantFor(const QPalette& palette);
 // The skin framework: a skin is a Qt style sheet loaded from a file and applied to a window and
 // to the dialogs it opens. It follows the desktop: a dark desktop palette gets the dark
 // variant, the dark sheet's colours laid over the skin's rules, and a change of the desktop's
-// palette while the program runs switches the window and its open dialogs over.
+// palette or fonts while the program runs dresses the window and its open dialogs anew, once
+// the event loop has passed the change to every window.
 class SkinFramework : public QObject {
  public:
   // Bit 0 of the apply options: the skin draws the windows it is applied to.
@@ -63,15 +64,18 @@ class SkinFramework : public QObject {
  private:
   // Gives `widget` and each control in it the sheet and, when asked for, the own palette.
   void Dress(QWidget& widget) const;
-  // Dresses the window and the open dialogs again when the desktop's palette asks for the
-  // other variant.
-  void FollowPalette();
+  // Gives each of `widgets` (parents first) that has no font of its own its parent's font.
+  static void HandDownFonts(const QList<QWidget*>& widgets);
+  // Dresses the window and the open dialogs again, in the variant that the desktop's palette
+  // asks for now.
+  void FollowDesktop();
 
   QString style_sheet_;
   QString dark_colors_;
   int apply_options_ = 0;
   bool own_palette_ = false;
   bool enabled_ = false;
+  bool follow_pending_ = false;
   SkinVariant variant_ = SkinVariant::kLight;
   QPalette palette_;
   QPointer<QWidget> window_;

@@ -267,13 +267,12 @@ TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDi
   ASSERT_NE(hint, nullptr);
   const QString light_hint = hint->styleSheet();
   // The window keeps its own fonts through the switch.
-  std::map<QString, QFont> fonts;
-  for (QWidget* w : ColouredControls(*form)) fonts[w->objectName()] = w->font();
-  fonts["ListView1"] = form->ListView1->font();
-  fonts["PushButton8"] = form->PushButton8->font();
+  std::vector<std::pair<QWidget*, QFont>> fonts;
+  for (QWidget* w : testing::Controls(*form)) fonts.emplace_back(w, w->font());
+  fonts.emplace_back(form->StatusLine1, form->StatusLine1->font());
   {
     const testing::ApplicationPalette desktop(testing::DarkPalette());
-    EXPECT_EQ(form->skin().Variant(), SkinVariant::kDark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->skin().Variant() == SkinVariant::kDark; }));
     EXPECT_EQ(form->WindowBody()->styleSheet(), Dark());
     EXPECT_EQ(VariantFor(form->Text2->palette()), SkinVariant::kDark);
     EXPECT_EQ(dialog.styleSheet(), Dark());
@@ -281,12 +280,29 @@ TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDi
     // The hints take the dark palette's secondary colour.
     EXPECT_NE(hint->styleSheet(), light_hint);
   }
-  EXPECT_EQ(form->skin().Variant(), SkinVariant::kLight);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->skin().Variant() == SkinVariant::kLight; }));
   EXPECT_EQ(form->WindowBody()->styleSheet(), Light());
   EXPECT_EQ(dialog.styleSheet(), Light());
   EXPECT_EQ(hint->styleSheet(), light_hint);
-  for (const auto& [name, font] : fonts) {
-    EXPECT_EQ(form->findChild<QWidget*>(name)->font(), font) << name.toStdString();
+  for (const auto& [w, font] : fonts) {
+    EXPECT_EQ(w->font(), font) << w->objectName().toStdString();
+  }
+}
+
+// Under a style sheet a control takes the application's font when its font is worked out again;
+// the skin hands the window's font down again after a new desktop font.
+TEST_F(SkinVariantsTest, ANewDesktopFontLeavesTheWindowsOwnFontHandedDown) {
+  CopySkin();
+  auto form = LoadForm();
+  const QString family = form->font().family();
+  QFont serif(QStringLiteral("DejaVu Serif"));
+  serif.setPointSize(9);
+  const testing::ApplicationFont desktop(serif);
+  ASSERT_NE(QApplication::font().family(), family);
+  for (QWidget* w : {static_cast<QWidget*>(form->Option1), static_cast<QWidget*>(form->Check1),
+                     static_cast<QWidget*>(form->Frame2), static_cast<QWidget*>(form->Text2)}) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->font().family() == form->font().family(); }))
+        << w->objectName().toStdString() << " has " << w->font().family().toStdString();
   }
 }
 
