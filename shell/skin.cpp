@@ -182,6 +182,10 @@ void SkinFramework::ApplyDialog(QWidget& dialog) {
 void SkinFramework::Dress(QWidget& widget) const {
   QList<QWidget*> all = widget.findChildren<QWidget*>();
   all.prepend(&widget);
+  // A sheet keeps the palette each control had when the sheet first dressed it, and gives it
+  // back whenever the sheet changes: the old sheet goes first, so that the palettes given
+  // below are the ones kept.
+  widget.setStyleSheet(QString());
   if (own_palette_) {
     // Given to each control, not only handed down: a control that a style sheet dresses
     // hands down only the colours the sheet set.
@@ -190,8 +194,6 @@ void SkinFramework::Dress(QWidget& widget) const {
     }
   }
   widget.setStyleSheet(StyleSheet());
-  // A new sheet gives the widget back the palette it had when the first sheet dressed it.
-  if (own_palette_) widget.setPalette(palette_);
   HandDownFonts(all);
 }
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -257,6 +259,29 @@ TEST_F(SkinVariantsTest, TheProgramsDialogsWearTheWindowsSkin) {
   EXPECT_TRUE(of_plain.styleSheet().isEmpty());
 }
 
+// Every enabled text of `dialog` is in a colour that reads on what it stands on: a field's text
+// on the field, any other on the dialog's background. Also the controls that no rule of the
+// sheet names.
+void ExpectTextsRead(const QDialog& dialog) {
+  const QColor background = dialog.palette().color(QPalette::Window);
+  int texts = 0;
+  for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (!w->isEnabled() ||
+        !(qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+          qobject_cast<const QLineEdit*>(w))) {
+      continue;
+    }
+    const bool field = qobject_cast<const QLineEdit*>(w) != nullptr;
+    const QColor text = w->palette().color(w->foregroundRole());
+    const QColor under = field ? w->palette().color(QPalette::Base) : background;
+    EXPECT_GE(ContrastRatio(text, under), 4.5)
+        << w->objectName().toStdString() << " " << text.name().toStdString() << " on "
+        << under.name().toStdString();
+    ++texts;
+  }
+  EXPECT_GT(texts, 10);
+}
+
 TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDialogs) {
   CopySkin();
   auto form = LoadForm();
@@ -277,12 +302,14 @@ TEST_F(SkinVariantsTest, APaletteChangeWhileRunningSwitchesTheWindowAndItsOpenDi
     EXPECT_EQ(VariantFor(form->Text2->palette()), SkinVariant::kDark);
     EXPECT_EQ(dialog.styleSheet(), Dark());
     EXPECT_EQ(VariantFor(dialog.palette()), SkinVariant::kDark);
+    ExpectTextsRead(dialog);
     // The hints take the dark palette's secondary colour.
     EXPECT_NE(hint->styleSheet(), light_hint);
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->skin().Variant() == SkinVariant::kLight; }));
   EXPECT_EQ(form->WindowBody()->styleSheet(), Light());
   EXPECT_EQ(dialog.styleSheet(), Light());
+  ExpectTextsRead(dialog);
   EXPECT_EQ(hint->styleSheet(), light_hint);
   for (const auto& [w, font] : fonts) {
     EXPECT_EQ(w->font(), font) << w->objectName().toStdString();
