@@ -54,8 +54,9 @@ constexpr char kHelp[] =
     "  ~/.config/.Tarnwick.ini.lock\n"
     "                          held while a window writes that file, so that two windows\n"
     "                          keep each other's choices\n"
-    "  PREFIX/share/weftline/  the sample texts (Samples/), the skin (x/o.cjs) and the\n"
-    "                          pointer images; a build tree keeps them beside the program\n";
+    "  PREFIX/share/weftline/  the sample texts (Samples/), the skin (x/o.cjs, and\n"
+    "                          x/o-dark.cjs for a dark desktop) and the pointer images; a\n"
+    "                          build tree keeps them beside the program\n";
 
 // --help and --version are answered before any window object exists, so they work without a
 // display. Gives the exit status when one was answered, -1 otherwise.

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "shell/skin.h"
+
 namespace weftline {
 
 QString FailureLine(const FailureParts& failure) {
@@ -44,6 +46,7 @@ FailureListDialog::FailureListDialog(const QString& title, const QString& intro,
                        metrics.lineSpacing() * 10);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
   QPushButton* copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
   copy->setObjectName(QStringLiteral("copyButton"));
   copy->setAutoDefault(false);
@@ -58,6 +61,7 @@ FailureListDialog::FailureListDialog(const QString& title, const QString& intro,
   layout->addWidget(list, 1);
   layout->addWidget(buttons);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
+  DressDialog(*this, parent);
 }
 
 void FailureListDialog::CopyLines() { QApplication::clipboard()->setText(lines_); }

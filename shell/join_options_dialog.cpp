@@ -21,6 +21,7 @@
 #include "shell/dialogs.h"
 #include "shell/options.h"
 #include "shell/settings_store.h"
+#include "shell/skin.h"
 
 namespace weftline {
 
@@ -33,10 +34,13 @@ Widget* Named(const char* name, Args&&... args) {
   return w;
 }
 
-QLabel* Hint(const QString& text) {
+// A hint under `control` that explains it: drawn in the secondary text colour, and the
+// control's description for a screen reader, which reads it with the control.
+QLabel* Hint(const QString& text, QWidget* control) {
   auto* label = new QLabel(text);
+  label->setObjectName(control->objectName() + QStringLiteral("Hint"));
   label->setWordWrap(true);
-  label->setEnabled(false);  // drawn grey: it explains, it is no setting
+  control->setAccessibleDescription(text);
   return label;
 }
 
@@ -52,36 +56,39 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   skip_lines_ = Named<QSpinBox>("skipLines");
   skip_lines_->setRange(0, std::numeric_limits<int>::max());
   skip_lines_->setSpecialValueText(QStringLiteral("0 (off)"));
-  vertical_form->addRow(QStringLiteral("Header once, lines to skip:"), skip_lines_);
+  vertical_form->addRow(QStringLiteral("&Header once, lines to skip:"), skip_lines_);
   vertical_form->addRow(
       Hint(QStringLiteral("Left out at the start of every file after the first, so that a "
-                          "header the files share appears once.")));
-  banner_ = Named<QCheckBox>("banner", QStringLiteral("File banner: a line before each file"));
+                          "header the files share appears once."),
+           skip_lines_));
+  banner_ = Named<QCheckBox>("banner", QStringLiteral("File &banner: a line before each file"));
   banner_pattern_ = Named<QLineEdit>("bannerPattern");
   vertical_form->addRow(banner_);
-  vertical_form->addRow(QStringLiteral("Banner line:"), banner_pattern_);
+  vertical_form->addRow(QStringLiteral("Banner l&ine:"), banner_pattern_);
   vertical_form->addRow(
       Hint(QStringLiteral("{name} is the file's name, {path} the row's text as listed, {n} the "
-                          "row's number.")));
+                          "row's number."),
+           banner_pattern_));
 
   auto* horizontal = Named<QGroupBox>("horizontalOptions", QStringLiteral("Horizontal joins only"));
   auto* horizontal_box = new QVBoxLayout(horizontal);
   align_columns_ = Named<QCheckBox>(
-      "alignColumns", QStringLiteral("Aligned columns: a file that has run out still gives an "
+      "alignColumns", QStringLiteral("&Aligned columns: a file that has run out still gives an "
                                      "empty text and its separator"));
   horizontal_box->addWidget(align_columns_);
-  quote_fields_ = Named<QCheckBox>("quoteFields", QStringLiteral("Quote fields as CSV"));
+  quote_fields_ = Named<QCheckBox>("quoteFields", QStringLiteral("&Quote fields as CSV"));
   horizontal_box->addWidget(quote_fields_);
   horizontal_box->addWidget(
       Hint(QStringLiteral("A field that holds the separator, a double quote or a line break is "
                           "put in double quotes, its double quotes doubled. Each file's line is "
                           "one field: a line of a CSV file with several columns becomes one "
-                          "quoted field when it holds the separator. Implies aligned columns.")));
+                          "quoted field when it holds the separator. Implies aligned columns."),
+           quote_fields_));
 
   auto* both = Named<QGroupBox>("commonOptions", QStringLiteral("Both directions"));
   auto* both_form = new QFormLayout(both);
-  crlf_ = Named<QRadioButton>("lineEndCrLf", QStringLiteral("CR LF"));
-  lf_ = Named<QRadioButton>("lineEndLf", QStringLiteral("LF"));
+  crlf_ = Named<QRadioButton>("lineEndCrLf", QStringLiteral("C&R LF"));
+  lf_ = Named<QRadioButton>("lineEndLf", QStringLiteral("&LF"));
   auto* line_ends = new QHBoxLayout;
   line_ends->addWidget(crlf_);
   line_ends->addWidget(lf_);
@@ -91,23 +98,26 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   line_end_group->addButton(lf_);
   both_form->addRow(QStringLiteral("Line ends:"), line_ends);
   output_name_ = Named<QLineEdit>("outputName");
-  both_form->addRow(QStringLiteral("Output file name:"), output_name_);
+  both_form->addRow(QStringLiteral("Output file &name:"), output_name_);
   decompress_ = Named<QCheckBox>("decompress",
-                                 QStringLiteral("Read compressed files (.gz, .bz2, .xz, .zst)"));
+                                 QStringLiteral("Read co&mpressed files (.gz, .bz2, .xz, .zst)"));
   both_form->addRow(decompress_);
   both_form->addRow(
       Hint(QStringLiteral("A file is known as compressed by its first bytes, whatever its name; "
                           "other files are read as they are. Add All then also takes "
-                          "app.log.gz for the extension log.")));
+                          "app.log.gz for the extension log."),
+           decompress_));
 
   problem_ = Named<QLabel>("problem");
   problem_->setWordWrap(true);
-  problem_->setStyleSheet(QStringLiteral("color: #b00020;"));
   problem_->hide();
 
-  auto* buttons =
-      Named<QDialogButtonBox>("buttons", QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                             QDialogButtonBox::RestoreDefaults);
+  // Restore Defaults first, then OK and Cancel: in this order a screen reader reads them and
+  // Tab reaches them, as they stand.
+  auto* buttons = Named<QDialogButtonBox>("buttons", QDialogButtonBox::RestoreDefaults);
+  buttons->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("Restore &Defaults"));
+  buttons->addButton(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+  buttons->addButton(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
@@ -129,6 +139,21 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   // A corrected name clears the reason it was refused for.
   connect(output_name_, &QLineEdit::textEdited, problem_, &QWidget::hide);
   ShowOptions(current);
+  ColourTexts();
+  DressDialog(*this, parent);
+}
+
+void JoinOptionsDialog::ColourTexts() {
+  const QString hint = QStringLiteral("color: %1;").arg(SecondaryTextColor(palette()).name());
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->objectName().endsWith(QStringLiteral("Hint"))) label->setStyleSheet(hint);
+  }
+  problem_->setStyleSheet(QStringLiteral("color: %1;").arg(WarningTextColor(palette()).name()));
+}
+
+void JoinOptionsDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && problem_ != nullptr) ColourTexts();
 }
 
 JoinOptions JoinOptionsDialog::Chosen() const {

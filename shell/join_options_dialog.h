@@ -23,7 +23,8 @@ class SettingsWriteWarning;
 // cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
 // lineEndLf, alignColumns, quoteFields, decompress and outputName; the reason is shown in
 // `problem`. While quoteFields is checked, alignColumns shows checked and cannot be changed:
-// quoting implies it.
+// quoting implies it. Each hint is named after the field it explains ("skipLinesHint") and is
+// that field's accessible description.
 class JoinOptionsDialog : public QDialog {
   Q_OBJECT
 
@@ -40,10 +41,15 @@ class JoinOptionsDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A change of palette (the desktop's, or the skin's variant) colours the hints and the reason
+  // again.
+  void changeEvent(QEvent* event) override;
 
  private:
   // Shows aligned columns as quoting `on` implies them, or as the user chose them.
   void ShowQuoting(bool on);
+  // Gives the hints the palette's secondary text colour and the reason a warning's red.
+  void ColourTexts();
 
   QSpinBox* skip_lines_ = nullptr;
   QCheckBox* banner_ = nullptr;

@@ -5,12 +5,14 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "shell/dialogs.h"
 #include "shell/failure_list_dialog.h"
+#include "shell/skin.h"
 
 namespace weftline {
 
@@ -91,13 +93,12 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   header->setObjectName(QStringLiteral("previewHeader"));
   header->setTextFormat(Qt::PlainText);
 
-  auto* problems = new QLabel(QStringLiteral("These files could not be read and are left out:\n") +
-                              preview.problems.join(QLatin1Char('\n')));
-  problems->setObjectName(QStringLiteral("previewProblems"));
-  problems->setTextFormat(Qt::PlainText);
-  problems->setWordWrap(true);
-  problems->setStyleSheet(QStringLiteral("color: #b00020;"));
-  problems->setVisible(!preview.problems.isEmpty());
+  problems_ = new QLabel(QStringLiteral("These files could not be read and are left out:\n") +
+                         preview.problems.join(QLatin1Char('\n')));
+  problems_->setObjectName(QStringLiteral("previewProblems"));
+  problems_->setTextFormat(Qt::PlainText);
+  problems_->setWordWrap(true);
+  problems_->setVisible(!preview.problems.isEmpty());
 
   auto* rows = new QPlainTextEdit;
   rows->setObjectName(QStringLiteral("previewText"));
@@ -105,9 +106,11 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   rows->setLineWrapMode(QPlainTextEdit::NoWrap);
   rows->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   rows->setPlainText(preview.body);
-  // The separators stand out from the text around them, also when they are a comma.
+  // The separators stand out from the text around them, also when they are a comma; their
+  // own dark text keeps them readable on a dark field too.
   QTextCharFormat highlight;
   highlight.setBackground(QColor(0xff, 0xe0, 0x82));
+  highlight.setForeground(QColor(0x1f, 0x1f, 0x1f));
   QTextCursor cursor(rows->document());
   cursor.beginEditBlock();
   for (const auto& [start, length] : preview.separators) {
@@ -118,13 +121,25 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   cursor.endEditBlock();
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Close"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(header);
-  layout->addWidget(problems);
+  layout->addWidget(problems_);
   layout->addWidget(rows, 1);
   layout->addWidget(buttons);
+  ColourTexts();
+  DressDialog(*this, parent);
+}
+
+void PreviewDialog::ColourTexts() {
+  problems_->setStyleSheet(QStringLiteral("color: %1;").arg(WarningTextColor(palette()).name()));
+}
+
+void PreviewDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && problems_ != nullptr) ColourTexts();
 }
 
 void PreviewPump::DoEvents() {

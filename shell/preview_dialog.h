@@ -12,6 +12,8 @@
 #include "engine/join_preview.h"
 #include "host/host.h"
 
+class QLabel;
+
 namespace weftline {
 
 class Dialogs;
@@ -45,6 +47,16 @@ class PreviewDialog : public QDialog {
 
  public:
   explicit PreviewDialog(const PreviewText& preview, QWidget* parent = nullptr);
+
+ protected:
+  // A change of palette (the desktop's, or the skin's variant) colours the files left out again.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Gives the files left out a warning's red.
+  void ColourTexts();
+
+  QLabel* problems_ = nullptr;
 };
 
 // The window's event pump as the preview yields to it: the same, except that its yields let no

@@ -10,6 +10,7 @@
 #include "shell/failure_list_dialog.h"
 #include "shell/join_options_dialog.h"
 #include "shell/preview_dialog.h"
+#include "shell/skin.h"
 
 namespace weftline {
 
@@ -58,6 +59,7 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QStr
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
+  DressDialog(box, owner);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return MessageAnswer::kYes;
@@ -75,10 +77,12 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, const QStr
 
 QString QtDialogs::InputBox(QWidget* owner, const QString& prompt, const QString& title,
                             const QString& default_text) {
-  bool ok = false;
-  QString text = QInputDialog::getText(owner, title, ToDisplayLineBreaks(prompt), QLineEdit::Normal,
-                                       default_text, &ok);
-  return ok ? text : QString();
+  QInputDialog dialog(owner);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(ToDisplayLineBreaks(prompt));
+  dialog.setTextValue(default_text);
+  DressDialog(dialog, owner);
+  return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QStringList QtDialogs::OpenFiles(QWidget* owner, const QString& title, const QStringList& filters,

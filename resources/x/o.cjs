@@ -1,8 +1,9 @@
-/* Weftline's skin: a Qt style sheet for the window's own controls (dialogs and menus keep the
-   desktop's look). Calm slate and teal, flat controls, no fonts set here (the window chooses its
-   own fonts so that its layout holds). Every rule that sets a background sets the text colour
-   too, so the skin reads the same under a dark desktop palette. Focus shows as a 2-pixel dark
-   border (#0b4f5c) on every control that takes the keyboard. */
+/* Weftline's skin: a Qt style sheet for the window's own controls and the program's own dialogs
+   (menus and the file dialogs keep the desktop's look). Calm slate and teal, flat controls, no
+   fonts set here (the window chooses its own fonts so that its layout holds). Every rule that
+   sets a background sets the text colour too. Focus shows as a 2-pixel dark border (#0b4f5c) on
+   every control that takes the keyboard. This is the light variant and the one layout of both:
+   o-dark.cjs holds only colours, read after these rules on a dark desktop. */
 
 #WindowBody {
   background-color: #e9edf1;
@@ -115,6 +116,9 @@ QPushButton:focus {
   border: 2px solid #0b4f5c;
   padding: 1px 5px;
 }
+QPushButton:disabled {
+  color: #8593a0;
+}
 QPushButton#PushButton8 {
   background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3aa0b3, stop: 1 #237889);
   border-color: #2b8a9e;
@@ -165,4 +169,42 @@ QHeaderView::section {
   border-right: 1px solid #b8c3ce;
   border-bottom: 1px solid #b8c3ce;
   padding: 2px 5px;
+}
+
+/* Scroll bars: a dark handle on a lighter track, so that where the view stands shows at a
+   glance (the arrows give way to the track, which pages on a click). */
+QScrollBar:vertical {
+  background-color: #dde4ea;
+  width: 14px;
+  margin: 0px;
+  border: none;
+}
+QScrollBar:horizontal {
+  background-color: #dde4ea;
+  height: 14px;
+  margin: 0px;
+  border: none;
+}
+QScrollBar::handle {
+  background-color: #5f7387;
+  border-radius: 4px;
+  margin: 2px;
+}
+QScrollBar::handle:vertical {
+  min-height: 24px;
+}
+QScrollBar::handle:horizontal {
+  min-width: 24px;
+}
+QScrollBar::handle:hover {
+  background-color: #4a5d70;
+}
+QScrollBar::add-line, QScrollBar::sub-line {
+  width: 0px;
+  height: 0px;
+  border: none;
+  background: none;
+}
+QScrollBar::add-page, QScrollBar::sub-page {
+  background: none;
 }

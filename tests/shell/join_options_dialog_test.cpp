@@ -2,6 +2,7 @@
 // it from the window (the dialog answered by the scripted dialogs).
 #include "shell/join_options_dialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <set>
+#include <vector>
 
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
@@ -204,6 +207,93 @@ TEST_F(JoinOptionsDialogTest, RestoreDefaultsFillsInTheDefaultsAndLeavesTheDialo
   EXPECT_FALSE(Problem()->isVisible());
   Button(QDialogButtonBox::Cancel)->click();
   EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+}
+
+// What each hint explains: the field it stands under.
+TEST_F(JoinOptionsDialogTest, EachHintIsReadableAndTheDescriptionOfItsField) {
+  Open(JoinOptions{});
+  const std::pair<const char*, const char*> hints[] = {
+      {"skipLinesHint", "skipLines"},
+      {"bannerPatternHint", "bannerPattern"},
+      {"quoteFieldsHint", "quoteFields"},
+      {"decompressHint", "decompress"},
+  };
+  for (const auto& [hint_name, field_name] : hints) {
+    SCOPED_TRACE(hint_name);
+    const QLabel* hint = Field<QLabel>(hint_name);
+    QWidget* field = Field<QWidget>(field_name);
+    ASSERT_TRUE(hint && field);
+    // A hint is text to read, not a control that cannot be used.
+    EXPECT_TRUE(hint->isEnabled());
+    EXPECT_FALSE(hint->text().isEmpty());
+    // A screen reader gives it with the field.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->text(QAccessible::Description), hint->text());
+  }
+}
+
+// The caption that names `control`: its own text, or the text of the label it is the buddy of.
+QString CaptionOf(const QDialog& dialog, const QWidget* control) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->buddy() == control) return label->text();
+  }
+  return QString();
+}
+
+TEST_F(JoinOptionsDialogTest, EveryControlHasAnAltLetter) {
+  Open(JoinOptions{});
+  int controls = 0;
+  for (QWidget* w : dialog_->findChildren<QWidget*>()) {
+    // The controls are what Tab reaches, the spin box's own field aside.
+    if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QSpinBox*>(w->parentWidget())) continue;
+    ++controls;
+    const QString caption = CaptionOf(*dialog_, w);
+    EXPECT_FALSE(QKeySequence::mnemonic(caption).isEmpty())
+        << w->objectName().toStdString() << " \"" << caption.toStdString() << '"';
+  }
+  // Nine fields and three buttons.
+  EXPECT_EQ(controls, 12);
+  // Alt+letter works the control it marks.
+  QApplication::setActiveWindow(dialog_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  QTest::keyClick(dialog_.get(), Qt::Key_M, Qt::AltModifier);
+  // The key clicks the box as a press and a release a moment later.
+  auto* decompress = Field<QCheckBox>("decompress");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return decompress->isChecked(); }));
+  QTest::keyClick(dialog_.get(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(Field<QLineEdit>("outputName")->hasFocus());
+}
+
+TEST_F(JoinOptionsDialogTest, RestoreDefaultsComesBeforeOkAndCancelToTabAndToARead) {
+  Open(JoinOptions{});
+  QPushButton* const order[] = {Button(QDialogButtonBox::RestoreDefaults),
+                                Button(QDialogButtonBox::Ok), Button(QDialogButtonBox::Cancel)};
+  // Tab: from the last field on, Restore Defaults, then OK and Cancel (in the order the
+  // desktop places them).
+  std::vector<QWidget*> chain;
+  QWidget* w = Field<QLineEdit>("outputName");
+  for (int i = 0; i < 40 && chain.size() < 3; ++i) {
+    w = w->nextInFocusChain();
+    if ((w->focusPolicy() & Qt::TabFocus) && qobject_cast<QPushButton*>(w)) chain.push_back(w);
+  }
+  ASSERT_EQ(chain.size(), 3u);
+  EXPECT_EQ(chain[0], order[0]);
+  EXPECT_EQ(std::set<QWidget*>(chain.begin() + 1, chain.end()),
+            (std::set<QWidget*>{order[1], order[2]}));
+  // A screen reader reads the buttons in the same order, and they stand so from left to right.
+  QAccessibleInterface* box =
+      QAccessible::queryAccessibleInterface(Field<QDialogButtonBox>("buttons"));
+  ASSERT_NE(box, nullptr);
+  std::vector<QObject*> read;
+  for (int i = 0; i < box->childCount(); ++i) read.push_back(box->child(i)->object());
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0], order[0]);
+  EXPECT_EQ(std::set<QObject*>(read.begin() + 1, read.end()),
+            (std::set<QObject*>{order[1], order[2]}));
+  EXPECT_LT(order[0]->x(), order[1]->x());
+  EXPECT_LT(order[0]->x(), order[2]->x());
 }
 
 class MoreOptionsCommandTest : public GuiTest {
