@@ -107,6 +107,11 @@ QPushButton#PushButton8:pressed {
 QPushButton#PushButton8:focus {
   border-color: #e6f7fa;
 }
+QPushButton#PushButton8:disabled {
+  background-color: #2c3741;
+  border-color: #3a4753;
+  color: #93a1ad;
+}
 
 QProgressBar {
   background-color: #131a20;

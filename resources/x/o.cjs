@@ -134,6 +134,11 @@ QPushButton#PushButton8:focus {
   border: 2px solid #0b2530;
   padding: 1px 5px;
 }
+QPushButton#PushButton8:disabled {
+  background-color: #d3dbe2;
+  border-color: #b8c3ce;
+  color: #5d6b78;
+}
 
 QProgressBar {
   background-color: #ffffff;
