@@ -216,7 +216,9 @@ TEST_F(ProgramEndTest, ClosingTheIdleWindowLeavesTheEventLoop) {
   bool quit = false;
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
   QTimer::singleShot(0, &form, [&] { form.close(); });
-  QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });  // a safety net
+  // A safety net, owned by the window so that it ends with this test: left pending, it would
+  // end the application's event loops in a later test, and every box after it with them.
+  QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(7); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(quit);
   EXPECT_TRUE(dialogs_.messages.empty());
