@@ -45,15 +45,6 @@ QString ReadSheet(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-double Luminance(const QColor& colour) {
-  const auto channel = [](double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  const QColor rgb = colour.toRgb();
-  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
-         0.0722 * channel(rgb.blueF());
-}
-
 // `front` drawn over the opaque `back`: a colour with some transparency as it shows.
 QColor Over(const QColor& front, const QColor& back) {
   const double a = front.alphaF();
@@ -106,8 +97,17 @@ SkinVariant VariantFor(const QPalette& palette) {
                                                                               : SkinVariant::kLight;
 }
 
+double RelativeLuminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
 double ContrastRatio(const QColor& a, const QColor& b) {
-  const double la = Luminance(a), lb = Luminance(b);
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 

@@ -95,6 +95,9 @@ QColor SecondaryTextColor(const QPalette& palette);
 // on a light window, light red on a dark one.
 QColor WarningTextColor(const QPalette& palette);
 
+// The relative luminance of `colour` (0 black to 1 white), as contrast ratios measure it.
+double RelativeLuminance(const QColor& colour);
+
 // The contrast of two opaque colours, from 1 (alike) to 21 (black on white), as accessibility
 // guidelines measure it.
 double ContrastRatio(const QColor& a, const QColor& b);

@@ -13,13 +13,13 @@
 #include <QStyleOptionGroupBox>
 #include <QTextCursor>
 #include <QTimer>
-#include <cmath>
 #include <map>
 
 #include "shell/failure_list_dialog.h"
 #include "shell/join_options_dialog.h"
 #include "shell/preview_dialog.h"
 #include "shell/qt_dialogs.h"
+#include "shell/skin.h"
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/window_probe.h"
@@ -27,19 +27,9 @@
 namespace weftline::testing {
 namespace {
 
-// The relative luminance of a colour, as the contrast ratios of accessibility guidelines use it.
-double Luminance(QRgb rgb) {
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
+double Luminance(QRgb rgb) { return RelativeLuminance(QColor::fromRgb(rgb)); }
 
-double Contrast(QRgb a, QRgb b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double Contrast(QRgb a, QRgb b) { return ContrastRatio(QColor::fromRgb(a), QColor::fromRgb(b)); }
 
 // In `area` of `image`: the most common colour is the background, the pixel farthest from it
 // is the text; gives their contrast.
