@@ -28,17 +28,25 @@ std::string Variable(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The pieces of `text` between `separator`s, empty ones left out.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
 // The platform names of `asked` in the order Qt tries them, lower case, without their options.
 std::vector<std::string> PlatformNames(const std::string& asked) {
   std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= asked.size()) {
-    size_t end = asked.find(';', start);
-    if (end == std::string::npos) end = asked.size();
-    std::string name = Lower(asked.substr(start, end - start));
+  for (const std::string& piece : Split(asked, ';')) {
+    std::string name = Lower(piece);
     name = name.substr(0, name.find(':'));
     if (!name.empty()) names.push_back(std::move(name));
-    start = end + 1;
   }
   return names;
 }
@@ -110,12 +118,8 @@ PlatformSetting ReadPlatformSetting(int argc, char* argv[]) {
   }
   std::vector<std::string> plugin_roots{
       QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()};
-  const std::string plugin_path = Variable("QT_PLUGIN_PATH");
-  for (size_t start = 0; start < plugin_path.size();) {
-    size_t end = plugin_path.find(':', start);
-    if (end == std::string::npos) end = plugin_path.size();
-    if (end > start) plugin_roots.push_back(plugin_path.substr(start, end - start));
-    start = end + 1;
+  for (std::string& root : Split(Variable("QT_PLUGIN_PATH"), ':')) {
+    plugin_roots.push_back(std::move(root));
   }
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
