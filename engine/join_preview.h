@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/join_output.h"
+#include "host/encoding_notes.h"
 #include "host/host.h"
 
 namespace weftline {
@@ -19,6 +20,11 @@ struct JoinPreview {
   bool more = false;
   // True when the output would be written in UTF-16 little-endian; else in the files' own bytes.
   bool unicode = false;
+  // How each file would be read, in the list's order (the files that could be read).
+  std::vector<FileReading> readings;
+  // The encoding the output would be written in (Encoding::name), or empty when it would be
+  // written as `unicode` says.
+  std::string output_encoding;
   // The line end every row would end with.
   LineEnd line_end = LineEnd::kCrLf;
   // The failure of each file that could not be read; the preview left it out.

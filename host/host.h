@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "host/encoding_notes.h"
 #include "host/join_options.h"
 #include "host/user_text.h"
 
@@ -128,6 +129,9 @@ struct JoinTally {
   bool cut_back = false;
   std::uint64_t stream_bytes = 0;
   bool part_follows = false;
+  // What reading and writing the files' encodings has to tell (EncodingNoteLines): files read
+  // in the fallback encoding, bytes that could not be read, characters that cannot be written.
+  EncodingNotes encoding_notes;
 };
 
 // What a join reads from the window. Every read happens at the moment the join needs it, so

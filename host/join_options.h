@@ -4,7 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/encodings.h"
+
 namespace weftline {
+
+// How files without a UTF-16 or UTF-32 mark are read.
+enum class ReadEncoding {
+  kAsTheyAre,  // their bytes copied as they are (UTF-8 marks and all)
+  kDetect,     // valid UTF-8, else the encoding detected, else the fallback encoding
+  kNamed,      // decoded from the encoding `read_encoding` names
+};
 
 // How each line the join writes ends.
 enum class LineEnd { kCrLf, kLf };
@@ -48,6 +57,17 @@ struct JoinOptions {
   // double quotes, each double quote in it doubled, so the rows read as CSV; every row has a
   // field for every file, as with `align_columns`. Needs a separator.
   bool quote_fields = false;
+  // Both directions: how files without a UTF-16 or UTF-32 mark are read; with kNamed,
+  // `read_encoding` is an encoding's name (FindEncoding). A marked file is decoded by its mark
+  // in every mode.
+  ReadEncoding read_mode = ReadEncoding::kAsTheyAre;
+  std::string read_encoding;
+  // With kDetect: the encoding of a file whose encoding detection cannot tell.
+  std::string fallback_encoding = std::string(kDefaultFallbackEncoding);
+  // Both directions: the encoding the output is written in (FindEncoding; it must be
+  // writable), or, when empty, as it always was: UTF-16 after a UTF-16 or UTF-32 file last in
+  // the list, the files' own bytes otherwise.
+  std::string write_encoding;
 
   // Horizontal: whether a file that has run out still gives its field.
   bool AlignsColumns() const { return align_columns || quote_fields; }
