@@ -379,7 +379,17 @@ std::string DetectorsAnswer(std::string_view sample) {
 
 Detection DetectEncoding(std::string_view sample, bool whole, const Encoding& fallback) {
   const Encoding* utf8 = FindEncoding("UTF-8");
-  if (DecodesCleanly(sample, whole, *utf8)) return {utf8, EncodingDecision::kValidUtf8};
+  if (DecodesCleanly(sample, whole, *utf8)) {
+    // Text in ISO-2022-JP is 7-bit and so valid UTF-8 as well: only its escapes tell it apart.
+    if (sample.find('\x1b') != std::string_view::npos) {
+      const Encoding* detected = EntryForDetectedName(DetectorsAnswer(sample));
+      if (detected != nullptr && detected->name == "ISO-2022-JP" &&
+          DecodesCleanly(sample, whole, *detected)) {
+        return {detected, EncodingDecision::kDetected};
+      }
+    }
+    return {utf8, EncodingDecision::kValidUtf8};
+  }
   const Encoding* detected = EntryForDetectedName(DetectorsAnswer(sample));
   if (detected != nullptr && DecodesCleanly(sample, whole, *detected)) {
     return {detected, EncodingDecision::kDetected};
