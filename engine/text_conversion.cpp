@@ -224,9 +224,10 @@ void TextDecoder::Decode(std::string_view bytes, std::string& out, bool last) {
 }
 
 struct TextEncoder::State {
-  iconv_t cd = kNoConverter;  // none when the output is UTF-8
-  std::string pending;        // the start of a character cut by the end of the last text
-  std::string joined;         // the pending bytes and the next text's first, reused
+  iconv_t cd = kNoConverter;   // none when the output is UTF-8
+  bool escape_shifts = false;  // ESC begins a shift, so a text's own ESC cannot be written
+  std::string pending;         // the start of a character cut by the end of the last text
+  std::string joined;          // the pending bytes and the next text's first, reused
 
   ~State() {
     if (cd != kNoConverter) iconv_close(cd);
@@ -236,11 +237,44 @@ struct TextEncoder::State {
   // `last` is false).
   std::size_t EncodeSome(const char* data, std::size_t size, bool last, std::string& out,
                          std::uint64_t& unwritable);
+  // The same through the converter, escapes included.
+  std::size_t Convert(const char* data, std::size_t size, bool last, std::string& out,
+                      std::uint64_t& unwritable);
+  // Appends "?" in the encoding, shifting back first where the encoding shifts.
+  void WriteQuestionMark(std::string& out);
 };
 
 std::size_t TextEncoder::State::EncodeSome(const char* data, std::size_t size, bool last,
                                            std::string& out, std::uint64_t& unwritable) {
   if (cd == kNoConverter) return CopyValidUtf8(data, size, last, true, "?", out, unwritable);
+  if (!escape_shifts) return Convert(data, size, last, out, unwritable);
+  // Written as it is, an ESC of the text would shift the reader into another character set.
+  std::size_t done = 0;
+  for (;;) {
+    const void* escape = std::memchr(data + done, '\x1b', size - done);
+    if (escape == nullptr) return done + Convert(data + done, size - done, last, out, unwritable);
+    const std::size_t before = static_cast<const char*>(escape) - (data + done);
+    // A character cut by the ESC is never finished: each of its bytes is not UTF-8.
+    const std::size_t used = Convert(data + done, before, false, out, unwritable);
+    for (std::size_t i = used; i <= before; ++i) {
+      WriteQuestionMark(out);
+      ++unwritable;
+    }
+    done += before + 1;
+  }
+}
+
+void TextEncoder::State::WriteQuestionMark(std::string& out) {
+  char question[] = "?";
+  char* q = question;
+  std::size_t q_left = 1;
+  std::size_t used = out.size();
+  RunConverter(cd, &q, &q_left, out, used);
+  out.resize(used);
+}
+
+std::size_t TextEncoder::State::Convert(const char* data, std::size_t size, bool last,
+                                        std::string& out, std::uint64_t& unwritable) {
   char* in = const_cast<char*>(data);
   std::size_t in_left = size;
   std::size_t used = out.size();
@@ -259,10 +293,9 @@ std::size_t TextEncoder::State::EncodeSome(const char* data, std::size_t size, b
     char32_t cp;
     std::size_t skip = DecodeUtf8(std::string_view(in, in_left), cp);
     if (skip == 0) skip = error == EINVAL ? in_left : 1;
-    char question[] = "?";
-    char* q = question;
-    std::size_t q_left = 1;
-    RunConverter(cd, &q, &q_left, out, used);
+    out.resize(used);
+    WriteQuestionMark(out);
+    used = out.size();
     in += skip;
     in_left -= skip;
     ++unwritable;
@@ -281,6 +314,7 @@ TextEncoder::TextEncoder(const Encoding& encoding)
     state_->cd = OpenConverter(to, "UTF-8",
                                "This system cannot write text as " + std::string(encoding.shown));
   }
+  state_->escape_shifts = to.starts_with("ISO-2022");
 }
 
 TextEncoder::TextEncoder(TextEncoder&&) noexcept = default;

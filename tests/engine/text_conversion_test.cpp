@@ -201,6 +201,8 @@ TEST(TextEncoder, WritesQuestionMarksForWhatTheEncodingCannotHold) {
       {"UTF-8", "a\xff\xe2\x82", "a??", 2},
       {"ISO-2022-JP", "あé", "\x1b$B$\"\x1b(B?", 1},
       {"ISO-2022-JP", "あ", "\x1b$B$\"\x1b(B", 0},
+      // The text's own ESC would read back as a shift.
+      {"ISO-2022-JP", "\x1b$Bあ\xe3\x81\x1b", "?$B\x1b$B$\"\x1b(B???", 4},
       {"SHIFT_JIS", "～", "\x81\x60", 0},
       {"EUC-KR", "똠", "\x8c\x63", 0},
       {"EUC-KR", "😀", "?", 1},
@@ -419,7 +421,9 @@ TEST(DetectEncoding, FindsTheEncodingOfNaturalText) {
     EXPECT_EQ(ReadAs(bytes, *found.encoding, invalid), text)
         << row.fixture << " in " << row.encoding << " read as " << found.encoding->name;
     EXPECT_EQ(invalid, 0u);
-    if (!row.entry.empty()) EXPECT_EQ(found.encoding->name, row.entry) << row.fixture;
+    if (!row.entry.empty()) {
+      EXPECT_EQ(found.encoding->name, row.entry) << row.fixture;
+    }
     // A sample that ends inside the text is judged the same way.
     const Detection start =
         DetectEncoding(std::string_view(bytes).substr(0, 1001), false, fallback);
@@ -456,7 +460,9 @@ TEST(DetectEncoding, NearMissesStillGiveText) {
     std::uint64_t invalid = 0;
     const std::string read = ReadAs(bytes, *found.encoding, invalid);
     EXPECT_TRUE(IsValidUtf8(read)) << row.encoding;
-    if (found.decision == EncodingDecision::kDetected) EXPECT_EQ(invalid, 0u) << row.encoding;
+    if (found.decision == EncodingDecision::kDetected) {
+      EXPECT_EQ(invalid, 0u) << row.encoding;
+    }
   }
 }
 }  // namespace
