@@ -441,6 +441,7 @@ TEST(DetectEncoding, NearMissesStillGiveText) {
   const Row rows[] = {
       {Fixture("de") + "Der Preis: 20 €, Šárka, Žofie, œuvre.\n", "ISO-8859-15"},
       {Fixture("uk"), "KOI8-U"},
+      {Fixture("de") + Fixture("fr") + Fixture("es") + Fixture("sv"), "WINDOWS-1252"},
       {Fixture("lt"), "WINDOWS-1257"},
       {Fixture("lv"), "WINDOWS-1257"},
       {"Καλημέρα κόσμε", "WINDOWS-1253"},
