@@ -90,6 +90,16 @@ OutputIdentity JoinOutput::Identity() const {
   return identity;
 }
 
+std::string JoinOutput::AsWritten(std::string_view text) const {
+  std::string bytes;
+  TextEncoder encoder(*encoding_);
+  encoder.Encode(text, bytes);
+  encoder.Finish(bytes);
+  std::string shown;
+  TextDecoder(*encoding_).Decode(bytes, shown, true);
+  return shown;
+}
+
 void JoinOutput::KeepRow(std::string_view text,
                          std::vector<std::pair<std::size_t, std::size_t>> separators) {
   if (rows_.size() < max_rows_) {

@@ -116,6 +116,7 @@ class JoinOutput {
   // Writes `text` and the line end; an output kept in memory keeps it as a row.
   void WriteLine(std::string_view text) {
     if (writer_) return writer_->WriteLine(text);
+    if (encoding_ && encoding_->encode_as != "UTF-8") return KeepRow(AsWritten(text), {});
     KeepRow(text, {});
   }
   // Keeps a row in memory with its separators; a row past the room marks the output full
@@ -154,6 +155,10 @@ class JoinOutput {
   // memory but flush.
 
  private:
+  // `text` as the output's encoding (WriteAs) writes it, read back: what a row kept in memory
+  // shows, "?" for each character it cannot hold.
+  std::string AsWritten(std::string_view text) const;
+
   JoinOutput(std::string name, int fd, LineEnd line_end, std::size_t max_rows)
       : name_(std::move(name)), line_end_(line_end), fd_(fd), max_rows_(max_rows) {}
 

@@ -505,6 +505,21 @@ TEST(ConvertedJoin, ThePreviewTellsHowEachFileIsReadAndWhatIsWritten) {
   }
 }
 
+TEST(ConvertedJoin, ThePreviewShowsWhatTheChosenEncodingCannotHoldAsQuestionMarks) {
+  testing::TempDir dir;
+  for (const bool horizontal : {false, true}) {
+    TallyWindow window;
+    window.rows = {dir.Write("a.txt", "Привет café\r\n")};
+    window.options.write_encoding = "WINDOWS-1252";
+    window.vertical = !horizontal;
+    window.horizontal = horizontal;
+    const JoinPreview preview = PreviewJoin(window, window, 5);
+    ASSERT_EQ(preview.rows.size(), 1u) << "horizontal " << horizontal;
+    EXPECT_EQ(preview.rows[0].text, "?????? café") << "horizontal " << horizontal;
+    EXPECT_EQ(preview.output_encoding, "WINDOWS-1252");
+  }
+}
+
 // A line of 64 MiB of Windows-1251 text, read named and written in UTF-16: the join holds its
 // buffers, not the line.
 TEST(ConvertedJoin, HoldsNoMoreThanItsBuffersOfALongLine) {
