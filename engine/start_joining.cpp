@@ -110,7 +110,7 @@ std::optional<JoinRefusal> CheckJoinRequest(
       }))
     return JoinRefusal{Reason::kOutputName, name_problem.value_or("")};
   std::optional<JoinRefusal> encoding_problem;
-  if (trap.Test(186, [&] {
+  if (trap.Test(190, [&] {
         encoding_problem = EncodingProblem(checked.options);
         return encoding_problem.has_value();
       }))
@@ -345,7 +345,7 @@ void ShowRefusal(const JoinFront& front, ErrorTrap& trap, const JoinRefusal& ref
       break;
     case Reason::kUnknownEncoding:
     case Reason::kUnwritableEncoding:
-      trap.Run(188, show);
+      trap.Run(192, show);
       break;
     case Reason::kRowIsOutput:
     case Reason::kFolderLocked:

@@ -55,7 +55,7 @@ struct CheckedRequest {
 // Checks the join request `request` before anything changes, making the refusals of a run in
 // the order the run makes them, each under its statement of `trap`: no rows (104), no output
 // folder (110; for kFolder only), no direction (160), an output name that is no plain file
-// name (176), an encoding that is not known or cannot be written (186), a horizontal join that
+// name (176), an encoding that is not known or cannot be written (190), a horizontal join that
 // quotes fields without a separator or with one that holds a double quote, CR or LF (182), and rows
 // that are the output file (164), every one of them named. The rows are compared with the output
 // that `output_to_compare` gives, asked for once the others have passed: a run prepares its output
