@@ -178,7 +178,7 @@ bool LineReader::FillDecoded() {
 void LineReader::StartConverting() {
   // What was read goes to the undecoded bytes, with as much more as detection looks at.
   std::size_t have = end_;
-  raw_.resize(std::max({have, kFileBufferSize, kDetectionSampleSize}));
+  raw_.resize(std::max({have, std::min(storage_.size(), kFileBufferSize), kDetectionSampleSize}));
   std::memcpy(raw_.data(), data_, have);
   end_ = 0;
   bool whole = false;
@@ -200,21 +200,33 @@ void LineReader::StartConverting() {
   reading_ = ChooseReading({raw_.data(), have}, whole, *rule_);
   decoder_.emplace(*reading_.encoding);
   // The mark is no part of the text.
-  std::memmove(raw_.data(), raw_.data() + reading_.mark_size, have - reading_.mark_size);
-  raw_kept_ = have - reading_.mark_size;
+  raw_begin_ = reading_.mark_size;
+  raw_kept_ = have;
+  raw_read_size_ = std::min(storage_.size(), kFileBufferSize);
 }
 
 bool LineReader::FillConverted() {
   for (;;) {
-    // The bytes read with the first ones are decoded before any more are read.
-    std::size_t have = std::exchange(raw_kept_, 0);
     bool last = false;
-    if (have == 0) {
-      have = ReadSource(raw_.data(), raw_.size());
-      last = have == 0;
+    if (raw_begin_ == raw_kept_) {
+      // The first bytes, kept for detection, are decoded; from now on the reads are the
+      // buffer's size, as for a file read as it is.
+      if (raw_.size() > raw_read_size_) {
+        raw_.resize(raw_read_size_);
+        raw_.shrink_to_fit();
+      }
+      raw_begin_ = 0;
+      raw_kept_ = ReadSource(raw_.data(), raw_.size());
+      last = raw_kept_ == 0;
     }
+    // As much as the room left in the buffer holds once decoded: a byte gives at most three of
+    // UTF-8 (U+FFFD, or a character such as the euro sign), so that the buffer grows only for a
+    // line longer than it.
+    const std::size_t room = (storage_.size() - end_) / 3;
+    const std::size_t take = std::min(raw_kept_ - raw_begin_, std::max<std::size_t>(room, 16));
     converted_.clear();
-    decoder_->Decode({raw_.data(), have}, converted_, last);
+    decoder_->Decode({raw_.data() + raw_begin_, take}, converted_, last);
+    raw_begin_ += take;
     if (!converted_.empty()) {
       Reserve(converted_.size());
       std::memcpy(data_ + end_, converted_.data(), converted_.size());

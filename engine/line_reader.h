@@ -204,6 +204,8 @@ class LineReader {
   std::optional<TextDecoder> decoder_;   // the converted file's decoder
   ChosenReading reading_;                // and its encoding
   std::string converted_;                // text decoded by it, before it goes to the buffer
+  std::size_t raw_begin_ = 0;            // the next of raw_'s bytes it decodes
+  std::size_t raw_read_size_ = 0;        // how many bytes each read of a converted file asks for
 };
 
 }  // namespace weftline
