@@ -3,6 +3,9 @@
 //   weftline-bench-engine vertical|horizontal OUTPUT_FOLDER FILE...
 // With "preview-" before the direction it times the preview of the first 200 rows instead.
 //   weftline-bench-engine preview-vertical|preview-horizontal OUTPUT_FOLDER FILE...
+// "encode" runs one vertical join that reads unmarked files as FROM ("auto" detects them) and
+// writes TO, with the window's host, for a front that has no options for encodings.
+//   weftline-bench-engine encode FROM TO OUTPUT_FOLDER FILE...
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +38,8 @@ class BenchWindow : public weftline::JoinRequest,
   bool IsAddEnterOn() override { return false; }
   bool IsRemoveBlankOn() override { return false; }
   std::optional<std::string> SelectedSeparator() override { return std::string(","); }
+  weftline::JoinOptions Options() override { return options_; }
+  weftline::JoinOptions options_;
   void SetProgressValue(double percent) override { percent_ = percent; }
   void SetProgressText(const weftline::UserText& text) override {
     if (!quiet_) text_ = text.text();
@@ -94,6 +99,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
+  if (mode == "encode" && argc >= 6) {
+    BenchWindow window(std::vector<std::string>(argv + 5, argv + argc), argv[4], false, false);
+    const std::string from = argv[2];
+    window.options_.read_mode =
+        from == "auto" ? weftline::ReadEncoding::kDetect : weftline::ReadEncoding::kNamed;
+    window.options_.read_encoding = from;
+    window.options_.write_encoding = argv[3];
+    return weftline::StartJoiningCommand().Run(window) == weftline::JoinOutcome::kDone ? 0 : 1;
+  }
   const bool horizontal = mode.ends_with("horizontal");
   const std::string folder = argv[2];
   const std::vector<std::string> rows(argv + 3, argv + argc);

@@ -13,6 +13,7 @@
 #include "common/file_version.h"
 #include "common/paths.h"
 #include "engine/csv_quoting.h"
+#include "engine/encoded_row_bytes.h"
 #include "engine/input_decoding.h"
 #include "engine/join_progress.h"
 #include "engine/open_file_budget.h"
@@ -21,6 +22,7 @@
 #include "engine/spilled_lines.h"
 #include "engine/text_file_reader.h"
 #include "engine/text_marks.h"
+#include "engine/text_reading.h"
 #include "engine/utf16_row_bytes.h"
 
 namespace weftline {
@@ -54,7 +56,23 @@ struct Column {
   // still be that file, unchanged, or its lines are no longer the ones counted.
   FileVersion counted;
   std::optional<LineReader> stream;
+  // How its text was read, once its reader has let go of it (converted text only).
+  std::optional<ChosenReading> reading;
+  std::uint64_t invalid_bytes = 0;
 };
+
+// The cut of a file that `cut` would cut as it always was, when its text is converted: one
+// without a UTF-8 mark is decoded (LineReader::ConvertText); one with it is UTF-8 already.
+LineCut ConvertedCut(LineCut cut, const std::optional<UnmarkedReading>& convert) {
+  return convert && cut != LineCut::kCrLf ? LineCut::kDecoded : cut;
+}
+
+// A reader of `column`'s text that converts it when `convert` says so.
+LineReader Converting(LineReader reader, const Column& column,
+                      const std::optional<UnmarkedReading>& convert) {
+  if (convert && column.cut == LineCut::kDecoded) reader.ConvertText(*convert);
+  return reader;
+}
 
 // Reads the file at `path` into `spill` (its text, decompressed when `decompress` says so and
 // its decoder fits `decoder_limit`) and sets `column` to read it back from there. A failure to
@@ -62,7 +80,7 @@ struct Column {
 // Throws a Failure when the file cannot be opened or its copy cannot be written.
 void SpillColumn(Column& column, const std::string& path, SpillFile& spill, TextFileReader& reader,
                  bool decompress, std::size_t decoder_limit, std::size_t share,
-                 std::exception_ptr& damage) {
+                 std::exception_ptr& damage, const std::optional<UnmarkedReading>& convert) {
   struct stat status {};
   FileHandle file = OpenInput(path, status);
   const std::unique_ptr<ByteSource> source =
@@ -75,18 +93,20 @@ void SpillColumn(Column& column, const std::string& path, SpillFile& spill, Text
                   failure.reason() + " (writing its copy in the temporary folder)", {});
   }
   if (text.failure && text.size == 0) std::rethrow_exception(text.failure);
-  column.cut = reader.LineCutOf(spill.BytesOf(text, 0, 4));
+  column.cut = ConvertedCut(reader.LineCutOf(spill.BytesOf(text, 0, 4)), convert);
   column.share = SpilledShare(text.size, share);
-  column.lines =
-      LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share)
-          .CountLines();
+  column.lines = Converting(LineReader::FromSource(spill.ReadBack(text, status), status, column.cut,
+                                                   column.share),
+                            column, convert)
+                     .CountLines();
   if (text.failure) {
     column.lines = WholeLines(spill, text, column.cut, column.lines);
     damage = text.failure;
   }
   column.spilled = true;
-  column.stream =
-      LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share);
+  column.stream = Converting(
+      LineReader::FromSource(spill.ReadBack(text, status), status, column.cut, column.share),
+      column, convert);
 }
 
 // Throws the failure being handled again, naming the file at `path` when it names none.
@@ -117,6 +137,10 @@ __attribute__((noinline)) void EndColumn(Column& column, bool gave, std::size_t 
     const auto status = [&] { return column.stream->Status(); };
     changed = !(gave && column.lines == j + 1) ||
               FileVersion::Of(AboutPath(column.path, status)) != column.counted;
+  }
+  if (column.stream && column.stream->reading()) {
+    column.reading = *column.stream->reading();
+    column.invalid_bytes = column.stream->invalid_bytes();
   }
   column.stream.reset();
   if (changed) throw Failure(FailureKind::kChangedWhileJoined, column.path);
@@ -152,6 +176,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
       ++a;
       const std::optional<std::string_view> line = NextLine(column);
       if (line) {
+        if constexpr (requires { row.StartField(k); }) row.StartField(k);
         row.Append(quoting ? (*quoting)(*line) : *line);
         any = true;
       }
@@ -163,6 +188,7 @@ __attribute__((always_inline)) inline bool AppendRow(std::vector<Column>& column
       const std::optional<std::string_view> line = NextLine(column);
       if (line) {
         if (any) row.AppendSeparator(column.separator);
+        if constexpr (requires { row.StartField(k); }) row.StartField(k);
         row.Append(*line);
         any = true;
       }
@@ -188,7 +214,13 @@ struct SideBySideJoin {
         limits(room),
         told(tally),
         counting(!to.in_memory()),
-        reader(asked.decompress, room.buffer_budget) {}
+        reader(asked.decompress, room.buffer_budget) {
+    if (ConvertsText(asked)) {
+      convert = UnmarkedReadingOf(asked);
+      write_as = OutputEncodingOf(asked);
+      reader.ConvertText(convert);
+    }
+  }
 
   JoinOutput& output;
   JoinRequest& request;
@@ -207,6 +239,10 @@ struct SideBySideJoin {
   SpillFile copies;
   std::vector<Column> columns;
   std::string separator;  // the separator chosen last
+  // Converted, every file's text is decoded as `convert` says, and written in `write_as` (none:
+  // UTF-16 after a UTF-16 or UTF-32 file last in the list, UTF-8 otherwise).
+  std::optional<UnmarkedReading> convert;
+  const Encoding* write_as = nullptr;
 };
 
 // The first phase: adds a column for every listed file that can be read, its lines counted
@@ -252,11 +288,11 @@ bool CountColumns(SideBySideJoin& join) {
       AboutPath(path, [&] {
         const auto copy = [&] {
           SpillColumn(column, path, copies, reader, options.decompress, limits.buffer_budget, share,
-                      damage);
+                      damage, join.convert);
         };
         // A stream can be read once only: its text is copied, and read from the copy.
         if (IsStreamInput(path)) return copy();
-        column.cut = reader.DetectLineCut(path);
+        column.cut = ConvertedCut(reader.DetectLineCut(path), join.convert);
         column.share = column.cut == LineCut::kDecoded ? kDecodedShare : share;
         // A compressed file's decoder is held beside its buffer for as long as it is read.
         column.decompressed = reader.DecoderMemory() > 0;
@@ -327,8 +363,9 @@ bool OpenColumnsAgain(SideBySideJoin& join, std::size_t& rows, std::vector<std::
           const auto least_size = counting && !column.decompressed
                                       ? static_cast<std::uint64_t>(column.counted.size)
                                       : 0;
-          column.stream = LineReader::Open(column.path, column.cut, column.share, least_size,
-                                           options.decompress);
+          column.stream = Converting(LineReader::Open(column.path, column.cut, column.share,
+                                                      least_size, options.decompress),
+                                     column, join.convert);
           if (counting && FileVersion::Of(column.stream->Status()) != column.counted)
             throw Failure(FailureKind::kChangedWhileJoined, column.path);
         });
@@ -340,6 +377,35 @@ bool OpenColumnsAgain(SideBySideJoin& join, std::size_t& rows, std::vector<std::
     return false;
   }
   return true;
+}
+
+// Tells `join`'s tally how its files were read and written, in the list's order: those read in
+// the fallback encoding, their bytes that could not be read, and their characters that
+// `unwritable` counts (by column) as written "?".
+void NoteEncodings(SideBySideJoin& join, const std::vector<std::uint64_t>& unwritable) {
+  if (!join.convert) return;
+  EncodingNotes& notes = join.told.encoding_notes;
+  for (std::size_t k = 0; k < join.columns.size(); ++k) {
+    Column& column = join.columns[k];
+    // A file still read when the rows ended (a stop, a full preview) tells its reader's count.
+    if (column.stream && column.stream->reading()) {
+      column.reading = *column.stream->reading();
+      column.invalid_bytes = column.stream->invalid_bytes();
+    }
+    if (!column.reading) continue;
+    const std::string name(column.reading->encoding->name);
+    if (column.reading->decision == EncodingDecision::kFallback) {
+      notes.by_fallback.push_back(column.path);
+      notes.fallback = name;
+    }
+    if (column.invalid_bytes > 0)
+      notes.unreadable.push_back({column.path, name, column.invalid_bytes});
+  }
+  for (std::size_t k = 0; k < unwritable.size(); ++k) {
+    if (unwritable[k] > 0)
+      notes.unwritable.push_back(
+          {join.columns[k].path, std::string(join.write_as->name), unwritable[k]});
+  }
 }
 
 // The second phase: writes `rows` rows from the `active` columns, as JoinFilesHorizontal says,
@@ -359,7 +425,10 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
   std::vector<Column>& columns = join.columns;
   const std::string& separator = join.separator;
 
-  const bool unicode = reader.UnicodeFlag();
+  // A chosen encoding replaces the UTF-16 that a marked file last in the list asks for.
+  const bool unicode = reader.UnicodeFlag() && join.write_as == nullptr;
+  output.WriteAs(join.write_as);
+  std::vector<std::uint64_t> unwritable(columns.size(), 0);
   // Fields are quoted for every separator the rows use; a single file's rows have none, and
   // take the one chosen now.
   std::optional<CsvQuoting> quoting;
@@ -444,6 +513,7 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
           progress.SetProgressText(
               UserText("Processing string " + std::to_string(j) + " in file ", status_name));
       }
+      if constexpr (requires { row.Finish(); }) row.Finish();
       hand_over();
       output.Close();
     } catch (const WaitStopped&) {
@@ -458,8 +528,18 @@ bool WriteRows(SideBySideJoin& join, std::size_t rows, std::vector<std::size_t>&
     }
     return true;
   };
-  if (unicode) return write_rows([&] { return Utf16RowBytes(capacity, spill, !counting); });
-  return write_rows([&] { return RowBytes(capacity, spill); });
+  bool written = false;
+  if (unicode) {
+    written = write_rows([&] { return Utf16RowBytes(capacity, spill, !counting); });
+  } else if (join.write_as && join.write_as->encode_as != "UTF-8") {
+    written = write_rows(
+        [&] { return EncodedRowBytes(capacity, spill, !counting, *join.write_as, unwritable); });
+  } else {
+    // UTF-8 text, converted or not, goes as it is.
+    written = write_rows([&] { return RowBytes(capacity, spill); });
+  }
+  NoteEncodings(join, unwritable);
+  return written;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ void JoinOutput::Open(bool unicode) {
   if (::fstat(file.get(), &st) != 0) throw SystemFailure(errno, path());
   id_ = FileIdentity::Of(st);
   writer_.emplace(std::move(file), line_end_, unicode);
+  if (encoding_) writer_->EncodeAs(*encoding_);
 }
 
 bool OutputIdentity::Is(const std::string& path) const {
@@ -87,6 +88,16 @@ OutputIdentity JoinOutput::Identity() const {
     identity.name_ = folder_->name();
   }
   return identity;
+}
+
+std::string JoinOutput::AsWritten(std::string_view text) const {
+  std::string bytes;
+  TextEncoder encoder(*encoding_);
+  encoder.Encode(text, bytes);
+  encoder.Finish(bytes);
+  std::string shown;
+  TextDecoder(*encoding_).Decode(bytes, shown, true);
+  return shown;
 }
 
 void JoinOutput::KeepRow(std::string_view text,
@@ -154,8 +165,14 @@ std::uint64_t JoinOutput::CutBackToWhole(bool* part_follows, bool lines_are_piec
   if (lines_are_pieces && reached > whole.first) {
     // The lines after the mark that reached the file whole: found by their ends, read back.
     std::string end;
-    if (unicode_) {
+    // A UTF-16 line end lies on a character's boundary.
+    std::size_t unit = 1;
+    if (encoding_ && encoding_->encode_as != "UTF-8") {
+      TextEncoder(*encoding_).Encode(LineEndBytes(line_end_), end);
+      if (encoding_->encode_as.starts_with("UTF-16")) unit = 2;
+    } else if (unicode_) {
       AppendUtf16Le(end, LineEndBytes(line_end_));
+      unit = 2;
     } else {
       end = LineEndBytes(line_end_);
     }
@@ -173,8 +190,7 @@ std::uint64_t JoinOutput::CutBackToWhole(bool* part_follows, bool lines_are_piec
     bytes.resize(got);
     std::size_t kept = 0;
     for (std::size_t at = bytes.find(end); at != std::string::npos; at = bytes.find(end, at + 1)) {
-      // A UTF-16 line end lies on a character's boundary.
-      if (unicode_ && at % 2 != 0) continue;
+      if (at % unit != 0) continue;
       kept = at + end.size();
       ++whole.second;
     }

@@ -88,6 +88,14 @@ class JoinOutput {
   // Creates the file, or empties the one there; never through a link at its name. With
   // `unicode` the lines are written in UTF-16 little-endian after its mark.
   void Open(bool unicode = false);
+  // Has the file opened from now on written in `encoding` (LineWriter::EncodeAs): its mark
+  // first, then the text, UTF-8, encoded; null writes as Open's `unicode` says.
+  void WriteAs(const Encoding* encoding) { encoding_ = encoding; }
+  const Encoding* encoding() const { return encoding_; }
+  // The characters written as "?" so far (LineWriter::UnwritableCharacters).
+  std::uint64_t UnwritableCharacters() const {
+    return writer_ ? writer_->UnwritableCharacters() : 0;
+  }
   // The open file's writer, for an output that is not kept in memory.
   LineWriter& writer() { return *writer_; }
   // The open file's identity.
@@ -108,6 +116,7 @@ class JoinOutput {
   // Writes `text` and the line end; an output kept in memory keeps it as a row.
   void WriteLine(std::string_view text) {
     if (writer_) return writer_->WriteLine(text);
+    if (encoding_ && encoding_->encode_as != "UTF-8") return KeepRow(AsWritten(text), {});
     KeepRow(text, {});
   }
   // Keeps a row in memory with its separators; a row past the room marks the output full
@@ -146,6 +155,10 @@ class JoinOutput {
   // memory but flush.
 
  private:
+  // `text` as the output's encoding (WriteAs) writes it, read back: what a row kept in memory
+  // shows, "?" for each character it cannot hold.
+  std::string AsWritten(std::string_view text) const;
+
   JoinOutput(std::string name, int fd, LineEnd line_end, std::size_t max_rows)
       : name_(std::move(name)), line_end_(line_end), fd_(fd), max_rows_(max_rows) {}
 
@@ -154,6 +167,7 @@ class JoinOutput {
   LineEnd line_end_ = LineEnd::kCrLf;
   int fd_ = -1;  // the stream written, when not a folder's file
   bool unicode_ = false;
+  const Encoding* encoding_ = nullptr;
   std::optional<LineWriter> writer_;
   FileIdentity id_;
   // Where the whole files or rows written end, and how many, from the last one known to be

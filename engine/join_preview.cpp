@@ -4,7 +4,10 @@
 
 #include "common/paths.h"
 #include "engine/horizontal_join.h"
+#include "engine/input_decoding.h"
 #include "engine/start_joining.h"
+#include "engine/text_conversion.h"
+#include "engine/text_reading.h"
 #include "engine/vertical_join.h"
 #include "host/error_report.h"
 
@@ -31,6 +34,27 @@ class ProblemList : public ErrorReportSink {
  private:
   std::vector<FailureParts>& problems_;
 };
+
+// How every file of `request` that can be read would be read with `options`, in the list's
+// order. A stream is left out: reading its start would take it from the join.
+std::vector<FileReading> ReadingsOf(JoinRequest& request, const JoinOptions& options,
+                                    Pacer& pacer) {
+  // Without conversion only a UTF-16 or UTF-32 mark counts, which the first 4 bytes tell.
+  const std::size_t look_at = ConvertsText(options) ? kDetectionSampleSize : 4;
+  std::vector<FileReading> readings;
+  for (int i = 1; i <= request.RowCount(); ++i) {
+    const std::string path = request.RowText(i);
+    if (pacer.DueInLoop()) pacer.Yield();
+    if (IsStreamInput(path)) continue;
+    try {
+      const std::string start = ReadInputStart(path, look_at, options.decompress);
+      readings.push_back(ReadingFor(path, start, start.size() < look_at, options));
+    } catch (...) {
+      // The join reports the file that cannot be read.
+    }
+  }
+  return readings;
+}
 
 }  // namespace
 
@@ -74,6 +98,13 @@ JoinPreview PreviewJoin(JoinRequest& request, EventPump& pump, int max_rows) {
   }
   preview.rows = output.rows();
   preview.more = output.Full();
+  preview.readings = ReadingsOf(request, options, pacer);
+  if (const Encoding* written = OutputEncodingOf(options)) {
+    preview.output_encoding = std::string(written->name);
+  } else if (ConvertsText(options) && !preview.unicode) {
+    // Converted text is written in UTF-8 unless a UTF-16 file last in the list asks for UTF-16.
+    preview.output_encoding = "UTF-8";
+  }
   return preview;
 }
 

@@ -87,12 +87,13 @@ bool LineReader::Fill() {
   // The bytes handed out make room when little is left after the others. Kept otherwise, the
   // lines passed over in a small file are still at hand when the read that finds its end
   // returns.
-  if (begin_ > 0 && (decoding_ || storage_.size() - end_ < storage_.size() / 2)) {
+  if (begin_ > 0 && (decoded() || storage_.size() - end_ < storage_.size() / 2)) {
     std::memmove(data_, data_ + begin_, end_ - begin_);
     buffer_offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }
+  if (decoder_) return FillConverted();
   if (decoding_) return FillDecoded();
   // A line longer than the buffer makes it grow; it never shrinks for the rest of the file.
   if (end_ == storage_.size()) Reserve(storage_.size());
@@ -101,7 +102,7 @@ bool LineReader::Fill() {
   end_ += n;
   if (mark_unread_) {
     mark_unread_ = false;
-    if (StartDecodingByMark()) return FillDecoded();
+    if (StartDecodingByMark()) return decoder_ ? FillConverted() : FillDecoded();
   }
   NoteCrsAdded(n);
   return true;
@@ -138,6 +139,10 @@ bool LineReader::StartDecodingByMark() {
     if (n == 0) break;
     end_ += n;
   }
+  if (rule_) {
+    StartConverting();
+    return true;
+  }
   decoding_ = UnicodeMarkOf({data_, end_});
   if (!decoding_) return false;
   // What was read goes to the undecoded bytes, without the mark.
@@ -167,6 +172,69 @@ bool LineReader::FillDecoded() {
     raw_kept_ = have - whole;
     NoteCrsAdded(text.size());
     return true;
+  }
+}
+
+void LineReader::StartConverting() {
+  // What was read goes to the undecoded bytes, with as much more as detection looks at.
+  std::size_t have = end_;
+  raw_.resize(std::max({have, std::min(storage_.size(), kFileBufferSize), kDetectionSampleSize}));
+  std::memcpy(raw_.data(), data_, have);
+  end_ = 0;
+  bool whole = false;
+  while (rule_->mode == ReadEncoding::kDetect && have < kDetectionSampleSize && !failed_) {
+    std::size_t n = 0;
+    try {
+      n = ReadSource(raw_.data() + have, kDetectionSampleSize - have);
+    } catch (...) {
+      // The text read before the failure is given first.
+      failed_ = std::current_exception();
+      break;
+    }
+    if (n == 0) {
+      whole = true;
+      break;
+    }
+    have += n;
+  }
+  reading_ = ChooseReading({raw_.data(), have}, whole, *rule_);
+  decoder_.emplace(*reading_.encoding);
+  // The mark is no part of the text.
+  raw_begin_ = reading_.mark_size;
+  raw_kept_ = have;
+  raw_read_size_ = std::min(storage_.size(), kFileBufferSize);
+}
+
+bool LineReader::FillConverted() {
+  for (;;) {
+    bool last = false;
+    if (raw_begin_ == raw_kept_) {
+      // The first bytes, kept for detection, are decoded; from now on the reads are the
+      // buffer's size, as for a file read as it is.
+      if (raw_.size() > raw_read_size_) {
+        raw_.resize(raw_read_size_);
+        raw_.shrink_to_fit();
+      }
+      raw_begin_ = 0;
+      raw_kept_ = ReadSource(raw_.data(), raw_.size());
+      last = raw_kept_ == 0;
+    }
+    // As much as the room left in the buffer holds once decoded: a byte gives at most three of
+    // UTF-8 (U+FFFD, or a character such as the euro sign), so that the buffer grows only for a
+    // line longer than it.
+    const std::size_t room = (storage_.size() - end_) / 3;
+    const std::size_t take = std::min(raw_kept_ - raw_begin_, std::max<std::size_t>(room, 16));
+    converted_.clear();
+    decoder_->Decode({raw_.data() + raw_begin_, take}, converted_, last);
+    raw_begin_ += take;
+    if (!converted_.empty()) {
+      Reserve(converted_.size());
+      std::memcpy(data_ + end_, converted_.data(), converted_.size());
+      end_ += converted_.size();
+      NoteCrsAdded(converted_.size());
+      return true;
+    }
+    if (last) return EndReached();
   }
 }
 
@@ -262,7 +330,7 @@ std::size_t LineReader::CountLines() {
   if (cut_ == LineCut::kDecoded) {
     // The first read tells the mark; a decoded file is counted as its lines are cut.
     AtEnd();
-    if (decoding_) {
+    if (decoded()) {
       std::size_t lines = 0;
       while (Next()) ++lines;
       return lines;
@@ -296,7 +364,7 @@ long LineReader::CopyLfLines(long max_lines, LineWriter& out) {
 
 long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& before_read) {
   if (begin_ >= end_ && !Fill()) return 0;
-  if (decoding_ || offset_file() < 0) return 0;
+  if (decoded() || offset_file() < 0) return 0;
   // Bytes passed over since the reader last gave a line start a new run.
   if (buffer_offset_ + begin_ != passed_to_) passed_from_ = passed_to_ = buffer_offset_ + begin_;
   long passed = 0;

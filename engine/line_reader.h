@@ -17,7 +17,9 @@
 #include "engine/file_handle.h"
 #include "engine/line_break.h"
 #include "engine/mapped_vector.h"
+#include "engine/text_conversion.h"
 #include "engine/text_marks.h"
+#include "engine/text_reading.h"
 
 namespace weftline {
 
@@ -99,6 +101,16 @@ class LineReader {
   // How many lines Next would still give, read without handing them out.
   std::size_t CountLines();
 
+  // Has a kDecoded reader decode every file to UTF-8: one with a UTF-8, UTF-16 or UTF-32 mark
+  // by its mark, any other as `rule` says (ChooseReading, over the first kDetectionSampleSize
+  // bytes). Called before anything is read.
+  void ConvertText(const UnmarkedReading& rule) { rule_ = rule; }
+  // How the text is read, once its first bytes are: null before, and for a reader that does not
+  // convert (ConvertText).
+  const ChosenReading* reading() const { return decoder_ ? &reading_ : nullptr; }
+  // The bytes that could not be read in that encoding so far, each given as U+FFFD.
+  std::uint64_t invalid_bytes() const { return decoder_ ? decoder_->invalid_bytes() : 0; }
+
   // Reads up to `max_lines` lines that end in LF alone and writes each to `out` with its line
   // end, as ReadLine and WriteLine would, in one pass over the read buffer: lines the join
   // writes unchanged but for their end. Takes only whole lines already read, and none when
@@ -141,6 +153,11 @@ class LineReader {
   // Reads more text after what is left in the buffer; false at the end. Throws on failure.
   bool Fill();
   bool FillDecoded();
+  // FillDecoded for a text converted as ConvertText asks.
+  bool FillConverted();
+  // After the first read of a converting reader: chooses the encoding and starts the decoder.
+  void StartConverting();
+  bool decoded() const { return decoding_ || decoder_; }
   // Reads raw bytes from the source.
   std::size_t ReadSource(char* data, std::size_t size);
   // Marks the end of the file read; false. Throws when it came before `least_size_`.
@@ -183,6 +200,12 @@ class LineReader {
   std::string raw_;                      // bytes read but not yet decoded, at its start
   std::size_t raw_kept_ = 0;             // how many: a unit cut by the end of the last read
   std::exception_ptr failed_;            // a read that failed after text, thrown by the next
+  std::optional<UnmarkedReading> rule_;  // how files are read when converted (ConvertText)
+  std::optional<TextDecoder> decoder_;   // the converted file's decoder
+  ChosenReading reading_;                // and its encoding
+  std::string converted_;                // text decoded by it, before it goes to the buffer
+  std::size_t raw_begin_ = 0;            // the next of raw_'s bytes it decodes
+  std::size_t raw_read_size_ = 0;        // how many bytes each read of a converted file asks for
 };
 
 }  // namespace weftline

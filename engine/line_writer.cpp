@@ -55,6 +55,14 @@ LineWriter::LineWriter(FileHandle file, LineEnd line_end, bool unicode)
   if (unicode) buffer_.append("\xFF\xFE");
 }
 
+void LineWriter::EncodeAs(const Encoding& encoding) {
+  buffer_.clear();
+  buffer_.append(encoding.output_mark);
+  // Lines reach the writer as UTF-8 already: written in UTF-8, they go as they are.
+  plain_ = encoding.encode_as == "UTF-8";
+  if (!plain_) encoder_.emplace(encoding);
+}
+
 LineWriter::~LineWriter() {
   if (file_.valid() && !buffer_.empty()) {
     try {
@@ -90,7 +98,11 @@ std::size_t LineWriter::CopyFromFile(int from_fd, std::uint64_t offset, std::siz
 
 void LineWriter::Write(std::string_view text) {
   if (plain_) return WriteEncoded(text);
-  AppendUtf16Le(buffer_, text);
+  if (encoder_) {
+    encoder_->Encode(text, buffer_);
+  } else {
+    AppendUtf16Le(buffer_, text);
+  }
   if (buffer_.size() >= kFileBufferSize) Flush();
 }
 
@@ -128,6 +140,8 @@ void LineWriter::WriteOut(std::string_view bytes) {
 void LineWriter::Close() {
   if (!file_.valid()) return;
   try {
+    // A stateful encoding ends in its initial shift state.
+    if (encoder_) encoder_->Finish(buffer_);
     Flush();
   } catch (...) {
     file_.reset();

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/encodings.h"
 #include "engine/file_handle.h"
+#include "engine/text_conversion.h"
 #include "host/join_options.h"
 
 namespace weftline {
@@ -23,6 +26,14 @@ class LineWriter {
   LineWriter& operator=(LineWriter&&) noexcept = default;
   // Flushes what is left; a write failure at this point is lost, so writers call Close().
   ~LineWriter();
+
+  // Has the text written from now on, UTF-8, written in `encoding` after its mark
+  // (Encoding::output_mark). Called before anything is written.
+  void EncodeAs(const Encoding& encoding);
+  // The characters written as "?" so far because the encoding cannot hold them.
+  std::uint64_t UnwritableCharacters() const {
+    return encoder_ ? encoder_->unwritable_characters() : 0;
+  }
 
   // Writes `text` and the line end.
   void WriteLine(std::string_view text) {
@@ -41,7 +52,7 @@ class LineWriter {
   // The end of every line written, and its bytes before any encoding.
   LineEnd line_end() const { return line_end_; }
   std::string_view LineEndText() const { return end_text_; }
-  // Writes `text` as it is (encoded in UTF-16 when the writer is).
+  // Writes `text` as it is (encoded in UTF-16, or the encoding of EncodeAs, when the writer is).
   void Write(std::string_view text);
   // Writes `bytes`, already in the file's encoding, as they are: text converted piece by
   // piece, so that no character forms across two pieces.
@@ -83,6 +94,7 @@ class LineWriter {
   std::string_view end_text_;
   std::string buffer_;
   std::uint64_t handed_over_ = 0;
+  std::optional<TextEncoder> encoder_;  // the encoding of EncodeAs, unless UTF-8
 };
 
 // The kernel's copy between two files (copy_file_range). A test puts another in its place to

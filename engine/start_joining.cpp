@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/encodings.h"
 #include "common/paths.h"
 #include "engine/csv_quoting.h"
 #include "engine/horizontal_join.h"
@@ -18,6 +19,39 @@ namespace weftline {
 
 UserText RowIsOutputMessage(int row, std::string_view text) {
   return UserText("Row " + std::to_string(row) + " is the output file itself: ", text);
+}
+
+UserText UnknownEncodingMessage(std::string_view name) {
+  return UserText("The encoding \"", name,
+                  "\" is not known. Please choose one of the encodings in the list.");
+}
+
+UserText UnwritableEncodingMessage(std::string_view name) {
+  return UserText("The output cannot be written in \"", name,
+                  "\". Please choose another encoding to write.");
+}
+
+std::optional<JoinRefusal> EncodingProblem(const JoinOptions& options) {
+  using Reason = JoinRefusal::Reason;
+  // The names that the chosen modes use; a name the mode ignores is no reason to refuse.
+  std::vector<std::string_view> read_names;
+  if (options.read_mode == ReadEncoding::kNamed) read_names.push_back(options.read_encoding);
+  if (options.read_mode == ReadEncoding::kDetect) read_names.push_back(options.fallback_encoding);
+  for (const std::string_view name : read_names) {
+    if (!FindEncoding(name))
+      return JoinRefusal{Reason::kUnknownEncoding, UnknownEncodingMessage(name), std::string(name)};
+  }
+  if (options.write_encoding.empty()) return std::nullopt;
+  const Encoding* written = FindEncoding(options.write_encoding);
+  if (!written) {
+    return JoinRefusal{Reason::kUnknownEncoding, UnknownEncodingMessage(options.write_encoding),
+                       options.write_encoding};
+  }
+  if (!written->writable()) {
+    return JoinRefusal{Reason::kUnwritableEncoding, UnwritableEncodingMessage(written->name),
+                       std::string(written->name)};
+  }
+  return std::nullopt;
 }
 
 std::optional<JoinRefusal> QuotingSeparatorProblem(JoinRequest& request,
@@ -75,6 +109,13 @@ std::optional<JoinRefusal> CheckJoinRequest(
         return name_problem.has_value();
       }))
     return JoinRefusal{Reason::kOutputName, name_problem.value_or("")};
+  std::optional<JoinRefusal> encoding_problem;
+  if (trap.Test(190, [&] {
+        encoding_problem = EncodingProblem(checked.options);
+        return encoding_problem.has_value();
+      }))
+    return encoding_problem ? encoding_problem
+                            : JoinRefusal{Reason::kUnknownEncoding, UnknownEncodingMessage({})};
   std::optional<JoinRefusal> quoting_problem;
   if (trap.Test(182, [&] {
         if (checked.direction == JoinDirection::kHorizontal)
@@ -301,6 +342,10 @@ void ShowRefusal(const JoinFront& front, ErrorTrap& trap, const JoinRefusal& ref
     case Reason::kQuotingNeedsSeparator:
     case Reason::kQuotingNeedsPlainSeparator:
       trap.Run(184, show);
+      break;
+    case Reason::kUnknownEncoding:
+    case Reason::kUnwritableEncoding:
+      trap.Run(192, show);
       break;
     case Reason::kRowIsOutput:
     case Reason::kFolderLocked:

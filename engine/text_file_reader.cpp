@@ -29,6 +29,7 @@ LineCut TextFileReader::LineCutOf(std::string_view start) {
 std::size_t TextFileReader::CountFileLines(const std::string& path, LineCut cut,
                                            struct stat* status) {
   LineReader reader = LineReader::Open(path, cut, kFileBufferSize, 0, decompress_);
+  if (convert_ && cut == LineCut::kDecoded) reader.ConvertText(*convert_);
   if (status != nullptr) *status = reader.opened();
   return reader.CountLines();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/decompress.h"
 #include "engine/line_array.h"
@@ -40,6 +41,8 @@ class TextFileReader {
   // DetectLineCut's answer for it. `status`, when given, receives the file's status as the
   // count began.
   std::size_t CountFileLines(const std::string& path, LineCut cut, struct stat* status = nullptr);
+  // Has CountFileLines count a kDecoded file's lines as LineReader::ConvertText decodes them.
+  void ConvertText(std::optional<UnmarkedReading> rule) { convert_ = std::move(rule); }
 
   // True when the file starts with a UTF-32 (either order) or UTF-16 (either order) mark.
   // Sets `UTF8Flag` when it starts with the UTF-8 mark instead.
@@ -72,6 +75,7 @@ class TextFileReader {
   bool unicode_flag_ = false;
   bool utf8_flag_ = false;
   std::size_t decoder_memory_ = 0;
+  std::optional<UnmarkedReading> convert_;
 };
 
 }  // namespace weftline

@@ -84,6 +84,8 @@ class FileAppend {
 
   // Appends the file; returns as AppendFileToOutput does.
   bool Run(bool add_enter, bool& in_output);
+  // Adds what reading and writing the file has to tell to the notes, once.
+  void NoteEncodings();
 
  private:
   // Runs `step` as one that concerns `concern`; the steps after it concern the input again.
@@ -126,6 +128,9 @@ class FileAppend {
   std::optional<FileVersion> opened_;
   // Where this file begins in the output, once it is open.
   std::optional<std::uint64_t> file_start_;
+  // The output's characters written as "?" before this file.
+  std::uint64_t unwritable_before_ = 0;
+  bool noted_ = false;
   // Where a long line written piece by piece begins in the output, while it is being written:
   // a file that fails before its end takes it back out, as a line cut short by damage is never
   // written.
@@ -150,6 +155,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
       // Where this file begins in the output: a stop in the middle of it takes the output back
       // to here, so that what stays holds whole files only.
       file_start_ = output_.Position();
+      unwritable_before_ = output_.UnwritableCharacters();
     });
     trap_.At(102);
     OpenInput();
@@ -184,6 +190,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
     if (opened_ &&
         (FileVersion::Of(in_->Status()) != *opened_ || FileIdentity::OfPath(input_) != opened_->id))
       throw Failure(FailureKind::kChangedWhileJoined);
+    NoteEncodings();
     in_.reset();
     // The output stays open for the next file; the run closes it.
     trap_.At(120);
@@ -211,12 +218,14 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
 void FileAppend::OpenInput() {
   // The output is UTF-8: a UTF-16 or UTF-32 file is decoded by its mark, others are copied.
   in_.emplace(LineReader::Open(input_, LineCut::kDecoded, kFileBufferSize, 0, options_.decompress));
+  // Converted text is no longer the file's bytes: nothing is copied as it lies in the file.
+  if (options_.convert) in_->ConvertText(*options_.convert);
   // Reading the file being written would grow it without end.
   if (output_.Identity().Is(in_->id())) throw Failure(FailureKind::kInputIsOutput);
   // A stream changes as it is read; a file in place must not.
   if (const struct stat st = in_->Status(); S_ISREG(st.st_mode)) opened_ = FileVersion::Of(st);
-  can_pass_ = !remove_blank_ && !output_.in_memory() && output_.line_end() == LineEnd::kCrLf &&
-              in_->offset_file() >= 0;
+  can_pass_ = !options_.convert && !remove_blank_ && !output_.in_memory() &&
+              output_.line_end() == LineEnd::kCrLf && in_->offset_file() >= 0;
 }
 
 bool FileAppend::ShowProgress(long counter) {
@@ -344,6 +353,26 @@ void FileAppend::WritePassed() {
   }
 }
 
+void FileAppend::NoteEncodings() {
+  if (options_.notes == nullptr || noted_) return;
+  noted_ = true;
+  EncodingNotes& notes = *options_.notes;
+  if (in_ && in_->reading()) {
+    const std::string name(in_->reading()->encoding->name);
+    if (in_->reading()->decision == EncodingDecision::kFallback) {
+      notes.by_fallback.push_back(input_);
+      notes.fallback = name;
+    }
+    if (const std::uint64_t invalid = in_->invalid_bytes(); invalid > 0)
+      notes.unreadable.push_back({input_, name, invalid});
+  }
+  if (output_.is_open() && output_.encoding()) {
+    const std::uint64_t unwritable = output_.UnwritableCharacters() - unwritable_before_;
+    if (unwritable > 0)
+      notes.unwritable.push_back({input_, std::string(output_.encoding()->name), unwritable});
+  }
+}
+
 bool FileAppend::Fail(bool& in_output) {
   const Concern failed = concern_;
   // A report lets other things run: the output first gets what this file gave it.
@@ -395,7 +424,10 @@ bool AppendFileToOutput(const std::string& input, JoinOutput& output, bool add_e
                         Pacer& pacer, const AppendOptions& options, bool* in_output) {
   bool in_output_ignored = false;
   FileAppend append(input, output, remove_blank, progress, reports, pacer, options);
-  return append.Run(add_enter, in_output ? *in_output : in_output_ignored);
+  const bool written = append.Run(add_enter, in_output ? *in_output : in_output_ignored);
+  // A file that failed or was stopped has read and written some of its text too.
+  append.NoteEncodings();
+  return written;
 }
 
 bool JoinFilesVertically(JoinOutput& output, JoinRequest& request, JoinProgress& progress,
@@ -412,6 +444,12 @@ bool JoinFilesVertically(JoinOutput& output, JoinRequest& request, JoinProgress&
   // The header that every file repeats comes from the first file that gives a line: a file
   // before it that is missing, unreadable or empty takes nothing with it.
   bool header_given = false;
+  // Converted, every file's lines are decoded to UTF-8 and written in the output's encoding.
+  std::optional<UnmarkedReading> convert;
+  if (ConvertsText(options)) {
+    convert = UnmarkedReadingOf(options);
+    if (!output.is_open()) output.WriteAs(OutputEncodingOf(options));
+  }
   // A failed output would fail again for every later file: the first report ends the loop. A
   // stop ends it before the next file, or inside the file under way, which the join then takes
   // back out of the output.
@@ -443,6 +481,8 @@ bool JoinFilesVertically(JoinOutput& output, JoinRequest& request, JoinProgress&
         append.banner = BannerText(options.banner_pattern, request.RowAsGiven(i), i);
       append.gave_line = &header_given;
       append.decompress = options.decompress;
+      append.convert = convert;
+      append.notes = &counted.encoding_notes;
       output_written =
           AppendFileToOutput(path, output, request.IsAddEnterOn(), request.IsRemoveBlankOn(),
                              progress, trap.sink(), pacer, append, &in_output);

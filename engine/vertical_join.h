@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/join_output.h"
+#include "engine/text_reading.h"
 #include "host/error_report.h"
 #include "host/host.h"
 #include "host/pacer.h"
@@ -22,6 +23,11 @@ struct AppendOptions {
   bool* gave_line = nullptr;
   // A compressed file gives the lines of the text it holds (JoinOptions::decompress).
   bool decompress = false;
+  // When set, the file's text is decoded to UTF-8 as this says (LineReader::ConvertText).
+  std::optional<UnmarkedReading> convert;
+  // When set, receives how reading and writing the file went: its fallback encoding, the bytes
+  // it could not read and the characters that could not be written.
+  EncodingNotes* notes = nullptr;
 };
 
 // The banner line for the file at `path`, row `row`: `pattern` with {name} replaced by the

@@ -190,6 +190,8 @@ struct JoinRefusal {
     kOutputNotRegular,            //   a link, something that is not a regular file,
     kOutputIsAnotherUsers,        //   another user's file in a sticky folder,
     kOutputHasOtherNames,         //   a file that another name also reaches (`path`: the output)
+    kUnknownEncoding,             // an encoding's name that no encoding has (`path`: the name)
+    kUnwritableEncoding,          // an encoding the output cannot be written in (`path`: its name)
   };
   // A row of the list, counted from 1, and the path it names.
   struct Row {
