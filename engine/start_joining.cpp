@@ -84,6 +84,11 @@ std::optional<JoinRefusal> CheckJoinRequest(
     return quoting_problem
                ? quoting_problem
                : JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+  if (trap.Test(186, [&] {
+        return checked.direction == JoinDirection::kHorizontal &&
+               checked.options.line_end == LineEnd::kKeep;
+      }))
+    return JoinRefusal{Reason::kKeptLineEndsSideBySide, kKeptLineEndsNeedVerticalMessage};
   // Deleting the old result would delete a row that names it, whatever its spelling, and
   // reading the output while it is written would grow it without end.
   const JoinOutput* output = output_to_compare(checked);
@@ -301,6 +306,9 @@ void ShowRefusal(const JoinFront& front, ErrorTrap& trap, const JoinRefusal& ref
     case Reason::kQuotingNeedsSeparator:
     case Reason::kQuotingNeedsPlainSeparator:
       trap.Run(184, show);
+      break;
+    case Reason::kKeptLineEndsSideBySide:
+      trap.Run(188, show);
       break;
     case Reason::kRowIsOutput:
     case Reason::kFolderLocked:
