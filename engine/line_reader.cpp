@@ -187,14 +187,14 @@ std::string_view LineReader::ReadLineOrPiece(bool pieces, bool& ends_line) {
     ends_line = found.terminator > 0 || eof_;
     if (found.terminator > 0) {
       const std::string_view line(data_ + begin_, scanned_ + found.content);
-      last_end_ = TerminatorText(data_[from + found.content], found.terminator);
+      MarkLineEnd(data_[from + found.content], found.terminator);
       begin_ = from + found.content + found.terminator;
       scanned_ = 0;
       return line;
     }
     if (eof_) {
       const std::string_view line(data_ + begin_, end_ - begin_);
-      last_end_ = {};
+      MarkLineEnd(0, 0);
       begin_ = end_;
       scanned_ = 0;
       return line;
@@ -301,7 +301,7 @@ long LineReader::CopyLfLines(long max_lines, LineWriter& out) {
     begin_ += size + 1;
     ++copied;
   }
-  if (copied > 0) last_end_ = TerminatorText('\n', 1);
+  if (copied > 0) MarkLineEnd('\n', 1);
   return copied;
 }
 
@@ -323,7 +323,7 @@ long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& befo
       begin_ = blocks.line_end;
       // No CR waits before `at`: an LF there ends a line alone.
       const bool crlf = text[begin_ - 1] == '\n' && begin_ - 1 > at && text[begin_ - 2] == '\r';
-      last_end_ = TerminatorText(text[begin_ - 1], crlf ? 2 : 1);
+      MarkLineEnd(crlf ? '\r' : text[begin_ - 1], crlf ? 2 : 1);
     }
     at = blocks.resume_at;
     const char* const found = FindCrOrLf(text + at, end_ - at);
@@ -332,13 +332,13 @@ long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& befo
     if (alone) {
       if (!any_end) break;
       begin_ = at = static_cast<std::size_t>(found - text) + 1;
-      last_end_ = TerminatorText(*found, 1);
+      MarkLineEnd(*found, 1);
       ++passed;
       continue;
     }
     if (found && found + 1 < text + end_) {
       begin_ = at = static_cast<std::size_t>(found - text) + 2;
-      last_end_ = TerminatorText('\r', 2);
+      MarkLineEnd('\r', 2);
       ++passed;
       continue;
     }

@@ -84,7 +84,7 @@ class LineReader {
       if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_))) {
         begin_ += static_cast<std::size_t>(lf - from) + 1;
         any_line_ = true;
-        last_end_ = TerminatorText('\n', 1);
+        MarkLineEnd('\n', 1);
         return {from, static_cast<std::size_t>(lf - from)};
       }
     }
@@ -101,7 +101,7 @@ class LineReader {
   // CopyLfLines copied or PassCrLfLines passed over: CR LF, LF or CR as the text has it (for a
   // decoded file, the decoded text), empty for a last line without one and before any line.
   // A join that keeps each line's end writes it after the line.
-  std::string_view LastLineEnd() const { return last_end_; }
+  std::string_view LastLineEnd() const { return TerminatorText(last_end_first_, last_end_size_); }
   // The end of the next line when the bytes read so far hold it, after AtEnd has said there is
   // one; empty when they do not, or when that line is the last and has none. Reads nothing.
   std::string_view PeekLineEnd() const;
@@ -165,6 +165,12 @@ class LineReader {
   std::string_view ReadLineAnyEnd();
   // The next line whole or, with `pieces`, as ReadLinePiece gives it.
   std::string_view ReadLineOrPiece(bool pieces, bool& ends_line);
+  // Marks the end of the line given or passed last: its first byte and its length, 0 for none
+  // (LastLineEnd). Two bytes, not its text, to cost the lines that never ask next to nothing.
+  void MarkLineEnd(char first, std::size_t size) {
+    last_end_first_ = first;
+    last_end_size_ = static_cast<std::uint8_t>(size);
+  }
   // Makes room for `more` bytes after the end of what was read.
   void Reserve(std::size_t more);
   // Sets buffer_has_cr_ after `added` bytes came at the end of the buffer. The bytes read
@@ -184,9 +190,10 @@ class LineReader {
   bool done_ = false;      // Next has given the last line
   bool any_line_ = false;  // a line has been given
   bool buffer_has_cr_ = true;
-  std::string_view last_end_;  // LastLineEnd
-  bool repair_utf8_ = false;   // kCrLf lines have invalid UTF-8 replaced
-  std::string replaced_;       // such a line
+  char last_end_first_ = 0;  // LastLineEnd, as MarkLineEnd keeps it
+  std::uint8_t last_end_size_ = 0;
+  bool repair_utf8_ = false;  // kCrLf lines have invalid UTF-8 replaced
+  std::string replaced_;      // such a line
   std::uint64_t least_size_ = 0;
   std::uint64_t source_read_ = 0;    // bytes the source gave
   std::uint64_t buffer_offset_ = 0;  // where in the file the buffer starts, when not decoding

@@ -26,14 +26,21 @@ class LineWriter {
   ~LineWriter();
 
   // Writes `text` and the line end.
-  void WriteLine(std::string_view text) { WriteLine(text, end_text_); }
+  void WriteLine(std::string_view text) {
+    if (!AppendLineIfRoom(text)) WriteLineAnyWay(text, end_text_);
+  }
   // Writes `text` and `end`, a line's own end (or none) before any encoding.
   void WriteLine(std::string_view text, std::string_view end) {
     if (!AppendLineIfRoom(text, end)) WriteLineAnyWay(text, end);
   }
   // Puts `text` and `end` (by default the line end) into the buffer when the writer writes
   // bytes as they are and they fit; false, writing nothing, otherwise.
-  bool AppendLineIfRoom(std::string_view text) { return AppendLineIfRoom(text, end_text_); }
+  bool AppendLineIfRoom(std::string_view text) {
+    if (!plain_ || buffer_.size() + text.size() + end_text_.size() > kFileBufferSize) return false;
+    buffer_.append(text);
+    buffer_.append(end_text_);
+    return true;
+  }
   bool AppendLineIfRoom(std::string_view text, std::string_view end) {
     if (!plain_ || buffer_.size() + text.size() + end.size() > kFileBufferSize) return false;
     buffer_.append(text);

@@ -110,8 +110,8 @@ class FileAppend {
   void WriteSpaces(std::uint64_t count, std::string* kept);
   // Writes `line`, just read whole, with the output's line end, or with kept line ends its own.
   void WriteReadLine(std::string_view line) {
-    if (keep_) return output_.WriteLine(line, in_->LastLineEnd());
-    output_.WriteLine(line);
+    if (!keep_) return output_.WriteLine(line);
+    output_.WriteLine(line, in_->LastLineEnd());
   }
   // Writes the lines passed over: from memory while they are at hand, else copied by the
   // kernel or read again.
