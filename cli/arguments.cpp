@@ -52,7 +52,12 @@ constexpr char kHelp[] =
     "                              PATTERN: {name} the file's name, {path} its path as\n"
     "                              given (a list's line as written), {n} its number from 1\n"
     "                              (default '==> {name} <==')\n"
-    "      --line-end crlf|lf      end every line written with CR LF (default) or LF\n"
+    "      --line-end END          end every line written with crlf (CR LF, the default), lf\n"
+    "                              or cr; or, in a vertical join, keep each line's own end\n"
+    "                              (keep): CR LF, LF or CR as in its file, none after a last\n"
+    "                              line without one, so that plain files give what cat\n"
+    "                              gives. A banner or added empty line then stands on a line\n"
+    "                              of its own, ending as the lines near it do\n"
     "  -z, --decompress            read files compressed with gzip, bzip2, xz or zstd as the\n"
     "                              text they hold (known by their first bytes; other files\n"
     "                              are read as they are); -x EXT then also takes EXT.gz,\n"
@@ -244,8 +249,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments) {
           request.options.line_end = LineEnd::kCrLf;
         } else if (end == "lf") {
           request.options.line_end = LineEnd::kLf;
+        } else if (end == "cr") {
+          request.options.line_end = LineEnd::kCr;
+        } else if (end == "keep") {
+          request.options.line_end = LineEnd::kKeep;
         } else {
-          return BadUsage("unknown line end " + Quoted(end) + " (crlf or lf)");
+          return BadUsage("unknown line end " + Quoted(end) + " (crlf, lf, cr or keep)");
         }
         break;
       }
@@ -279,6 +288,11 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments) {
   }
   if (arguments.to_stdout && output_folder_given)
     return BadUsage("--stdout and -o exclude each other: give one of them");
+  // A row of several files' lines has no end of its own to keep.
+  if (request.horizontal && request.options.line_end == LineEnd::kKeep)
+    return BadUsage(
+        "--line-end keep works for vertical joins only: a row of a horizontal join has no line "
+        "end of its own; use crlf, lf or cr with -H");
   WarnOtherDirection(arguments.one_way, request.horizontal);
   arguments.paths.assign(argv + optind, argv + argc);
   const std::vector<std::string>& paths = arguments.paths;

@@ -88,6 +88,32 @@ template <CrLfMasks (*Masks)(const char*), int (*Count)(std::uint64_t)>
   return pass;
 }
 
+// PassLineBlocks with the masks and the bit count of one kind of processor.
+template <CrLfMasks (*Masks)(const char*), int (*Count)(std::uint64_t)>
+[[gnu::always_inline]] inline BlockPass PassLineBlocksWith(const char* text, std::size_t at,
+                                                           std::size_t end, long wanted) {
+  BlockPass pass;
+  std::uint64_t carry = 0;  // 1 when the last block passed ended in the CR of a CR LF
+  std::size_t i = at;
+  while (end - i > 64) {
+    const CrLfMasks masks = Masks(text + i);
+    // A line ends at each LF, and at each CR that no LF follows.
+    const std::uint64_t lf_after = (masks.lf >> 1) | (std::uint64_t{text[i + 64] == '\n'} << 63);
+    const std::uint64_t ends = masks.lf | (masks.cr & ~lf_after);
+    if (ends != 0) {
+      const int lines = Count(ends);
+      if (pass.lines + lines >= wanted) break;
+      pass.lines += lines;
+      pass.line_end = i + static_cast<std::size_t>(64 - __builtin_clzll(ends));
+    }
+    carry = (masks.cr & lf_after) >> 63;
+    i += 64;
+  }
+  // A CR LF across the last block passed and the next is searched again whole.
+  pass.resume_at = i - carry;
+  return pass;
+}
+
 BlockPass PassCrLfBlocksSse2(const char* text, std::size_t at, std::size_t end, long wanted) {
   return PassCrLfBlocksWith<MasksOf64, BitCount>(text, at, end, wanted);
 }
@@ -99,6 +125,17 @@ BlockPass PassCrLfBlocksSse2(const char* text, std::size_t at, std::size_t end, 
   return PassCrLfBlocksWith<MasksOf64Avx2, BitCountPopcnt>(text, at, end, wanted);
 }
 
+BlockPass PassLineBlocksSse2(const char* text, std::size_t at, std::size_t end, long wanted) {
+  return PassLineBlocksWith<MasksOf64, BitCount>(text, at, end, wanted);
+}
+
+[[gnu::target("avx2,popcnt"), gnu::flatten]] BlockPass PassLineBlocksAvx2(const char* text,
+                                                                          std::size_t at,
+                                                                          std::size_t end,
+                                                                          long wanted) {
+  return PassLineBlocksWith<MasksOf64Avx2, BitCountPopcnt>(text, at, end, wanted);
+}
+
 }  // namespace
 
 BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
@@ -106,8 +143,20 @@ BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long
   return avx2 ? PassCrLfBlocksAvx2(text, at, end, wanted)
               : PassCrLfBlocksSse2(text, at, end, wanted);
 }
+
+BlockPass PassLineBlocks(const char* text, std::size_t at, std::size_t end, long wanted) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return avx2 ? PassLineBlocksAvx2(text, at, end, wanted)
+              : PassLineBlocksSse2(text, at, end, wanted);
+}
 #else
 BlockPass PassCrLfBlocks(const char*, std::size_t at, std::size_t, long) {
+  BlockPass pass;
+  pass.resume_at = at;
+  return pass;
+}
+
+BlockPass PassLineBlocks(const char*, std::size_t at, std::size_t, long) {
   BlockPass pass;
   pass.resume_at = at;
   return pass;

@@ -17,4 +17,10 @@ struct BlockPass {
 // search a line; what is left goes line by line. Without SSE2, passes nothing.
 BlockPass PassCrLfBlocks(const char* text, std::size_t at, std::size_t end, long wanted);
 
+// The same for lines that end in CR LF, LF or CR alike (a join that keeps each line's end): every
+// block is passed, its lines counted, until a block would reach `wanted` lines; a block is
+// passed only with a byte after it, which tells whether a CR at its end is followed by LF.
+// Without SSE2, passes nothing.
+BlockPass PassLineBlocks(const char* text, std::size_t at, std::size_t end, long wanted);
+
 }  // namespace weftline

@@ -100,6 +100,24 @@ std::string JoinOutput::AsWritten(std::string_view text) const {
   return shown;
 }
 
+void JoinOutput::WriteLine(std::string_view text, std::string_view end) {
+  if (writer_) {
+    writer_->WriteLine(text, end);
+  } else if (line_open_ && !full_ && !rows_.empty()) {
+    rows_.back().text.append(text);
+  } else {
+    KeepRow(text, {});
+  }
+  NoteLineEnd(end);
+}
+
+void JoinOutput::WriteMadeLine(std::string_view text, std::string_view end) {
+  if (line_end_ != LineEnd::kKeep) return WriteLine(text);
+  // The line left open ends as the lines before it did.
+  if (line_open_) WriteLine({}, made_end_);
+  WriteLine(text, end.empty() ? made_end_ : end);
+}
+
 void JoinOutput::KeepRow(std::string_view text,
                          std::vector<std::pair<std::size_t, std::size_t>> separators) {
   if (rows_.size() < max_rows_) {

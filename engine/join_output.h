@@ -119,6 +119,21 @@ class JoinOutput {
     if (encoding_ && encoding_->encode_as != "UTF-8") return KeepRow(AsWritten(text), {});
     KeepRow(text, {});
   }
+  // With kept line ends (LineEnd::kKeep): writes `text` and `end`, its own end, which is empty
+  // for a last line without one: the next line written then goes on the same line (in memory,
+  // the same row).
+  void WriteLine(std::string_view text, std::string_view end);
+  // With kept line ends: notes that lines written past WriteLine (copied as they lie) went in,
+  // the last of them ending with `end`.
+  void NoteLineEnd(std::string_view end) {
+    line_open_ = end.empty();
+    if (!end.empty()) made_end_ = end;
+  }
+  // Writes a line the join makes itself (a banner, an added empty line). With kept line ends it
+  // stands on a line of its own: a line left without an end is ended first, as the last line
+  // written that had an end (CR LF before any); and it ends with `end` when given, else as that
+  // line.
+  void WriteMadeLine(std::string_view text, std::string_view end = {});
   // Keeps a row in memory with its separators; a row past the room marks the output full
   // and is dropped.
   void KeepRow(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>> separators);
@@ -166,6 +181,10 @@ class JoinOutput {
   std::string name_;
   LineEnd line_end_ = LineEnd::kCrLf;
   int fd_ = -1;  // the stream written, when not a folder's file
+  // With kept line ends: the end of the last line written that had one, and whether the last
+  // line written had none.
+  std::string_view made_end_ = LineEndBytes(LineEnd::kKeep);
+  bool line_open_ = false;
   bool unicode_ = false;
   const Encoding* encoding_ = nullptr;
   std::optional<LineWriter> writer_;

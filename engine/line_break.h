@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,6 +44,14 @@ inline const char* FindCrOrLf(const char* text, std::size_t size) {
     if (*p == '\r' || *p == '\n') return p;
   }
   return nullptr;
+}
+
+// The terminator of a line as text that outlives every buffer: CR LF, LF or CR, from its first
+// byte and its length as LineBreak gives them; empty for none.
+inline std::string_view TerminatorText(char first, std::size_t size) {
+  if (size == 2) return {"\r\n", 2};
+  if (size == 0) return {};
+  return first == '\n' ? std::string_view("\n", 1) : std::string_view("\r", 1);
 }
 
 // Finds the end of the line that starts at `text` (of `size` bytes): at CR LF, at LF alone or

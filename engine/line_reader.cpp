@@ -255,12 +255,14 @@ std::string_view LineReader::ReadLineOrPiece(bool pieces, bool& ends_line) {
     ends_line = found.terminator > 0 || eof_;
     if (found.terminator > 0) {
       const std::string_view line(data_ + begin_, scanned_ + found.content);
+      MarkLineEnd(data_[from + found.content], found.terminator);
       begin_ = from + found.content + found.terminator;
       scanned_ = 0;
       return line;
     }
     if (eof_) {
       const std::string_view line(data_ + begin_, end_ - begin_);
+      MarkLineEnd(0, 0);
       begin_ = end_;
       scanned_ = 0;
       return line;
@@ -347,22 +349,32 @@ std::size_t LineReader::CountLines() {
   return cut_ == LineCut::kCrLf ? counter.CrLfLines() : counter.StreamLines();
 }
 
+std::string_view LineReader::PeekLineEnd() const {
+  const std::size_t from = begin_ + scanned_;
+  const LineBreak found = FindLineBreak(data_ + from, end_ - from, eof_, buffer_has_cr_);
+  return TerminatorText(data_[from + found.content], found.terminator);
+}
+
 long LineReader::CopyLfLines(long max_lines, LineWriter& out) {
   if (buffer_has_cr_ || scanned_ != 0 || !out.plain()) return 0;
+  const std::string_view end =
+      out.line_end() == LineEnd::kKeep ? TerminatorText('\n', 1) : out.LineEndText();
   long copied = 0;
   while (copied < max_lines) {
     const char* const from = data_ + begin_;
     const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
     if (lf == nullptr) break;
     const auto size = static_cast<std::size_t>(lf - from);
-    if (!out.AppendLineIfRoom({from, size})) break;
+    if (!out.AppendLineIfRoom({from, size}, end)) break;
     begin_ += size + 1;
     ++copied;
   }
+  if (copied > 0) MarkLineEnd('\n', 1);
   return copied;
 }
 
-long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& before_read) {
+long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& before_read,
+                               bool any_end) {
   if (begin_ >= end_ && !Fill()) return 0;
   if (decoded() || offset_file() < 0) return 0;
   // Bytes passed over since the reader last gave a line start a new run.
@@ -372,17 +384,29 @@ long LineReader::PassCrLfLines(long max_lines, const std::function<void()>& befo
   std::size_t at = begin_;
   while (passed < max_lines) {
     const char* const text = data_;
-    const BlockPass blocks = PassCrLfBlocks(text, at, end_, max_lines - passed);
+    const BlockPass blocks = any_end ? PassLineBlocks(text, at, end_, max_lines - passed)
+                                     : PassCrLfBlocks(text, at, end_, max_lines - passed);
     if (blocks.lines > 0) {
       passed += blocks.lines;
       begin_ = blocks.line_end;
+      // No CR waits before `at`: an LF there ends a line alone.
+      const bool crlf = text[begin_ - 1] == '\n' && begin_ - 1 > at && text[begin_ - 2] == '\r';
+      MarkLineEnd(crlf ? '\r' : text[begin_ - 1], crlf ? 2 : 1);
     }
     at = blocks.resume_at;
     const char* const found = FindCrOrLf(text + at, end_ - at);
-    if (found && *found == '\n') break;  // LF alone
+    // LF alone, or CR alone with the byte after it read.
+    const bool alone = found && (*found == '\n' || (found + 1 < text + end_ && found[1] != '\n'));
+    if (alone) {
+      if (!any_end) break;
+      begin_ = at = static_cast<std::size_t>(found - text) + 1;
+      MarkLineEnd(*found, 1);
+      ++passed;
+      continue;
+    }
     if (found && found + 1 < text + end_) {
-      if (found[1] != '\n') break;  // CR alone
       begin_ = at = static_cast<std::size_t>(found - text) + 2;
+      MarkLineEnd('\r', 2);
       ++passed;
       continue;
     }

@@ -86,6 +86,7 @@ class LineReader {
       if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_))) {
         begin_ += static_cast<std::size_t>(lf - from) + 1;
         any_line_ = true;
+        MarkLineEnd('\n', 1);
         return {from, static_cast<std::size_t>(lf - from)};
       }
     }
@@ -97,6 +98,15 @@ class LineReader {
   // and goes on past it, what the buffer holds of it, `ends_line` cleared. A reader that passes
   // lines on piece by piece thus never holds more than its buffer, however long a line is.
   std::string_view ReadLinePiece(bool& ends_line);
+
+  // The end of the line that ReadLine or ReadLinePiece gave last, or of the last line that
+  // CopyLfLines copied or PassCrLfLines passed over: CR LF, LF or CR as the text has it (for a
+  // decoded file, the decoded text), empty for a last line without one and before any line.
+  // A join that keeps each line's end writes it after the line.
+  std::string_view LastLineEnd() const { return TerminatorText(last_end_first_, last_end_size_); }
+  // The end of the next line when the bytes read so far hold it, after AtEnd has said there is
+  // one; empty when they do not, or when that line is the last and has none. Reads nothing.
+  std::string_view PeekLineEnd() const;
 
   // How many lines Next would still give, read without handing them out.
   std::size_t CountLines();
@@ -112,21 +122,24 @@ class LineReader {
   std::uint64_t invalid_bytes() const { return decoder_ ? decoder_->invalid_bytes() : 0; }
 
   // Reads up to `max_lines` lines that end in LF alone and writes each to `out` with its line
-  // end, as ReadLine and WriteLine would, in one pass over the read buffer: lines the join
-  // writes unchanged but for their end. Takes only whole lines already read, and none when
-  // the buffer holds a CR or `out` encodes; stops at a line that would not fit in `out`'s
-  // buffer. Returns the number of lines; 0 leaves the next line to ReadLine.
+  // end (the LF itself when `out` keeps each line's end), as ReadLine and WriteLine would, in
+  // one pass over the read buffer: lines the join writes unchanged but for their end. Takes only
+  // whole lines already read, and none when the buffer holds a CR or `out` encodes; stops at a line
+  // that would not fit in `out`'s buffer. Returns the number of lines; 0 leaves the next line to
+  // ReadLine.
   long CopyLfLines(long max_lines, LineWriter& out);
 
   // Passes over up to `max_lines` lines that end in CR LF without handing them out: lines
   // that a join writes unchanged, so they can be copied as they lie in the file (see
-  // TakePassed). Before each read while bytes passed over wait, `before_read` runs, to take
-  // them while they are still at hand. Stops before a line that ends in CR or LF alone or has
-  // no terminator; that line's start may have been passed over as well, but at least its last
-  // byte is left to read. Returns the number of whole lines passed; 0 for a file that is
-  // decoded or whose bytes lie at no file offset. Throws on a read failure, and what
-  // `before_read` throws.
-  long PassCrLfLines(long max_lines, const std::function<void()>& before_read);
+  // TakePassed). With `any_end`, lines that end in LF or CR alone are passed too: a join that
+  // keeps each line's end writes every line as it lies. Before each read while bytes passed over
+  // wait, `before_read` runs, to take them while they are still at hand. Stops before a line
+  // that ends otherwise or has no terminator; that line's start may have been passed over as
+  // well, but at least its last byte is left to read. Returns the number of whole lines passed;
+  // 0 for a file that is decoded or whose bytes lie at no file offset. Throws on a read failure,
+  // and what `before_read` throws.
+  long PassCrLfLines(long max_lines, const std::function<void()>& before_read,
+                     bool any_end = false);
 
   // Where the bytes passed over since the last call lie in the file: the file's own bytes,
   // exactly as a join writes them.
@@ -169,6 +182,12 @@ class LineReader {
   std::string_view ReadLineAnyEnd();
   // The next line whole or, with `pieces`, as ReadLinePiece gives it.
   std::string_view ReadLineOrPiece(bool pieces, bool& ends_line);
+  // Marks the end of the line given or passed last: its first byte and its length, 0 for none
+  // (LastLineEnd). Two bytes, not its text, to cost the lines that never ask next to nothing.
+  void MarkLineEnd(char first, std::size_t size) {
+    last_end_first_ = first;
+    last_end_size_ = static_cast<std::uint8_t>(size);
+  }
   // Makes room for `more` bytes after the end of what was read.
   void Reserve(std::size_t more);
   // Sets buffer_has_cr_ after `added` bytes came at the end of the buffer. The bytes read
@@ -188,6 +207,8 @@ class LineReader {
   bool done_ = false;      // Next has given the last line
   bool any_line_ = false;  // a line has been given
   bool buffer_has_cr_ = true;
+  char last_end_first_ = 0;  // LastLineEnd, as MarkLineEnd keeps it
+  std::uint8_t last_end_size_ = 0;
   bool repair_utf8_ = false;  // kCrLf lines have invalid UTF-8 replaced
   std::string replaced_;      // such a line
   std::uint64_t least_size_ = 0;

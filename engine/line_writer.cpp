@@ -117,9 +117,9 @@ void LineWriter::WriteEncoded(std::string_view bytes) {
   if (buffer_.size() >= kFileBufferSize) Flush();
 }
 
-void LineWriter::WriteLineAnyWay(std::string_view text) {
+void LineWriter::WriteLineAnyWay(std::string_view text, std::string_view end) {
   Write(text);
-  Write(end_text_);
+  Write(end);
 }
 
 void LineWriter::Flush() {

@@ -19,8 +19,9 @@ namespace weftline {
 // end: as their bytes are, or in UTF-16 little-endian after its mark.
 class LineWriter {
  public:
-  // Writes into `file`, already open for writing, each line ending with `line_end`; with
-  // `unicode` in UTF-16 little-endian after its mark.
+  // Writes into `file`, already open for writing, each line ending with `line_end` (with
+  // kKeep, as its writer says: see WriteLine); with `unicode` in UTF-16 little-endian after its
+  // mark.
   explicit LineWriter(FileHandle file, LineEnd line_end = LineEnd::kCrLf, bool unicode = false);
   LineWriter(LineWriter&&) noexcept = default;
   LineWriter& operator=(LineWriter&&) noexcept = default;
@@ -37,14 +38,24 @@ class LineWriter {
 
   // Writes `text` and the line end.
   void WriteLine(std::string_view text) {
-    if (!AppendLineIfRoom(text)) WriteLineAnyWay(text);
+    if (!AppendLineIfRoom(text)) WriteLineAnyWay(text, end_text_);
   }
-  // Puts `text` and the line end into the buffer when the writer writes bytes as they are and
-  // they fit; false, writing nothing, otherwise.
+  // Writes `text` and `end`, a line's own end (or none) before any encoding.
+  void WriteLine(std::string_view text, std::string_view end) {
+    if (!AppendLineIfRoom(text, end)) WriteLineAnyWay(text, end);
+  }
+  // Puts `text` and `end` (by default the line end) into the buffer when the writer writes
+  // bytes as they are and they fit; false, writing nothing, otherwise.
   bool AppendLineIfRoom(std::string_view text) {
     if (!plain_ || buffer_.size() + text.size() + end_text_.size() > kFileBufferSize) return false;
     buffer_.append(text);
     buffer_.append(end_text_);
+    return true;
+  }
+  bool AppendLineIfRoom(std::string_view text, std::string_view end) {
+    if (!plain_ || buffer_.size() + text.size() + end.size() > kFileBufferSize) return false;
+    buffer_.append(text);
+    buffer_.append(end);
     return true;
   }
   // True when lines go to the file as their bytes are, not encoded.
@@ -83,7 +94,7 @@ class LineWriter {
 
  private:
   // WriteLine for a writer that encodes, or a line that fills the buffer.
-  void WriteLineAnyWay(std::string_view text);
+  void WriteLineAnyWay(std::string_view text, std::string_view end);
   // Writes `bytes` to the file, all of them; throws a Failure when it cannot.
   void WriteOut(std::string_view bytes);
 

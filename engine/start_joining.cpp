@@ -125,6 +125,11 @@ std::optional<JoinRefusal> CheckJoinRequest(
     return quoting_problem
                ? quoting_problem
                : JoinRefusal{Reason::kQuotingNeedsSeparator, kQuotingNeedsSeparatorMessage};
+  if (trap.Test(186, [&] {
+        return checked.direction == JoinDirection::kHorizontal &&
+               checked.options.line_end == LineEnd::kKeep;
+      }))
+    return JoinRefusal{Reason::kKeptLineEndsSideBySide, kKeptLineEndsNeedVerticalMessage};
   // Deleting the old result would delete a row that names it, whatever its spelling, and
   // reading the output while it is written would grow it without end.
   const JoinOutput* output = output_to_compare(checked);
@@ -346,6 +351,9 @@ void ShowRefusal(const JoinFront& front, ErrorTrap& trap, const JoinRefusal& ref
     case Reason::kUnknownEncoding:
     case Reason::kUnwritableEncoding:
       trap.Run(192, show);
+      break;
+    case Reason::kKeptLineEndsSideBySide:
+      trap.Run(188, show);
       break;
     case Reason::kRowIsOutput:
     case Reason::kFolderLocked:

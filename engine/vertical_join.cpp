@@ -80,6 +80,7 @@ class FileAppend {
         progress_(progress),
         pacer_(pacer),
         options_(options),
+        keep_(output.line_end() == LineEnd::kKeep),
         trap_(reports, procedure::kJoinFilesFSO) {}
 
   // Appends the file; returns as AppendFileToOutput does.
@@ -109,6 +110,11 @@ class FileAppend {
   void WriteLongLine(std::string_view piece, int read_at, int write_at);
   // Writes `count` spaces held back by WriteLongLine.
   void WriteSpaces(std::uint64_t count, std::string* kept);
+  // Writes `line`, just read whole, with the output's line end, or with kept line ends its own.
+  void WriteReadLine(std::string_view line) {
+    if (!keep_) return output_.WriteLine(line);
+    output_.WriteLine(line, in_->LastLineEnd());
+  }
   // Writes the lines passed over: from memory while they are at hand, else copied by the
   // kernel or read again.
   void WritePassed();
@@ -121,6 +127,8 @@ class FileAppend {
   JoinProgress& progress_;
   Pacer& pacer_;
   const AppendOptions& options_;
+  // Each line ends as it ended in the file (LineEnd::kKeep).
+  const bool keep_;
   ErrorTrap trap_;
   Concern concern_ = Concern::kOutput;
   std::optional<LineReader> in_;
@@ -139,6 +147,8 @@ class FileAppend {
   // at a time, or copied by the kernel, until a line that ends otherwise, from which on the
   // file is read line by line. That needs an output that ends its lines with CR LF into a
   // file, an input whose bytes lie in a file that can be read again, and every line written.
+  // An output that keeps each line's end passes lines of every end so, the whole file but a
+  // last line without an end.
   bool can_pass_ = false;
   bool passing_ = false;
   // Writes the lines passed over while they are still in the buffer, and in the caches.
@@ -163,7 +173,9 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
     passing_ = can_pass_ && skip == 0;
     if (options_.banner) {
       trap_.At(124);
-      With(Concern::kOutput, [&] { output_.WriteLine(*options_.banner); });
+      // With kept line ends the banner ends as its file's first line does.
+      const std::string_view end = keep_ && !in_->AtEnd() ? in_->PeekLineEnd() : std::string_view();
+      With(Concern::kOutput, [&] { output_.WriteMadeLine(*options_.banner, end); });
     }
     long counter = 0;
     long skipped = 0;
@@ -184,7 +196,7 @@ bool FileAppend::Run(bool add_enter, bool& in_output) {
       WritePassed();
     }
     trap_.At(116);
-    if (add_enter) With(Concern::kOutput, [&] { output_.WriteLine({}); });
+    if (add_enter) With(Concern::kOutput, [&] { output_.WriteMadeLine({}); });
     trap_.At(118);
     // A file cut short, grown or replaced while it was read gave lines that are not the file.
     if (opened_ &&
@@ -225,7 +237,7 @@ void FileAppend::OpenInput() {
   // A stream changes as it is read; a file in place must not.
   if (const struct stat st = in_->Status(); S_ISREG(st.st_mode)) opened_ = FileVersion::Of(st);
   can_pass_ = !options_.convert && !remove_blank_ && !output_.in_memory() &&
-              output_.line_end() == LineEnd::kCrLf && in_->offset_file() >= 0;
+              (output_.line_end() == LineEnd::kCrLf || keep_) && in_->offset_file() >= 0;
 }
 
 bool FileAppend::ShowProgress(long counter) {
@@ -254,7 +266,10 @@ long FileAppend::WriteLines(long counter) {
   const long most = 1000 - counter % 1000;
   if (passing_) {
     trap_.At(106);
-    if (const long passed = in_->PassCrLfLines(most, before_read_); passed > 0) return passed;
+    if (const long passed = in_->PassCrLfLines(most, before_read_, keep_); passed > 0) {
+      if (keep_) output_.NoteLineEnd(in_->LastLineEnd());
+      return passed;
+    }
     passing_ = false;
     WritePassed();
   }
@@ -266,19 +281,22 @@ long FileAppend::WriteLines(long counter) {
     if (!ends) {
       WriteLongLine(line, 110, 112);
     } else if (!IsAllSpaces(line)) {
-      With(Concern::kOutput, [&] { output_.WriteLine(line); });
+      With(Concern::kOutput, [&] { WriteReadLine(line); });
     }
     return 1;
   }
   trap_.At(114);
   if (!output_.in_memory()) {
-    if (const long copied = in_->CopyLfLines(most, output_.writer()); copied > 0) return copied;
+    if (const long copied = in_->CopyLfLines(most, output_.writer()); copied > 0) {
+      if (keep_) output_.NoteLineEnd(in_->LastLineEnd());
+      return copied;
+    }
   }
   const std::string_view line = in_->ReadLinePiece(ends);
   if (!ends) {
     WriteLongLine(line, 114, 114);
   } else {
-    With(Concern::kOutput, [&] { output_.WriteLine(line); });
+    With(Concern::kOutput, [&] { WriteReadLine(line); });
   }
   return 1;
 }
@@ -311,7 +329,7 @@ void FileAppend::WriteLongLine(std::string_view piece, int read_at, int write_at
   }
   trap_.At(write_at);
   // A line of spaces alone is left out whole, as a short one is.
-  if (written || !remove_blank_) With(Concern::kOutput, [&] { output_.WriteLine(kept); });
+  if (written || !remove_blank_) With(Concern::kOutput, [&] { WriteReadLine(kept); });
   line_start_.reset();
 }
 

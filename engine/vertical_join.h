@@ -36,14 +36,18 @@ struct AppendOptions {
 std::string BannerText(std::string_view pattern, std::string_view path, int row);
 
 // Appends the lines of `input` to `output`, each ending with the output's line end; the first
-// file opens the output. `options` may put a banner line first and leave out the file's first
-// lines. With `add_enter` one empty line follows the file, however few lines it gave; with
-// `remove_blank` lines that are empty or all spaces are left out. An output kept in memory that
-// is full ends the file at once. Every 1000th line updates the status text and may
-// yield; a stop asked for there takes this file back out of the output and ends the call. A
-// failure is reported as Main.JoinFilesFSO, naming the file it concerns, and ends this file;
-// what was written stays. Returns false when the output could not be opened or written, or its
-// name no longer leads to it: that failure would recur with every later file, so the caller
+// file opens the output. An output that keeps each line's end (LineEnd::kKeep) gets every line
+// with the end it has in the file, and a last line without one with none, so that the next
+// file's first line follows it; a line the join makes (the banner, the added empty line) stands
+// on a line of its own and ends as the file's first line does (the banner) or as the last line
+// written that had an end, CR LF before any (see JoinOutput::WriteMadeLine). `options` may put a
+// banner line first and leave out the file's first lines. With `add_enter` one empty line follows
+// the file, however few lines it gave; with `remove_blank` lines that are empty or all spaces are
+// left out. An output kept in memory that is full ends the file at once. Every 1000th line updates
+// the status text and may yield; a stop asked for there takes this file back out of the output and
+// ends the call. A failure is reported as Main.JoinFilesFSO, naming the file it concerns, and ends
+// this file; what was written stays. Returns false when the output could not be opened or written,
+// or its name no longer leads to it: that failure would recur with every later file, so the caller
 // joins no more. `in_output`, when given, tells whether anything of this file is in the output
 // afterwards (a file that failed after some of its lines went in is; one taken back out by a
 // stop is not). The status text goes to `progress`, the reports to `reports`.

@@ -1,7 +1,9 @@
 // The line reader's fast paths against its plain line loop: the same bytes read line by line
 // (AtEnd, ReadLine) and read as the vertical join reads them, passing CR LF lines as they lie
 // (PassCrLfLines, TakePassed), copying lines that end in LF alone in one pass (CopyLfLines) and
-// taking long lines in pieces, must give the same output, line for line.
+// taking long lines in pieces, must give the same output, line for line. So must the join that
+// keeps each line's end, which passes lines of every end; its output is the file itself (the
+// decoded text of a marked one).
 //
 // Input: byte 0 picks the read buffer's size, byte 1 seeds the schedule (how many lines each
 // call may take, whether a run of lines is passed over, whether passed bytes go through memory
@@ -17,6 +19,7 @@
 #include "engine/file_handle.h"
 #include "engine/line_reader.h"
 #include "engine/line_writer.h"
+#include "engine/text_marks.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_files.h"
 
@@ -31,14 +34,15 @@ using weftline::LineWriter;
 constexpr std::size_t kBufferSizes[] = {16,  63,   64,   65,    100,
                                         128, 1000, 4096, 65536, weftline::kFileBufferSize};
 
-// The plain line loop: every line the reader gives, each ended with CR LF. Counts the lines.
-std::string PlainLines(const std::string& path, std::size_t buffer_size, long& lines) {
+// The plain line loop: every line the reader gives, each ended with CR LF, or with `keep` with
+// its own end. Counts the lines.
+std::string PlainLines(const std::string& path, std::size_t buffer_size, bool keep, long& lines) {
   LineReader in = LineReader::Open(path, LineCut::kDecoded, buffer_size);
   std::string out;
   lines = 0;
   while (!in.AtEnd()) {
     out += in.ReadLine();
-    out += "\r\n";
+    out += keep ? in.LastLineEnd() : "\r\n";
     ++lines;
   }
   return out;
@@ -65,12 +69,13 @@ class Schedule {
   std::uint64_t state_;
 };
 
-// The fast paths, as the vertical join takes them, into the file at `out_path`. Counts the
-// lines.
-void FastLines(const std::string& path, std::size_t buffer_size, Schedule& schedule,
+// The fast paths, as the vertical join takes them, into the file at `out_path`, each line with
+// CR LF or, with `keep`, with its own end. Counts the lines.
+void FastLines(const std::string& path, std::size_t buffer_size, Schedule& schedule, bool keep,
                const std::string& out_path, long& lines) {
   LineReader in = LineReader::Open(path, LineCut::kDecoded, buffer_size);
-  LineWriter out(weftline::OpenFile(out_path, O_WRONLY | O_CREAT | O_TRUNC));
+  LineWriter out(weftline::OpenFile(out_path, O_WRONLY | O_CREAT | O_TRUNC),
+                 keep ? weftline::LineEnd::kKeep : weftline::LineEnd::kCrLf);
   // The bytes passed over go out from memory while they are at hand, or through the kernel's
   // copy from the file, the rest of what it did not copy read back from there.
   const auto write_passed = [&] {
@@ -97,7 +102,7 @@ void FastLines(const std::string& path, std::size_t buffer_size, Schedule& sched
   while (!in.AtEnd()) {
     const long most = schedule.Most();
     if (passing) {
-      const long passed = in.PassCrLfLines(most, before_read);
+      const long passed = in.PassCrLfLines(most, before_read, keep);
       FUZZ_CHECK(passed >= 0 && passed <= most);
       if (passed > 0) {
         lines += passed;
@@ -117,7 +122,7 @@ void FastLines(const std::string& path, std::size_t buffer_size, Schedule& sched
     }
     bool ends = false;
     while (!ends) out.Write(in.ReadLinePiece(ends));
-    out.Write("\r\n");
+    out.Write(keep ? in.LastLineEnd() : "\r\n");
     ++lines;
   }
   write_passed();
@@ -134,12 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out_path = weftline::fuzz::RunFolder() + "/output.txt";
   weftline::fuzz::WriteFile(path, weftline::fuzz::AsText(data + 2, size - 2));
 
-  long plain_lines = 0, fast_lines = 0;
-  const std::string plain = PlainLines(path, buffer_size, plain_lines);
-  FastLines(path, buffer_size, schedule, out_path, fast_lines);
-  const std::string fast = weftline::fuzz::ReadFile(out_path);
-  FUZZ_CHECK(fast_lines == plain_lines);
-  FUZZ_CHECK(fast.size() == plain.size());
-  FUZZ_CHECK(fast == plain);
+  for (const bool keep : {false, true}) {
+    long plain_lines = 0, fast_lines = 0;
+    const std::string plain = PlainLines(path, buffer_size, keep, plain_lines);
+    FastLines(path, buffer_size, schedule, keep, out_path, fast_lines);
+    const std::string fast = weftline::fuzz::ReadFile(out_path);
+    FUZZ_CHECK(fast_lines == plain_lines);
+    FUZZ_CHECK(fast.size() == plain.size());
+    FUZZ_CHECK(fast == plain);
+    // Kept ends give a file without a mark back as it is.
+    if (keep && !weftline::UnicodeMarkOf(weftline::fuzz::ReadFile(path))) {
+      FUZZ_CHECK(fast == weftline::fuzz::ReadFile(path));
+    }
+  }
   return 0;
 }

@@ -184,6 +184,7 @@ struct JoinRefusal {
     kOutputName,                  // the output name is no plain file name
     kQuotingNeedsSeparator,       // quoting fields without a separator
     kQuotingNeedsPlainSeparator,  // quoting with a separator holding a double quote, CR or LF
+    kKeptLineEndsSideBySide,      // a horizontal join asked to keep each line's end
     kRowIsOutput,                 // rows that are the output file itself (`rows`)
     kFolderLocked,                // another join is writing into the output folder (`path`)
     kOutputIsLink,                // at the output's name, and none of these can be removed there:

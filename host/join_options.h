@@ -16,11 +16,29 @@ enum class ReadEncoding {
 };
 
 // How each line the join writes ends.
-enum class LineEnd { kCrLf, kLf };
+enum class LineEnd {
+  kCrLf,
+  kLf,
+  kCr,
+  // Vertical joins only: each line ends as it ended in its file, and a last line without an end
+  // gets none; a line the join makes itself (a banner, the added empty line) ends as a line of
+  // the files near it does (FileAppend says which). A horizontal row has no end of its own.
+  kKeep,
+};
 
-// The bytes of `end`, before any encoding.
+// The bytes of `end`, before any encoding; for kKeep, those of a line the join makes before it
+// has read any line end.
 inline std::string_view LineEndBytes(LineEnd end) {
-  return end == LineEnd::kLf ? std::string_view("\n", 1) : std::string_view("\r\n", 2);
+  switch (end) {
+    case LineEnd::kLf:
+      return {"\n", 1};
+    case LineEnd::kCr:
+      return {"\r", 1};
+    case LineEnd::kCrLf:
+    case LineEnd::kKeep:
+      break;
+  }
+  return {"\r\n", 2};
 }
 
 // The join's choices beyond direction, separator and the two vertical check boxes. Every
@@ -42,7 +60,8 @@ struct JoinOptions {
   // {name} becomes the file's name, {path} the row's text as listed, {n} the row's number
   // counted from 1; every other character stays as it is.
   std::string banner_pattern = kDefaultBannerPattern;
-  // Both directions: the end of every line written, in the code page and in UTF-16 alike.
+  // Both directions: the end of every line written, in the code page and in UTF-16 alike;
+  // kKeep for vertical joins only (CheckJoinRequest refuses it side by side).
   LineEnd line_end = LineEnd::kCrLf;
   // Horizontal: a file that has run out still gives an empty text and its separator, so every
   // row has as many fields as there are files. Off: later files move left on those rows.

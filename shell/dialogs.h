@@ -64,9 +64,11 @@ class Dialogs {
   virtual void FailureList(QWidget* owner, const QString& title, const QString& intro,
                            const QStringList& lines) = 0;
 
-  // The modal More Options dialog, showing `current`: the options the user accepted (their
-  // output file name usable), or nothing on cancel.
-  virtual std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) = 0;
+  // The modal More Options dialog, showing `current` for a join in the direction the window has
+  // selected (`horizontal` or not): the options the user accepted (their output file name
+  // usable), or nothing on cancel.
+  virtual std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current,
+                                                 bool horizontal) = 0;
 
   // The modal preview of a join, until the user closes it.
   virtual void ShowPreview(QWidget* owner, const PreviewText& preview) = 0;

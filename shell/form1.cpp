@@ -292,6 +292,7 @@ void Form1::ShowPreview() {
 
 void Form1::MoreOptions() {
   ChooseMoreOptions(dialogs_, this, settings_, settings_warning_, join_options(),
+                    Option2->isChecked(),
                     [this](const JoinOptions& options) { UseJoinOptions(options); });
 }
 

@@ -46,7 +46,8 @@ QLabel* Hint(const QString& text, QWidget* control) {
 
 }  // namespace
 
-JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent)
+JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent,
+                                     bool horizontal_join)
     : QDialog(parent) {
   setObjectName(QStringLiteral("JoinOptionsDialog"));
   setWindowTitle(QStringLiteral("More Options"));
@@ -89,14 +90,24 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   auto* both_form = new QFormLayout(both);
   crlf_ = Named<QRadioButton>("lineEndCrLf", QStringLiteral("C&R LF"));
   lf_ = Named<QRadioButton>("lineEndLf", QStringLiteral("&LF"));
+  cr_ = Named<QRadioButton>("lineEndCr", QStringLiteral("CR onl&y"));
+  keep_ = Named<QRadioButton>("lineEndKeep", QStringLiteral("&Keep each line's own"));
   auto* line_ends = new QHBoxLayout;
-  line_ends->addWidget(crlf_);
-  line_ends->addWidget(lf_);
-  line_ends->addStretch();
   auto* line_end_group = new QButtonGroup(this);
-  line_end_group->addButton(crlf_);
-  line_end_group->addButton(lf_);
+  for (QRadioButton* end : {crlf_, lf_, cr_, keep_}) {
+    line_ends->addWidget(end);
+    line_end_group->addButton(end);
+  }
+  line_ends->addStretch();
   both_form->addRow(QStringLiteral("Line ends:"), line_ends);
+  both_form->addRow(Hint(QStringLiteral("Keep: each line ends as it did in its file (CR LF, LF or "
+                                        "CR), and a last line without an end gets none, so the "
+                                        "next file's first line follows it. Vertical joins only: "
+                                        "a row of a horizontal join has no line end of its own."),
+                         keep_));
+  // Not to be chosen for a horizontal join; a choice made for vertical joins still shows, and
+  // stays unless another is made.
+  keep_->setEnabled(!horizontal_join);
   output_name_ = Named<QLineEdit>("outputName");
   both_form->addRow(QStringLiteral("Output file &name:"), output_name_);
   decompress_ = Named<QCheckBox>("decompress",
@@ -161,7 +172,10 @@ JoinOptions JoinOptionsDialog::Chosen() const {
   o.skip_lines = skip_lines_->value();
   o.banner = banner_->isChecked();
   o.banner_pattern = banner_pattern_->text().toStdString();
-  o.line_end = lf_->isChecked() ? LineEnd::kLf : LineEnd::kCrLf;
+  o.line_end = lf_->isChecked()     ? LineEnd::kLf
+               : cr_->isChecked()   ? LineEnd::kCr
+               : keep_->isChecked() ? LineEnd::kKeep
+                                    : LineEnd::kCrLf;
   o.align_columns = align_chosen_;
   o.quote_fields = quote_fields_->isChecked();
   o.decompress = decompress_->isChecked();
@@ -174,7 +188,20 @@ void JoinOptionsDialog::ShowOptions(const JoinOptions& options) {
   banner_->setChecked(options.banner);
   banner_pattern_->setText(QString::fromStdString(options.banner_pattern));
   banner_pattern_->setEnabled(options.banner);
-  (options.line_end == LineEnd::kLf ? lf_ : crlf_)->setChecked(true);
+  switch (options.line_end) {
+    case LineEnd::kCrLf:
+      crlf_->setChecked(true);
+      break;
+    case LineEnd::kLf:
+      lf_->setChecked(true);
+      break;
+    case LineEnd::kCr:
+      cr_->setChecked(true);
+      break;
+    case LineEnd::kKeep:
+      keep_->setChecked(true);
+      break;
+  }
   align_chosen_ = options.align_columns;
   quote_fields_->setChecked(options.quote_fields);
   ShowQuoting(options.quote_fields);
@@ -215,9 +242,9 @@ void JoinOptionsDialog::accept() {
 }
 
 void ChooseMoreOptions(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
-                       SettingsWriteWarning& warning, const JoinOptions& current,
+                       SettingsWriteWarning& warning, const JoinOptions& current, bool horizontal,
                        const std::function<void(const JoinOptions&)>& use) {
-  const std::optional<JoinOptions> chosen = dialogs.MoreOptions(owner, current);
+  const std::optional<JoinOptions> chosen = dialogs.MoreOptions(owner, current, horizontal);
   if (!chosen || *chosen == current) return;
   try {
     store.WriteJoinOptions(*chosen);

@@ -21,15 +21,18 @@ class SettingsWriteWarning;
 // The More Options dialog: the join's further options, grouped by the direction they apply to.
 // OK keeps the dialog open, with the reason shown under the fields, while the output file name
 // cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
-// lineEndLf, alignColumns, quoteFields, decompress and outputName; the reason is shown in
-// `problem`. While quoteFields is checked, alignColumns shows checked and cannot be changed:
-// quoting implies it. Each hint is named after the field it explains ("skipLinesHint") and is
-// that field's accessible description.
+// lineEndLf, lineEndCr, lineEndKeep, alignColumns, quoteFields, decompress and outputName; the
+// reason is shown in `problem`. While quoteFields is checked, alignColumns shows checked and
+// cannot be changed: quoting implies it. Each hint is named after the field it explains
+// ("skipLinesHint") and is that field's accessible description.
 class JoinOptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit JoinOptionsDialog(const JoinOptions& current, QWidget* parent = nullptr);
+  // With `horizontal_join` (the window's direction), lineEndKeep cannot be chosen: a row of a
+  // horizontal join has no line end of its own. It still shows when `current` has it.
+  explicit JoinOptionsDialog(const JoinOptions& current, QWidget* parent = nullptr,
+                             bool horizontal_join = false);
 
   // The options as the fields show them now.
   JoinOptions Chosen() const;
@@ -56,6 +59,8 @@ class JoinOptionsDialog : public QDialog {
   QLineEdit* banner_pattern_ = nullptr;
   QRadioButton* crlf_ = nullptr;
   QRadioButton* lf_ = nullptr;
+  QRadioButton* cr_ = nullptr;
+  QRadioButton* keep_ = nullptr;
   QCheckBox* align_columns_ = nullptr;
   // The user's own choice of aligned columns, kept while quoting shows it checked.
   bool align_chosen_ = false;
@@ -65,11 +70,12 @@ class JoinOptionsDialog : public QDialog {
   QLabel* problem_ = nullptr;
 };
 
-// The More Options command: shows `current` in the dialog through `dialogs`. When the user
-// accepts other options, stores them (a write that fails shows `warning`, and the options are
-// used all the same) and hands them to `use`. Cancel changes nothing.
+// The More Options command: shows `current` in the dialog through `dialogs`, for a horizontal
+// join when `horizontal`. When the user accepts other options, stores them (a write that fails
+// shows `warning`, and the options are used all the same) and hands them to `use`. Cancel
+// changes nothing.
 void ChooseMoreOptions(Dialogs& dialogs, QWidget* owner, SettingsStore& store,
-                       SettingsWriteWarning& warning, const JoinOptions& current,
+                       SettingsWriteWarning& warning, const JoinOptions& current, bool horizontal,
                        const std::function<void(const JoinOptions&)>& use);
 
 }  // namespace weftline

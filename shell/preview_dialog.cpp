@@ -36,7 +36,17 @@ QString EncodingText(const JoinPreview& preview) {
 }
 
 QString LineEndText(LineEnd end) {
-  return end == LineEnd::kLf ? QStringLiteral("LF") : QStringLiteral("CR LF");
+  switch (end) {
+    case LineEnd::kLf:
+      return QStringLiteral("LF");
+    case LineEnd::kCr:
+      return QStringLiteral("CR");
+    case LineEnd::kKeep:
+      return QStringLiteral("as in each file");
+    case LineEnd::kCrLf:
+      break;
+  }
+  return QStringLiteral("CR LF");
 }
 
 // `text` with every tab drawn as its mark.

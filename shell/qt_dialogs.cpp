@@ -127,8 +127,9 @@ bool QtDialogs::OpenPath(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-std::optional<JoinOptions> QtDialogs::MoreOptions(QWidget* owner, const JoinOptions& current) {
-  JoinOptionsDialog dialog(current, owner);
+std::optional<JoinOptions> QtDialogs::MoreOptions(QWidget* owner, const JoinOptions& current,
+                                                  bool horizontal) {
+  JoinOptionsDialog dialog(current, owner, horizontal);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
 }

@@ -20,7 +20,8 @@ class QtDialogs : public Dialogs {
   void FailureList(QWidget* owner, const QString& title, const QString& intro,
                    const QStringList& lines) override;
   bool OpenPath(const QString& path) override;
-  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current,
+                                         bool horizontal) override;
   void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 };
 

@@ -28,9 +28,24 @@ QString FullKey(const char* key) {
   return QString::fromLatin1(SettingsStore::kSection) + QLatin1Char('/') + QLatin1String(key);
 }
 
-// The stored forms of the two line ends.
-constexpr char kCrLfText[] = "CRLF";
-constexpr char kLfText[] = "LF";
+// The stored form of each line end.
+struct StoredLineEnd {
+  LineEnd end;
+  const char* text;
+};
+constexpr StoredLineEnd kStoredLineEnds[] = {
+    {LineEnd::kCrLf, "CRLF"},
+    {LineEnd::kLf, "LF"},
+    {LineEnd::kCr, "CR"},
+    {LineEnd::kKeep, "Keep"},
+};
+
+QString StoredLineEndText(LineEnd end) {
+  for (const StoredLineEnd& stored : kStoredLineEnds) {
+    if (stored.end == end) return QLatin1String(stored.text);
+  }
+  return QLatin1String(kStoredLineEnds[0].text);
+}
 
 QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -349,7 +364,9 @@ JoinOptions SettingsStore::ReadJoinOptions() const {
   options.banner_pattern =
       ReadText(kBannerPatternKey, QString::fromStdString(options.banner_pattern)).toStdString();
   const QString line_end = ReadText(kLineEndKey, absent).trimmed();
-  if (line_end == QLatin1String(kLfText)) options.line_end = LineEnd::kLf;
+  for (const StoredLineEnd& stored : kStoredLineEnds) {
+    if (line_end == QLatin1String(stored.text)) options.line_end = stored.end;
+  }
   options.align_columns =
       ToBool(ReadText(kAlignColumnsKey, absent)).value_or(options.align_columns);
   const std::string name = ReadText(kOutputNameKey, absent).toStdString();
@@ -364,7 +381,7 @@ void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
       {kSkipLinesKey, QString::number(options.skip_lines)},
       {kBannerKey, BoolText(options.banner)},
       {kBannerPatternKey, QString::fromStdString(options.banner_pattern)},
-      {kLineEndKey, QLatin1String(options.line_end == LineEnd::kLf ? kLfText : kCrLfText)},
+      {kLineEndKey, StoredLineEndText(options.line_end)},
       {kAlignColumnsKey, BoolText(options.align_columns)},
       {kOutputNameKey, QString::fromStdString(options.output_name)},
       {kDecompressKey, BoolText(options.decompress)},

@@ -54,7 +54,7 @@ class SettingsStore {
   static constexpr char kSkipLinesKey[] = "SkipLines";          // a whole number, 0 or more
   static constexpr char kBannerKey[] = "Banner";                // "true" or "false"
   static constexpr char kBannerPatternKey[] = "BannerPattern";  // verbatim
-  static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF" or "LF"
+  static constexpr char kLineEndKey[] = "LineEnd";              // "CRLF", "LF", "CR" or "Keep"
   static constexpr char kAlignColumnsKey[] = "AlignColumns";    // "true" or "false"
   static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
   static constexpr char kDecompressKey[] = "Decompress";        // "true" or "false"

@@ -92,7 +92,19 @@ QString OptionsNoticeText(const JoinOptions& options) {
     in_use << QStringLiteral("skip ") + Plural(options.skip_lines, "line", "lines");
   }
   if (options.banner) in_use << QStringLiteral("file banners");
-  if (options.line_end == LineEnd::kLf) in_use << QStringLiteral("LF line ends");
+  switch (options.line_end) {
+    case LineEnd::kCrLf:
+      break;
+    case LineEnd::kLf:
+      in_use << QStringLiteral("LF line ends");
+      break;
+    case LineEnd::kCr:
+      in_use << QStringLiteral("CR line ends");
+      break;
+    case LineEnd::kKeep:
+      in_use << QStringLiteral("each line's own end kept");
+      break;
+  }
   if (options.align_columns) in_use << QStringLiteral("aligned columns");
   if (options.quote_fields) in_use << QStringLiteral("fields quoted as CSV");
   if (options.decompress) in_use << QStringLiteral("compressed files read");

@@ -564,8 +564,14 @@ TEST(WeftlineJoin, AMissingValueOrAnUnknownOptionIsAUsageErrorThatChangesNothing
        "weftline-join: --skip-lines needs a number of lines, not 'two'"},
       {{"-o", dir.path(), a, "--skip-lines", "-1"},
        "weftline-join: --skip-lines needs a number of lines, not '-1'"},
-      {{"-o", dir.path(), a, "--line-end", "cr"},
-       "weftline-join: unknown line end 'cr' (crlf or lf)"},
+      {{"-o", dir.path(), a, "--line-end", "CR"},
+       "weftline-join: unknown line end 'CR' (crlf, lf, cr or keep)"},
+      {{"-o", dir.path(), a, "--line-end", "keep", "-H"},
+       "weftline-join: --line-end keep works for vertical joins only: a row of a horizontal join "
+       "has no line end of its own; use crlf, lf or cr with -H"},
+      {{"--stdout", "-H", "--line-end=keep", "-s", "comma", a},
+       "weftline-join: --line-end keep works for vertical joins only: a row of a horizontal join "
+       "has no line end of its own; use crlf, lf or cr with -H"},
       {{"-o", dir.path(), "--stdout", a},
        "weftline-join: --stdout and -o exclude each other: give one of them"},
       {{"--stdout", "--files-from", "-", "-"},
@@ -580,7 +586,7 @@ TEST(WeftlineJoin, AMissingValueOrAnUnknownOptionIsAUsageErrorThatChangesNothing
       {{"-o", dir.path(), a, "--skip-lines", "1\n2"},
        "weftline-join: --skip-lines needs a number of lines, not $'1\\n2'"},
       {{"-o", dir.path(), a, "--line-end=\r"},
-       "weftline-join: unknown line end $'\\r' (crlf or lf)"},
+       "weftline-join: unknown line end $'\\r' (crlf, lf, cr or keep)"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunJoin(c.args);
@@ -603,7 +609,11 @@ TEST(WeftlineJoin, JoinOptionsReachTheEngine) {
       {{"--banner=# {n}: {name}", "--skip-lines", "1"}, "# 1: a\r\nh\r\na1\r\n# 2: b\r\nb1\r\n"},
       {{"--line-end", "lf"}, "h\na1\nh\nb1\n"},
       {{"--line-end", "crlf"}, "h\r\na1\r\nh\r\nb1\r\n"},
+      {{"--line-end", "cr"}, "h\ra1\rh\rb1\r"},
+      {{"--line-end", "keep"}, "h\na1\nh\nb1"},
+      {{"--line-end=keep", "--banner=[{n}]", "-e"}, "[1]\nh\na1\n\n[2]\nh\nb1\n\n"},
       {{"-H", "-s", "comma", "--align", "--line-end", "lf"}, "h,h\na1,b1\n"},
+      {{"-H", "-s", "comma", "--line-end", "cr"}, "h,h\ra1,b1\r"},
       {{"--output-name", "all.csv"}, "h\r\na1\r\nh\r\nb1\r\n", "all.csv"},
   };
   for (const auto& c : cases) {
@@ -617,6 +627,21 @@ TEST(WeftlineJoin, JoinOptionsReachTheEngine) {
     EXPECT_EQ(testing::ReadBytes(dir / c.output_name), c.expected)
         << ::testing::PrintToString(c.options);
   }
+}
+
+TEST(WeftlineJoin, KeptLineEndsGiveWhatCatGivesFromFilesAndStreams) {
+  // Each end in runs longer than a read, and files that end without one.
+  std::string mixed;
+  for (int i = 0; mixed.size() < 600 * 1024; ++i)
+    mixed += "line " + std::to_string(i) + (i % 5 == 0 ? "\r" : i % 2 == 0 ? "\n" : "\r\n");
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", mixed), b = dir.Write("b", "no end"),
+                    c = dir.Write("c", "\nlast\r\n");
+  const std::string cat = mixed + "no end" + mixed + "\nlast\r\n";
+  const RunResult run = RunJoin({"--stdout", "--line-end", "keep", a, b, "-", c}, mixed);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == cat) << run.out.size() << " bytes, " << cat.size() << " expected";
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(WeftlineJoin, AnOutputNameThatIsNoPlainFileNameIsRefusedWithExitTwo) {

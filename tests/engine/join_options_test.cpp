@@ -8,6 +8,7 @@
 #include "common/codepage.h"
 #include "engine/join_preview.h"
 #include "engine/start_joining.h"
+#include "tests/support/compressed.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_window.h"
 
@@ -260,6 +261,128 @@ TEST(JoinOptions, LineEndAppliesToEveryLineWritten) {
       horizontal_bytes,
       horizontal_crlf_utf16,
   });
+}
+
+JoinOptions Ending(LineEnd end, JoinOptions options = {}) {
+  options.line_end = end;
+  return options;
+}
+
+TEST(JoinOptions, EachLineEndOverFilesWithMixedEnds) {
+  // A line ending in each way, and a last line without an end.
+  const std::vector<std::string> mixed = {"a1\r\na2\na3\ra4", "b1\nb2\r\n"};
+  std::vector<JoinCase> cases = {
+      {"vertical, CR LF", mixed, Ending(LineEnd::kCrLf), "a1\r\na2\r\na3\r\na4\r\nb1\r\nb2\r\n"},
+      {"vertical, LF", mixed, Ending(LineEnd::kLf), "a1\na2\na3\na4\nb1\nb2\n"},
+      {"vertical, CR", mixed, Ending(LineEnd::kCr), "a1\ra2\ra3\ra4\rb1\rb2\r"},
+      {"vertical, kept: the files as they are", mixed, Ending(LineEnd::kKeep), mixed[0] + mixed[1]},
+      {"vertical, kept: a marked file's decoded ends",
+       {MarkedUtf16("x\ry\r\nz"), "w\n", MarkedUtf16("v\n")},
+       Ending(LineEnd::kKeep),
+       "x\ry\r\nzw\nv\n"},
+      {"vertical, CR from UTF-16 to code page",
+       {MarkedUtf16("x\r\ny")},
+       Ending(LineEnd::kCr),
+       "x\ry\r"},
+      {"horizontal, CR LF", mixed, Ending(LineEnd::kCrLf), "a1,b1\r\na2,b2\r\na3\r\na4\r\n"},
+      {"horizontal, LF", mixed, Ending(LineEnd::kLf), "a1,b1\na2,b2\na3\na4\n"},
+      {"horizontal, CR", mixed, Ending(LineEnd::kCr), "a1,b1\ra2,b2\ra3\ra4\r"},
+      {"horizontal, CR in UTF-16",
+       {mixed[0], MarkedUtf16(mixed[1])},
+       Ending(LineEnd::kCr),
+       MarkedUtf16("a1,b1\ra2,b2\ra3\ra4\r")},
+      {"horizontal, CR and aligned columns", mixed, Ending(LineEnd::kCr, Aligned()),
+       "a1,b1\ra2,b2\ra3,\ra4,\r"},
+  };
+  for (JoinCase& c : cases) c.horizontal = std::string_view(c.name).starts_with("horizontal");
+  ExpectCases(cases);
+}
+
+TEST(JoinOptions, KeptLineEndsGiveWhatConcatenationGives) {
+  // Long runs of each end across the status texts and the reads, a line longer than a read
+  // with no end, a CR that ends one file before an LF that starts the next, an empty file, a
+  // UTF-8 mark and bytes that are no text.
+  std::string mixed;
+  for (int i = 0; mixed.size() < 700 * 1024; ++i)
+    mixed += std::string(static_cast<std::size_t>(i % 97), 'm') + (i % 3 == 0   ? "\r\n"
+                                                                   : i % 3 == 1 ? "\n"
+                                                                                : "\r");
+  const std::vector<std::string> inputs = {
+      ManyLines(2500, "\r\n"),
+      ManyLines(2500, "\n"),
+      ManyLines(2500, "\r"),
+      mixed,
+      std::string(600 * 1024, 'x'),
+      "\r",
+      "\n\n",
+      "",
+      "\xEF\xBB\xBFmarked\r\n",
+      "a\0\xFF\r\n\r"s,
+      ManyLines(1001, "\r\n") + "end",
+  };
+  std::string cat;
+  for (const std::string& input : inputs) cat += input;
+  ExpectCases({{"every input as it is", inputs, Ending(LineEnd::kKeep), cat}});
+
+  // The same, read line by line: from the compressed files and in a preview.
+  testing::TempDir dir;
+  OptionsWindow window;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    window.rows.push_back(dir.Write("in" + std::to_string(i) + ".gz",
+                                    testing::Compressed(Compression::kGzip, inputs[i], 1)));
+  window.output_folder = dir.path();
+  window.options = Ending(LineEnd::kKeep);
+  window.options.decompress = true;
+  ASSERT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+  EXPECT_TRUE(testing::ReadBytes(dir / "joined.txt") == cat);
+  EXPECT_TRUE(window.reports.empty());
+}
+
+TEST(JoinOptions, KeptLineEndsWorkWithTheOtherVerticalOptions) {
+  // The lines the join makes itself stand on lines of their own: a banner ends as its file's
+  // first line, the added empty line as the last line with an end, CR LF before any.
+  JoinCase banner{
+      "banner", {"a1\na2", "b1\r\nb2\r\n"}, Banner("[{n}]"), "[1]\na1\na2\n[2]\r\nb1\r\nb2\r\n"};
+  JoinCase banner_first_empty{
+      "banner before any end", {"", "x\n", "y"}, Banner("[{n}]"), "[1]\r\n[2]\nx\n[3]\ny"};
+  JoinCase enter{"add enter", {"a1\na2", "b1\r\n", "c\r"}, {}, "a1\na2\n\nb1\r\n\r\nc\r\r"};
+  enter.add_enter = true;
+  JoinCase enter_first{"add enter before any end", {"", "z"}, {}, "\r\nz\r\n\r\n"};
+  enter_first.add_enter = true;
+  JoinCase blank{
+      "blank lines left out with their ends", {"a\n  \r\n\rb\r\n   ", "\n", "c"}, {}, "a\nb\r\nc"};
+  blank.remove_blank = true;
+  JoinCase all{"every option",
+               {"h\r\n\r\n1\n", "h\n2\r \r3"},
+               Banner("# {n}"),
+               "# 1\r\nh\r\n1\n\n# 2\n2\r3\r\r"};
+  all.options.skip_lines = 1;
+  all.add_enter = all.remove_blank = true;
+  std::vector<JoinCase> cases = {
+      banner, banner_first_empty,
+      enter,  enter_first,
+      blank,  {"header once", {"h\r\n1\n", "h\n2\r3"}, Skip(1), "h\r\n1\n2\r3"},
+      all,
+  };
+  for (JoinCase& c : cases) c.options.line_end = LineEnd::kKeep;
+  ExpectCases(cases);
+}
+
+TEST(JoinOptions, KeptLineEndsAreRefusedSideBySide) {
+  testing::TempDir dir;
+  const std::string old = dir.Write("joined.txt", "old");
+  OptionsWindow window;
+  window.rows = {dir.Write("a.txt", "a\n"), dir.Write("b.txt", "b\r\n")};
+  window.output_folder = dir.path();
+  window.vertical = false;
+  window.horizontal = true;
+  window.options = Ending(LineEnd::kKeep);
+  StartJoiningCommand command;
+  EXPECT_EQ(command.Run(window), JoinOutcome::kRefused);
+  EXPECT_EQ(window.messages, std::vector<std::string>{kKeptLineEndsNeedVerticalMessage});
+  EXPECT_TRUE(window.reports.empty());
+  EXPECT_TRUE(window.busy_changes.empty());
+  EXPECT_EQ(testing::ReadBytes(old), "old");
 }
 
 TEST(JoinOptions, AlignedColumnsGiveEveryRowAFieldForEveryFile) {

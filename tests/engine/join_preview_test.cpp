@@ -229,6 +229,32 @@ TEST(PreviewJoin, LeavesOutFilesThatCannotBeReadAndNamesThem) {
   }
 }
 
+TEST(PreviewJoin, WithKeptLineEndsEachRowIsALineOfTheOutput) {
+  // A file whose last line has no end goes on into the next file's first line, in the join
+  // and in its preview; a banner stands on a line of its own.
+  for (const bool banner : {false, true}) {
+    testing::TempDir dir;
+    OptionsWindow window;
+    window.rows = {dir.Write("a", "a1\r\na2"), dir.Write("b", "b1\nb2\r"), dir.Write("c", "c1")};
+    window.output_folder = dir.path();
+    window.options.line_end = LineEnd::kKeep;
+    window.options.banner = banner;
+    window.options.banner_pattern = "[{name}]";
+    const JoinPreview preview = PreviewJoin(window, window, 200);
+    EXPECT_EQ(preview.line_end, LineEnd::kKeep);
+    ASSERT_EQ(StartJoiningCommand().Run(window), JoinOutcome::kDone);
+    const std::string written = testing::ReadBytes(dir / "joined.txt");
+    EXPECT_EQ(written, banner ? "[a]\r\na1\r\na2\r\n[b]\nb1\nb2\r[c]\rc1" : "a1\r\na2b1\nb2\rc1");
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < written.size();) {
+      const std::size_t at = std::min(written.find_first_of("\r\n", from), written.size());
+      lines.push_back(written.substr(from, at - from));
+      from = at + (written.compare(at, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    EXPECT_EQ(Texts(preview.rows), lines) << banner;
+  }
+}
+
 TEST(PreviewJoin, ARequestTheJoinWouldRefuseGivesItsMessageAndNoRows) {
   testing::TempDir dir;
   const std::string a = dir.Write("a", "a");
@@ -239,6 +265,8 @@ TEST(PreviewJoin, ARequestTheJoinWouldRefuseGivesItsMessageAndNoRows) {
     bool vertical = true;
     std::string output_name = "joined.txt";
     std::string refusal;
+    bool horizontal = false;
+    LineEnd line_end = LineEnd::kCrLf;
   } cases[] = {
       {"no rows", {}, true, "joined.txt", "No files added."},
       {"no direction", {a}, false, "joined.txt", "No join direction is selected."},
@@ -248,13 +276,22 @@ TEST(PreviewJoin, ARequestTheJoinWouldRefuseGivesItsMessageAndNoRows) {
        true,
        "joined.txt",
        "Row 2 is the output file itself: " + dir.path() + "//joined.txt"},
+      {"kept line ends side by side",
+       {a},
+       false,
+       "joined.txt",
+       kKeptLineEndsNeedVerticalMessage,
+       true,
+       LineEnd::kKeep},
   };
   for (const Case& c : cases) {
     OptionsWindow window;
     window.rows = c.rows;
     window.vertical = c.vertical;
+    window.horizontal = c.horizontal;
     window.output_folder = dir.path();
     window.options.output_name = c.output_name;
+    window.options.line_end = c.line_end;
     const JoinPreview preview = PreviewJoin(window, window, 200);
     EXPECT_EQ(testing::RefusalText(preview.refusal), c.refusal) << c.name;
     EXPECT_TRUE(preview.rows.empty()) << c.name;

@@ -36,8 +36,8 @@ JoinOptions UnusualOptions() {
 
 class JoinOptionsDialogTest : public GuiTest {
  protected:
-  void Open(const JoinOptions& options) {
-    dialog_ = std::make_unique<JoinOptionsDialog>(options);
+  void Open(const JoinOptions& options, bool horizontal = false) {
+    dialog_ = std::make_unique<JoinOptionsDialog>(options, nullptr, horizontal);
     dialog_->show();
   }
   template <class W>
@@ -79,6 +79,7 @@ TEST_F(JoinOptionsDialogTest, EachOptionSaysWhichDirectionItAppliesTo) {
       {"bannerPattern", "Vertical joins only"}, {"alignColumns", "Horizontal joins only"},
       {"lineEndLf", "Both directions"},         {"outputName", "Both directions"},
       {"quoteFields", "Horizontal joins only"}, {"decompress", "Both directions"},
+      {"lineEndCr", "Both directions"},         {"lineEndKeep", "Both directions"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -109,6 +110,59 @@ TEST_F(JoinOptionsDialogTest, OkGivesWhatTheFieldsSay) {
   expected.decompress = true;
   expected.quote_fields = true;
   EXPECT_EQ(dialog_->Chosen(), expected);
+}
+
+// The line ends, each with its button.
+const struct {
+  LineEnd end;
+  const char* button;
+} kLineEndButtons[] = {
+    {LineEnd::kCrLf, "lineEndCrLf"},
+    {LineEnd::kLf, "lineEndLf"},
+    {LineEnd::kCr, "lineEndCr"},
+    {LineEnd::kKeep, "lineEndKeep"},
+};
+
+TEST_F(JoinOptionsDialogTest, EachLineEndShowsAsItsButtonAndIsChosenByIt) {
+  for (const auto& shown : kLineEndButtons) {
+    SCOPED_TRACE(shown.button);
+    JoinOptions options = UnusualOptions();
+    options.line_end = shown.end;
+    Open(options);
+    for (const auto& other : kLineEndButtons)
+      EXPECT_EQ(Field<QRadioButton>(other.button)->isChecked(), other.end == shown.end)
+          << other.button;
+    EXPECT_EQ(dialog_->Chosen(), options);
+    for (const auto& chosen : kLineEndButtons) {
+      QTest::mouseClick(Field<QRadioButton>(chosen.button), Qt::LeftButton);
+      EXPECT_EQ(dialog_->Chosen().line_end, chosen.end) << chosen.button;
+    }
+  }
+}
+
+TEST_F(JoinOptionsDialogTest, KeepingEachLinesEndCannotBeChosenForAHorizontalJoin) {
+  for (const bool horizontal : {false, true}) {
+    SCOPED_TRACE(horizontal);
+    Open(JoinOptions{}, horizontal);
+    auto* keep = Field<QRadioButton>("lineEndKeep");
+    EXPECT_EQ(keep->isEnabled(), !horizontal);
+    EXPECT_TRUE(Field<QRadioButton>("lineEndCr")->isEnabled());
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_EQ(dialog_->Chosen().line_end, horizontal ? LineEnd::kCrLf : LineEnd::kKeep);
+    // The hint says why, and is read out with the button.
+    auto* hint = Field<QLabel>("lineEndKeepHint");
+    EXPECT_TRUE(hint->text().contains("Vertical joins only")) << hint->text().toStdString();
+    EXPECT_EQ(keep->accessibleDescription(), hint->text());
+  }
+  // Chosen for vertical joins, it still shows, and stays unless another end is chosen.
+  JoinOptions kept;
+  kept.line_end = LineEnd::kKeep;
+  Open(kept, true);
+  EXPECT_TRUE(Field<QRadioButton>("lineEndKeep")->isChecked());
+  EXPECT_EQ(dialog_->Chosen(), kept);
+  QTest::mouseClick(Field<QRadioButton>("lineEndCr"), Qt::LeftButton);
+  QTest::mouseClick(Field<QRadioButton>("lineEndKeep"), Qt::LeftButton);
+  EXPECT_EQ(dialog_->Chosen().line_end, LineEnd::kCr);
 }
 
 TEST_F(JoinOptionsDialogTest, QuotingShowsAlignedColumnsOnAndKeepsTheUsersOwnChoice) {
@@ -253,8 +307,8 @@ TEST_F(JoinOptionsDialogTest, EveryControlHasAnAltLetter) {
     EXPECT_FALSE(QKeySequence::mnemonic(caption).isEmpty())
         << w->objectName().toStdString() << " \"" << caption.toStdString() << '"';
   }
-  // Nine fields and three buttons.
-  EXPECT_EQ(controls, 12);
+  // Eleven fields (four of them the line ends) and three buttons.
+  EXPECT_EQ(controls, 14);
   // Alt+letter works the control it marks.
   QApplication::setActiveWindow(dialog_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
@@ -330,6 +384,16 @@ TEST_F(MoreOptionsCommandTest, AcceptedOptionsAreStoredUsedAndNoticed) {
   // A later start restores them.
   Choose(UnusualOptions());
   EXPECT_EQ(LoadForm()->join_options(), UnusualOptions());
+}
+
+TEST_F(MoreOptionsCommandTest, TheDialogKnowsTheDirectionSelected) {
+  Choose(std::nullopt);
+  form_->Option2->click();
+  ASSERT_TRUE(form_->Option2->isChecked());
+  Choose(std::nullopt);
+  form_->Option1->click();
+  Choose(std::nullopt);
+  EXPECT_EQ(dialogs_.more_options_horizontal, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(MoreOptionsCommandTest, CancelOrNoChangeWritesNothing) {

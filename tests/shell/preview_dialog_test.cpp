@@ -115,6 +115,10 @@ TEST(PreviewTextTest, TheHeaderNamesTheEncodingTheLineEndAndHowManyRows) {
        "Encoding: the files' own bytes · line ends: CR LF · all 3 rows"},
       {1, false, true, LineEnd::kCrLf, "Encoding: UTF-16 LE · line ends: CR LF · 1 row"},
       {0, false, false, LineEnd::kLf, "Encoding: the files' own bytes · line ends: LF · no rows"},
+      {2, false, false, LineEnd::kCr,
+       "Encoding: the files' own bytes · line ends: CR · all 2 rows"},
+      {2, true, false, LineEnd::kKeep,
+       "Encoding: the files' own bytes · line ends: as in each file · first 2 rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);

@@ -371,6 +371,26 @@ TEST_F(JoinOptionsStoreTest, EachOptionHasItsOwnKeyAndReadableForm) {
   EXPECT_EQ(Stored("LineEnd").toString(), "CRLF");
 }
 
+TEST_F(JoinOptionsStoreTest, EachLineEndIsStoredInItsOwnWordAndComesBack) {
+  const struct {
+    LineEnd end;
+    const char* stored;
+  } cases[] = {
+      {LineEnd::kCrLf, "CRLF"},
+      {LineEnd::kLf, "LF"},
+      {LineEnd::kCr, "CR"},
+      {LineEnd::kKeep, "Keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    JoinOptions options = UnusualOptions();
+    options.line_end = c.end;
+    SettingsStore().WriteJoinOptions(options);
+    EXPECT_EQ(Stored("LineEnd").toString(), c.stored);
+    EXPECT_EQ(SettingsStore().ReadJoinOptions(), options);
+  }
+}
+
 TEST_F(JoinOptionsStoreTest, ADamagedValueGivesOnlyItsOwnOptionsDefault) {
   struct Case {
     const char* key;
@@ -384,8 +404,11 @@ TEST_F(JoinOptionsStoreTest, ADamagedValueGivesOnlyItsOwnOptionsDefault) {
       {"SkipLines", " 7 ", [](JoinOptions& o) { o.skip_lines = 7; }},
       {"Banner", "yes", [](JoinOptions& o) { o.banner = false; }},
       {"Banner", "", [](JoinOptions& o) { o.banner = false; }},
-      {"LineEnd", "CR", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
+      {"LineEnd", "CR LF", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
       {"LineEnd", "lf", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
+      {"LineEnd", "keep", [](JoinOptions& o) { o.line_end = LineEnd::kCrLf; }},
+      {"LineEnd", " CR ", [](JoinOptions& o) { o.line_end = LineEnd::kCr; }},
+      {"LineEnd", "Keep", [](JoinOptions& o) { o.line_end = LineEnd::kKeep; }},
       {"AlignColumns", "2", [](JoinOptions& o) { o.align_columns = false; }},
       {"Decompress", "on", [](JoinOptions& o) { o.decompress = false; }},
       {"QuoteFields", "", [](JoinOptions& o) { o.quote_fields = false; }},

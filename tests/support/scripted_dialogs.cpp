@@ -62,8 +62,10 @@ bool ScriptedDialogs::OpenPath(const QString& path) {
   return TakeOr(open_path_answers, true);
 }
 
-std::optional<JoinOptions> ScriptedDialogs::MoreOptions(QWidget*, const JoinOptions& current) {
+std::optional<JoinOptions> ScriptedDialogs::MoreOptions(QWidget*, const JoinOptions& current,
+                                                        bool horizontal) {
   more_options_shown.push_back(current);
+  more_options_horizontal.push_back(horizontal);
   return TakeOr(more_options_answers, std::optional<JoinOptions>());
 }
 

@@ -75,6 +75,8 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QString> opened_paths;
   // The options each More Options dialog was opened with.
   std::vector<JoinOptions> more_options_shown;
+  // Whether each was opened for a horizontal join.
+  std::vector<bool> more_options_horizontal;
   std::vector<PreviewText> previews;
 
   // Records the box in `messages`, runs `on_message`, then takes the next message answer.
@@ -98,8 +100,10 @@ class ScriptedDialogs : public Dialogs {
                    const QStringList& lines) override;
   // Records the path in `opened_paths` and takes the next answer of the desktop.
   bool OpenPath(const QString& path) override;
-  // Records the options shown in `more_options_shown` and takes the next answer.
-  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current) override;
+  // Records the options shown in `more_options_shown`, and the direction in
+  // `more_options_horizontal`, and takes the next answer.
+  std::optional<JoinOptions> MoreOptions(QWidget* owner, const JoinOptions& current,
+                                         bool horizontal) override;
   // Only records the preview in `previews`.
   void ShowPreview(QWidget* owner, const PreviewText& preview) override;
 
