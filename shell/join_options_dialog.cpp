@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,7 +17,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <vector>
 
+#include "common/encodings.h"
 #include "common/failure.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
@@ -42,6 +46,44 @@ QLabel* Hint(const QString& text, QWidget* control) {
   label->setWordWrap(true);
   control->setAccessibleDescription(text);
   return label;
+}
+
+// The read choices that name no encoding, first in their list, and the write choice that names
+// none; the others are the encodings, each with its name as its data.
+constexpr int kAsTheyAreItem = 0;
+constexpr int kDetectItem = 1;
+constexpr int kAutomaticItem = 0;
+
+QString NameText(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// A list of the encodings that files can be read in: one entry for each way of decoding, so
+// that UTF-8 with a mark, which reads as UTF-8 does, is not offered twice.
+void AddReadableEncodings(QComboBox& box) {
+  std::vector<std::string_view> decodings;
+  for (const Encoding& encoding : KnownEncodings()) {
+    if (std::find(decodings.begin(), decodings.end(), encoding.decode_as) != decodings.end())
+      continue;
+    decodings.push_back(encoding.decode_as);
+    box.addItem(QString::fromStdString(encoding.label()), NameText(encoding.name));
+  }
+}
+
+// Shows in `box` the item of the encoding `name` names, or of one that reads as it does;
+// `otherwise` when none is listed.
+void ShowEncoding(QComboBox& box, const std::string& name, int otherwise) {
+  const Encoding* wanted = FindEncoding(name);
+  int index = -1;
+  for (int i = 0; wanted != nullptr && i < box.count() && index < 0; ++i) {
+    const Encoding* item = FindEncoding(box.itemData(i).toString().toStdString());
+    if (item == wanted) index = i;
+  }
+  for (int i = 0; wanted != nullptr && i < box.count() && index < 0; ++i) {
+    const Encoding* item = FindEncoding(box.itemData(i).toString().toStdString());
+    if (item != nullptr && item->decode_as == wanted->decode_as) index = i;
+  }
+  box.setCurrentIndex(index >= 0 ? index : otherwise);
 }
 
 }  // namespace
@@ -107,6 +149,7 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
                           "other files are read as they are. Add All then also takes "
                           "app.log.gz for the extension log."),
            decompress_));
+  AddEncodingRows(*both_form);
 
   problem_ = Named<QLabel>("problem");
   problem_->setWordWrap(true);
@@ -143,6 +186,71 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   DressDialog(*this, parent);
 }
 
+void JoinOptionsDialog::AddEncodingRows(QFormLayout& form) {
+  read_encoding_ = Named<QComboBox>("readEncoding");
+  read_encoding_->addItem(QStringLiteral("As they are"));
+  read_encoding_->addItem(QStringLiteral("Detect"));
+  AddReadableEncodings(*read_encoding_);
+  form.addRow(QStringLiteral("Read &unmarked files as:"), read_encoding_);
+  form.addRow(Hint(QStringLiteral("As they are copies each file's bytes unchanged. Detect reads a "
+                                  "file whose start is valid UTF-8 as UTF-8 and tells the "
+                                  "encoding of any other from its start. A named encoding reads "
+                                  "every file in it. A file that starts with a UTF-16 or UTF-32 "
+                                  "mark is read by its mark, whatever the choice."),
+                   read_encoding_));
+  fallback_encoding_ = Named<QComboBox>("fallbackEncoding");
+  AddReadableEncodings(*fallback_encoding_);
+  form.addRow(QStringLiteral("If detection cannot &tell, read as:"), fallback_encoding_);
+  form.addRow(Hint(QStringLiteral("With Detect: the encoding of a file whose encoding cannot be "
+                                  "told. After the join the status line names such files."),
+                   fallback_encoding_));
+  write_encoding_ = Named<QComboBox>("writeEncoding");
+  write_encoding_->addItem(QStringLiteral("Automatic"), QString());
+  for (const Encoding& encoding : KnownEncodings()) {
+    if (encoding.writable())
+      write_encoding_->addItem(QString::fromStdString(encoding.label()), NameText(encoding.name));
+  }
+  form.addRow(QStringLiteral("&Write as:"), write_encoding_);
+  form.addRow(
+      Hint(QStringLiteral("Automatic keeps the files' own bytes when they are read as they are, "
+                          "and writes what is decoded as UTF-8; a horizontal join whose last file "
+                          "is UTF-16 writes UTF-16. Any other choice decodes every line and writes "
+                          "the whole output in that encoding; a character it cannot hold is "
+                          "written as ? and counted after the join."),
+           write_encoding_));
+  connect(read_encoding_, &QComboBox::currentIndexChanged, fallback_encoding_,
+          [this](int index) { fallback_encoding_->setEnabled(index == kDetectItem); });
+}
+
+void JoinOptionsDialog::ShowEncodings(const JoinOptions& options) {
+  switch (options.read_mode) {
+    case ReadEncoding::kAsTheyAre:
+      read_encoding_->setCurrentIndex(kAsTheyAreItem);
+      break;
+    case ReadEncoding::kDetect:
+      read_encoding_->setCurrentIndex(kDetectItem);
+      break;
+    case ReadEncoding::kNamed:
+      ShowEncoding(*read_encoding_, options.read_encoding, kAsTheyAreItem);
+      break;
+  }
+  fallback_encoding_->setEnabled(read_encoding_->currentIndex() == kDetectItem);
+  ShowEncoding(*fallback_encoding_, options.fallback_encoding,
+               fallback_encoding_->findData(NameText(kDefaultFallbackEncoding)));
+  ShowEncoding(*write_encoding_, options.write_encoding, kAutomaticItem);
+}
+
+void JoinOptionsDialog::ReadEncodings(JoinOptions& options) const {
+  const int read = read_encoding_->currentIndex();
+  options.read_mode = read == kAsTheyAreItem ? ReadEncoding::kAsTheyAre
+                      : read == kDetectItem  ? ReadEncoding::kDetect
+                                             : ReadEncoding::kNamed;
+  if (options.read_mode == ReadEncoding::kNamed)
+    options.read_encoding = read_encoding_->currentData().toString().toStdString();
+  options.fallback_encoding = fallback_encoding_->currentData().toString().toStdString();
+  options.write_encoding = write_encoding_->currentData().toString().toStdString();
+}
+
 void JoinOptionsDialog::ColourTexts() {
   const QString hint = QStringLiteral("color: %1;").arg(SecondaryTextColor(palette()).name());
   for (QLabel* label : findChildren<QLabel*>()) {
@@ -166,6 +274,7 @@ JoinOptions JoinOptionsDialog::Chosen() const {
   o.quote_fields = quote_fields_->isChecked();
   o.decompress = decompress_->isChecked();
   o.output_name = output_name_->text().toStdString();
+  ReadEncodings(o);
   return o;
 }
 
@@ -180,6 +289,7 @@ void JoinOptionsDialog::ShowOptions(const JoinOptions& options) {
   ShowQuoting(options.quote_fields);
   decompress_->setChecked(options.decompress);
   output_name_->setText(QString::fromStdString(options.output_name));
+  ShowEncodings(options);
   problem_->hide();
 }
 

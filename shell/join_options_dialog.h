@@ -7,6 +7,8 @@
 #include "host/join_options.h"
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -21,10 +23,11 @@ class SettingsWriteWarning;
 // The More Options dialog: the join's further options, grouped by the direction they apply to.
 // OK keeps the dialog open, with the reason shown under the fields, while the output file name
 // cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
-// lineEndLf, alignColumns, quoteFields, decompress and outputName; the reason is shown in
-// `problem`. While quoteFields is checked, alignColumns shows checked and cannot be changed:
-// quoting implies it. Each hint is named after the field it explains ("skipLinesHint") and is
-// that field's accessible description.
+// lineEndLf, alignColumns, quoteFields, decompress, outputName, readEncoding, fallbackEncoding
+// and writeEncoding; the reason is shown in `problem`. fallbackEncoding can be changed only
+// while readEncoding shows Detect. While quoteFields is checked, alignColumns shows checked and
+// cannot be changed: quoting implies it. Each hint is named after the field it explains
+// ("skipLinesHint") and is that field's accessible description.
 class JoinOptionsDialog : public QDialog {
   Q_OBJECT
 
@@ -50,6 +53,12 @@ class JoinOptionsDialog : public QDialog {
   void ShowQuoting(bool on);
   // Gives the hints the palette's secondary text colour and the reason a warning's red.
   void ColourTexts();
+  // Adds the encoding choices to `form`.
+  void AddEncodingRows(QFormLayout& form);
+  // Shows the encoding choices of `options`.
+  void ShowEncodings(const JoinOptions& options);
+  // Sets the encoding choices of `options` as the fields show them.
+  void ReadEncodings(JoinOptions& options) const;
 
   QSpinBox* skip_lines_ = nullptr;
   QCheckBox* banner_ = nullptr;
@@ -62,6 +71,9 @@ class JoinOptionsDialog : public QDialog {
   QCheckBox* quote_fields_ = nullptr;
   QCheckBox* decompress_ = nullptr;
   QLineEdit* output_name_ = nullptr;
+  QComboBox* read_encoding_ = nullptr;
+  QComboBox* fallback_encoding_ = nullptr;
+  QComboBox* write_encoding_ = nullptr;
   QLabel* problem_ = nullptr;
 };
 
