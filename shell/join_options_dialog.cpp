@@ -1,5 +1,6 @@
 #include "shell/join_options_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -26,6 +28,7 @@
 #include "shell/options.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
+#include "shell/window_layout.h"
 
 namespace weftline {
 
@@ -166,10 +169,28 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
           [this] { ShowOptions(JoinOptions{}); });
 
+  // The options scroll when the screen has no room for all of them (a large scale or font);
+  // the reason and the buttons stay in view.
+  auto* options = Named<QWidget>("options");
+  auto* options_box = new QVBoxLayout(options);
+  options_box->setContentsMargins(0, 0, 0, 0);
+  options_box->addWidget(vertical);
+  options_box->addWidget(horizontal);
+  options_box->addWidget(both);
+  options_area_ = new ControlsScrollArea;
+  options_area_->setObjectName(QStringLiteral("optionsArea"));
+  options_area_->setWidget(options);
+  options_area_->SetMinimumRows(6 * fontMetrics().height());
+  // Room for the scroll bar beside the widest option, so that none is cut when it shows.
+  options_area_->setMinimumWidth(options->sizeHint().width() +
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  // A field reached by its Alt letter or by Tab comes into view.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && options_area_->widget()->isAncestorOf(now))
+      options_area_->ensureWidgetVisible(now);
+  });
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(vertical);
-  layout->addWidget(horizontal);
-  layout->addWidget(both);
+  layout->addWidget(options_area_, 1);
   layout->addWidget(problem_);
   layout->addWidget(buttons);
 
@@ -299,24 +320,39 @@ void JoinOptionsDialog::ShowQuoting(bool on) {
   align_columns_->setChecked(on || chosen);
 }
 
+int JoinOptionsDialog::MostHeight() const {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return QWIDGETSIZE_MAX;
+  // The window's frame takes its part of the screen too.
+  return screen->availableGeometry().height() - (frameGeometry().height() - height());
+}
+
 void JoinOptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The first size comes from each hint's height at some other width: at a large font the
-  // wrapped hints then get fewer lines than they need and are cut. Grown to fit, within the
-  // screen.
-  int needed = heightForWidth(width());
+  // wrapped hints then need more lines than it gave them. Grown to show every option, or
+  // made no taller than the screen, where the options scroll.
+  const QWidget* options = options_area_->widget();
+  const int width = options_area_->viewport()->width();
+  const int options_height =
+      options->hasHeightForWidth() ? options->heightForWidth(width) : options->sizeHint().height();
+  const int needed = height() - options_area_->viewport()->height() + options_height;
+  const int most = MostHeight();
+  if (needed > height() || height() > most) resize(this->width(), std::min(needed, most));
+  // Placed for its first size, it may now reach below the screen: it moves up as far.
   if (const QScreen* screen = this->screen()) {
-    needed = std::min(needed, screen->availableGeometry().height());
+    const QRect room = screen->availableGeometry();
+    const int below = frameGeometry().bottom() - room.bottom();
+    if (below > 0) move(x(), std::max(room.top(), y() - below));
   }
-  if (needed > height()) resize(width(), needed);
 }
 
 void JoinOptionsDialog::accept() {
   if (const auto problem = OutputNameProblem(output_name_->text().toStdString())) {
     problem_->setText(QString::fromStdString(*problem));
     problem_->show();
-    // Room for the message below the fields, not taken from them.
-    resize(width(), sizeHint().height());
+    // Room for the message below the fields, not taken from them, as far as the screen has it.
+    resize(width(), std::min(height() + problem_->sizeHint().height(), MostHeight()));
     output_name_->setFocus();
     output_name_->selectAll();
     return;

@@ -16,6 +16,7 @@ class QSpinBox;
 
 namespace weftline {
 
+class ControlsScrollArea;
 class Dialogs;
 class SettingsStore;
 class SettingsWriteWarning;
@@ -53,6 +54,8 @@ class JoinOptionsDialog : public QDialog {
   void ShowQuoting(bool on);
   // Gives the hints the palette's secondary text colour and the reason a warning's red.
   void ColourTexts();
+  // The most height the dialog may take: the screen's, less the window's frame.
+  int MostHeight() const;
   // Adds the encoding choices to `form`.
   void AddEncodingRows(QFormLayout& form);
   // Shows the encoding choices of `options`.
@@ -75,6 +78,7 @@ class JoinOptionsDialog : public QDialog {
   QComboBox* fallback_encoding_ = nullptr;
   QComboBox* write_encoding_ = nullptr;
   QLabel* problem_ = nullptr;
+  ControlsScrollArea* options_area_ = nullptr;
 };
 
 // The More Options command: shows `current` in the dialog through `dialogs`. When the user
