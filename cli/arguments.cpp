@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/encodings.h"
 #include "common/shell_quote.h"
 #include "common/version.h"
 #include "folders/folder_import.h"
@@ -58,6 +59,27 @@ constexpr char kHelp[] =
     "                              line without one, so that plain files give what cat\n"
     "                              gives. A banner or added empty line then stands on a line\n"
     "                              of its own, ending as the lines near it do\n"
+    "      --from-encoding as-is|auto|ENC\n"
+    "                              how files without a UTF-16 or UTF-32 mark are read:\n"
+    "                              as-is copies their bytes (the default); auto reads a\n"
+    "                              file whose first 64 KiB are valid UTF-8 as UTF-8 and\n"
+    "                              detects the encoding of any other from its start; ENC\n"
+    "                              reads every such file in that encoding. Bytes invalid in\n"
+    "                              it become U+FFFD, counted per file on standard error\n"
+    "      --fallback-encoding ENC\n"
+    "                              with auto: the encoding of a file whose encoding cannot\n"
+    "                              be detected (default WINDOWS-1252); such files are named\n"
+    "                              on standard error after the run\n"
+    "      --to-encoding auto|ENC  the output's encoding: auto (the default) keeps the files'\n"
+    "                              bytes as read, UTF-8 for decoded text and UTF-16 after a\n"
+    "                              UTF-16 file last in a horizontal join; ENC writes the whole\n"
+    "                              output in ENC (UTF-8-BOM, UTF-16LE and UTF-16BE start with\n"
+    "                              a mark). A character ENC cannot hold is written as '?',\n"
+    "                              counted per file on standard error\n"
+    "      --list-encodings        list the encodings ENC may name: name, whether output can\n"
+    "                              be written in it, how the window names it, other names.\n"
+    "                              Names are matched without regard to case, '-' or '_'\n"
+    "                              (utf8, latin1, cp1252, sjis)\n"
     "  -z, --decompress            read files compressed with gzip, bzip2, xz or zstd as the\n"
     "                              text they hold (known by their first bytes; other files\n"
     "                              are read as they are); -x EXT then also takes EXT.gz,\n"
@@ -135,6 +157,45 @@ int BadUsage(const std::string& why) {
   return 2;
 }
 
+// One line on standard error about an encoding's name that cannot be used, pointing to the list.
+int BadEncoding(const std::string& why) {
+  std::fprintf(stderr, "weftline-join: %s (see 'weftline-join --list-encodings')\n", why.c_str());
+  return 2;
+}
+
+// The encoding `value` names for `option`; null, with the usage error told, when it names none.
+const Encoding* NamedEncoding(const char* option, const std::string& value) {
+  const Encoding* encoding = FindEncoding(value);
+  if (encoding == nullptr) BadEncoding("unknown encoding " + Quoted(value) + " for " + option);
+  return encoding;
+}
+
+// Prints every encoding offered, one a line, in columns: its name, whether output can be
+// written in it, its label in the window, and the other names it is known by.
+void ListEncodings() {
+  std::size_t name_width = 0, label_width = 0;
+  for (const Encoding& encoding : KnownEncodings()) {
+    name_width = std::max(name_width, encoding.name.size());
+    label_width = std::max(label_width, encoding.label().size());
+  }
+  for (const Encoding& encoding : KnownEncodings()) {
+    std::string line(encoding.name);
+    line.resize(name_width + 2, ' ');
+    line += encoding.writable() ? "read, write  " : "read only    ";
+    const std::size_t label_at = line.size();
+    line += encoding.label();
+    std::string aliases;
+    for (const std::string_view alias : encoding.aliases)
+      aliases += (aliases.empty() ? "" : ", ") + std::string(alias);
+    if (!aliases.empty()) {
+      line.resize(label_at + label_width + 2, ' ');
+      line += aliases;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+  }
+}
+
 // Long options without a letter of their own.
 enum LongOnly {
   kVersion = 256,
@@ -146,6 +207,10 @@ enum LongOnly {
   kOutputName,
   kStdout,
   kFilesFrom,
+  kFromEncoding,
+  kFallbackEncoding,
+  kToEncoding,
+  kListEncodings,
 };
 
 }  // namespace
@@ -171,10 +236,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments) {
       {"output-name", required_argument, nullptr, kOutputName},
       {"stdout", no_argument, nullptr, kStdout},
       {"files-from", required_argument, nullptr, kFilesFrom},
+      {"from-encoding", required_argument, nullptr, kFromEncoding},
+      {"fallback-encoding", required_argument, nullptr, kFallbackEncoding},
+      {"to-encoding", required_argument, nullptr, kToEncoding},
+      {"list-encodings", no_argument, nullptr, kListEncodings},
       {nullptr, 0, nullptr, 0},
   };
   CliRequest& request = arguments.request;
   bool output_folder_given = false;
+  bool fallback_given = false;
   opterr = 0;
   int option;
   // The leading ':' tells a missing value from an unknown option; options and files may mix.
@@ -278,6 +348,46 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments) {
       case kFilesFrom:
         arguments.files_from.emplace_back(optarg);
         break;
+      case kFromEncoding: {
+        const std::string value = optarg;
+        request.options.read_encoding.clear();
+        if (value == "as-is") {
+          request.options.read_mode = ReadEncoding::kAsTheyAre;
+        } else if (value == "auto") {
+          request.options.read_mode = ReadEncoding::kDetect;
+        } else if (const Encoding* encoding = NamedEncoding("--from-encoding", value)) {
+          request.options.read_mode = ReadEncoding::kNamed;
+          request.options.read_encoding = encoding->name;
+        } else {
+          return 2;
+        }
+        break;
+      }
+      case kFallbackEncoding: {
+        const Encoding* encoding = NamedEncoding("--fallback-encoding", optarg);
+        if (encoding == nullptr) return 2;
+        request.options.fallback_encoding = encoding->name;
+        fallback_given = true;
+        break;
+      }
+      case kToEncoding: {
+        const std::string value = optarg;
+        if (value == "auto") {
+          request.options.write_encoding.clear();
+          break;
+        }
+        const Encoding* encoding = NamedEncoding("--to-encoding", value);
+        if (encoding == nullptr) return 2;
+        if (!encoding->writable()) {
+          return BadEncoding("--to-encoding: " + std::string(encoding->name) +
+                             " can be read but not written");
+        }
+        request.options.write_encoding = encoding->name;
+        break;
+      }
+      case kListEncodings:
+        ListEncodings();
+        return 0;
       case ':':
         return BadUsage("option " + ShellQuoted(argv[optind - 1]) + " needs a value");
       default:
@@ -294,6 +404,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments) {
         "--line-end keep works for vertical joins only: a row of a horizontal join has no line "
         "end of its own; use crlf, lf or cr with -H");
   WarnOtherDirection(arguments.one_way, request.horizontal);
+  if (fallback_given && request.options.read_mode != ReadEncoding::kDetect) {
+    std::fputs("weftline-join: --fallback-encoding applies to --from-encoding auto only; ignored\n",
+               stderr);
+  }
   arguments.paths.assign(argv + optind, argv + argc);
   const std::vector<std::string>& paths = arguments.paths;
   const std::vector<std::string>& files_from = arguments.files_from;

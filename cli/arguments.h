@@ -31,9 +31,10 @@ struct Arguments {
 };
 
 // Reads the options and FILE arguments of `argv` into `arguments`. Gives the exit status when the
-// program ends here: 0 after --help or --version (shown on standard output), 2 for bad usage
-// (told on standard error); nothing when the join is to run. The options of one direction given
-// for a join of the other are named on standard error (WarnOtherDirection).
+// program ends here: 0 after --help, --version or --list-encodings (shown on standard output),
+// 2 for bad usage (told on standard error); nothing when the join is to run. The options of one
+// direction given for a join of the other are named on standard error (WarnOtherDirection), as
+// is a fallback encoding given without detection.
 std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments);
 
 // Notes the options of one direction that `options` holds, each once, in their order, when they

@@ -13,6 +13,7 @@
 #include "common/paths.h"
 #include "common/shell_quote.h"
 #include "engine/start_joining.h"
+#include "host/encoding_notes.h"
 
 namespace weftline {
 namespace {
@@ -131,6 +132,27 @@ void CliWindow::ShowLine(std::string_view shown) {
 }
 
 void CliWindow::JoinEnded(const JoinTally& tally) {
+  ShowWhatOutputHolds(tally);
+  ShowEncodingNotes(tally.encoding_notes);
+}
+
+void CliWindow::ShowEncodingNotes(const EncodingNotes& notes) {
+  if (notes.empty()) return;
+  // Each file as the failures name it: quoted where a terminal would act on its name.
+  const auto shown = [](const std::string& path) {
+    if (path == "/dev/stdin") return std::string("standard input");
+    return NeedsShellQuoting(path) ? ShellQuoted(path) : path;
+  };
+  EncodingNotes named = notes;
+  for (std::string& path : named.by_fallback) path = shown(path);
+  for (EncodingNotes::Count& count : named.unreadable) count.path = shown(count.path);
+  for (EncodingNotes::Count& count : named.unwritable) count.path = shown(count.path);
+  // A log names every file read by default, however many: a script may act on each.
+  for (const std::string& line : EncodingNoteLines(named, false, named.by_fallback.size()))
+    ShowLine(line);
+}
+
+void CliWindow::ShowWhatOutputHolds(const JoinTally& tally) {
   if (tally.end != JoinTally::End::kOutputFailed || !tally.cut_back) return;
   const std::string held =
       tally.horizontal

@@ -79,7 +79,8 @@ class CliWindow : public JoinRequest,
     row_folders_.push_back(folder);
   }
   // After an output that failed, says what it holds: "PATH holds K of N files", "PATH holds
-  // the first R rows", or for standard output how much it was sent.
+  // the first R rows", or for standard output how much it was sent. Then each of the run's
+  // encoding notes, on a line of its own, every file named by its path.
   void JoinEnded(const JoinTally& tally) override;
   // The output is standard output, named `name` in messages.
   void WriteToStream(std::string name) { stream_name_ = std::move(name); }
@@ -97,6 +98,9 @@ class CliWindow : public JoinRequest,
  private:
   // Shows "weftline-join: " and `shown`, already quoted where needed, on a line of its own.
   void ShowLine(std::string_view shown);
+  // The two parts of JoinEnded.
+  void ShowWhatOutputHolds(const JoinTally& tally);
+  void ShowEncodingNotes(const EncodingNotes& notes);
   void ClearProgressLine();
 
   CliRequest request_;

@@ -1,7 +1,9 @@
 #include "shell/join_options_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,15 +15,20 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <vector>
 
+#include "common/encodings.h"
 #include "common/failure.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
 #include "shell/settings_store.h"
 #include "shell/skin.h"
+#include "shell/window_layout.h"
 
 namespace weftline {
 
@@ -42,6 +49,44 @@ QLabel* Hint(const QString& text, QWidget* control) {
   label->setWordWrap(true);
   control->setAccessibleDescription(text);
   return label;
+}
+
+// The read choices that name no encoding, first in their list, and the write choice that names
+// none; the others are the encodings, each with its name as its data.
+constexpr int kAsTheyAreItem = 0;
+constexpr int kDetectItem = 1;
+constexpr int kAutomaticItem = 0;
+
+QString NameText(std::string_view name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// A list of the encodings that files can be read in: one entry for each way of decoding, so
+// that UTF-8 with a mark, which reads as UTF-8 does, is not offered twice.
+void AddReadableEncodings(QComboBox& box) {
+  std::vector<std::string_view> decodings;
+  for (const Encoding& encoding : KnownEncodings()) {
+    if (std::find(decodings.begin(), decodings.end(), encoding.decode_as) != decodings.end())
+      continue;
+    decodings.push_back(encoding.decode_as);
+    box.addItem(QString::fromStdString(encoding.label()), NameText(encoding.name));
+  }
+}
+
+// Shows in `box` the item of the encoding `name` names, or of one that reads as it does;
+// `otherwise` when none is listed.
+void ShowEncoding(QComboBox& box, const std::string& name, int otherwise) {
+  const Encoding* wanted = FindEncoding(name);
+  int index = -1;
+  for (int i = 0; wanted != nullptr && i < box.count() && index < 0; ++i) {
+    const Encoding* item = FindEncoding(box.itemData(i).toString().toStdString());
+    if (item == wanted) index = i;
+  }
+  for (int i = 0; wanted != nullptr && i < box.count() && index < 0; ++i) {
+    const Encoding* item = FindEncoding(box.itemData(i).toString().toStdString());
+    if (item != nullptr && item->decode_as == wanted->decode_as) index = i;
+  }
+  box.setCurrentIndex(index >= 0 ? index : otherwise);
 }
 
 }  // namespace
@@ -118,6 +163,7 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
                           "other files are read as they are. Add All then also takes "
                           "app.log.gz for the extension log."),
            decompress_));
+  AddEncodingRows(*both_form);
 
   problem_ = Named<QLabel>("problem");
   problem_->setWordWrap(true);
@@ -134,10 +180,28 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
           [this] { ShowOptions(JoinOptions{}); });
 
+  // The options scroll when the screen has no room for all of them (a large scale or font);
+  // the reason and the buttons stay in view.
+  auto* options = Named<QWidget>("options");
+  auto* options_box = new QVBoxLayout(options);
+  options_box->setContentsMargins(0, 0, 0, 0);
+  options_box->addWidget(vertical);
+  options_box->addWidget(horizontal);
+  options_box->addWidget(both);
+  options_area_ = new ControlsScrollArea;
+  options_area_->setObjectName(QStringLiteral("optionsArea"));
+  options_area_->setWidget(options);
+  options_area_->SetMinimumRows(6 * fontMetrics().height());
+  // Room for the scroll bar beside the widest option, so that none is cut when it shows.
+  options_area_->setMinimumWidth(options->sizeHint().width() +
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  // A field reached by its Alt letter or by Tab comes into view.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && options_area_->widget()->isAncestorOf(now))
+      options_area_->ensureWidgetVisible(now);
+  });
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(vertical);
-  layout->addWidget(horizontal);
-  layout->addWidget(both);
+  layout->addWidget(options_area_, 1);
   layout->addWidget(problem_);
   layout->addWidget(buttons);
 
@@ -152,6 +216,71 @@ JoinOptionsDialog::JoinOptionsDialog(const JoinOptions& current, QWidget* parent
   ShowOptions(current);
   ColourTexts();
   DressDialog(*this, parent);
+}
+
+void JoinOptionsDialog::AddEncodingRows(QFormLayout& form) {
+  read_encoding_ = Named<QComboBox>("readEncoding");
+  read_encoding_->addItem(QStringLiteral("As they are"));
+  read_encoding_->addItem(QStringLiteral("Detect"));
+  AddReadableEncodings(*read_encoding_);
+  form.addRow(QStringLiteral("Read &unmarked files as:"), read_encoding_);
+  form.addRow(Hint(QStringLiteral("As they are copies each file's bytes unchanged. Detect reads a "
+                                  "file whose start is valid UTF-8 as UTF-8 and tells the "
+                                  "encoding of any other from its start. A named encoding reads "
+                                  "every file in it. A file that starts with a UTF-16 or UTF-32 "
+                                  "mark is read by its mark, whatever the choice."),
+                   read_encoding_));
+  fallback_encoding_ = Named<QComboBox>("fallbackEncoding");
+  AddReadableEncodings(*fallback_encoding_);
+  form.addRow(QStringLiteral("If detection cannot &tell, read as:"), fallback_encoding_);
+  form.addRow(Hint(QStringLiteral("With Detect: the encoding of a file whose encoding cannot be "
+                                  "told. After the join the status line names such files."),
+                   fallback_encoding_));
+  write_encoding_ = Named<QComboBox>("writeEncoding");
+  write_encoding_->addItem(QStringLiteral("Automatic"), QString());
+  for (const Encoding& encoding : KnownEncodings()) {
+    if (encoding.writable())
+      write_encoding_->addItem(QString::fromStdString(encoding.label()), NameText(encoding.name));
+  }
+  form.addRow(QStringLiteral("&Write as:"), write_encoding_);
+  form.addRow(
+      Hint(QStringLiteral("Automatic keeps the files' own bytes when they are read as they are, "
+                          "and writes what is decoded as UTF-8; a horizontal join whose last file "
+                          "is UTF-16 writes UTF-16. Any other choice decodes every line and writes "
+                          "the whole output in that encoding; a character it cannot hold is "
+                          "written as ? and counted after the join."),
+           write_encoding_));
+  connect(read_encoding_, &QComboBox::currentIndexChanged, fallback_encoding_,
+          [this](int index) { fallback_encoding_->setEnabled(index == kDetectItem); });
+}
+
+void JoinOptionsDialog::ShowEncodings(const JoinOptions& options) {
+  switch (options.read_mode) {
+    case ReadEncoding::kAsTheyAre:
+      read_encoding_->setCurrentIndex(kAsTheyAreItem);
+      break;
+    case ReadEncoding::kDetect:
+      read_encoding_->setCurrentIndex(kDetectItem);
+      break;
+    case ReadEncoding::kNamed:
+      ShowEncoding(*read_encoding_, options.read_encoding, kAsTheyAreItem);
+      break;
+  }
+  fallback_encoding_->setEnabled(read_encoding_->currentIndex() == kDetectItem);
+  ShowEncoding(*fallback_encoding_, options.fallback_encoding,
+               fallback_encoding_->findData(NameText(kDefaultFallbackEncoding)));
+  ShowEncoding(*write_encoding_, options.write_encoding, kAutomaticItem);
+}
+
+void JoinOptionsDialog::ReadEncodings(JoinOptions& options) const {
+  const int read = read_encoding_->currentIndex();
+  options.read_mode = read == kAsTheyAreItem ? ReadEncoding::kAsTheyAre
+                      : read == kDetectItem  ? ReadEncoding::kDetect
+                                             : ReadEncoding::kNamed;
+  if (options.read_mode == ReadEncoding::kNamed)
+    options.read_encoding = read_encoding_->currentData().toString().toStdString();
+  options.fallback_encoding = fallback_encoding_->currentData().toString().toStdString();
+  options.write_encoding = write_encoding_->currentData().toString().toStdString();
 }
 
 void JoinOptionsDialog::ColourTexts() {
@@ -180,6 +309,7 @@ JoinOptions JoinOptionsDialog::Chosen() const {
   o.quote_fields = quote_fields_->isChecked();
   o.decompress = decompress_->isChecked();
   o.output_name = output_name_->text().toStdString();
+  ReadEncodings(o);
   return o;
 }
 
@@ -207,6 +337,7 @@ void JoinOptionsDialog::ShowOptions(const JoinOptions& options) {
   ShowQuoting(options.quote_fields);
   decompress_->setChecked(options.decompress);
   output_name_->setText(QString::fromStdString(options.output_name));
+  ShowEncodings(options);
   problem_->hide();
 }
 
@@ -216,24 +347,39 @@ void JoinOptionsDialog::ShowQuoting(bool on) {
   align_columns_->setChecked(on || chosen);
 }
 
+int JoinOptionsDialog::MostHeight() const {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return QWIDGETSIZE_MAX;
+  // The window's frame takes its part of the screen too.
+  return screen->availableGeometry().height() - (frameGeometry().height() - height());
+}
+
 void JoinOptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The first size comes from each hint's height at some other width: at a large font the
-  // wrapped hints then get fewer lines than they need and are cut. Grown to fit, within the
-  // screen.
-  int needed = heightForWidth(width());
+  // wrapped hints then need more lines than it gave them. Grown to show every option, or
+  // made no taller than the screen, where the options scroll.
+  const QWidget* options = options_area_->widget();
+  const int width = options_area_->viewport()->width();
+  const int options_height =
+      options->hasHeightForWidth() ? options->heightForWidth(width) : options->sizeHint().height();
+  const int needed = height() - options_area_->viewport()->height() + options_height;
+  const int most = MostHeight();
+  if (needed > height() || height() > most) resize(this->width(), std::min(needed, most));
+  // Placed for its first size, it may now reach below the screen: it moves up as far.
   if (const QScreen* screen = this->screen()) {
-    needed = std::min(needed, screen->availableGeometry().height());
+    const QRect room = screen->availableGeometry();
+    const int below = frameGeometry().bottom() - room.bottom();
+    if (below > 0) move(x(), std::max(room.top(), y() - below));
   }
-  if (needed > height()) resize(width(), needed);
 }
 
 void JoinOptionsDialog::accept() {
   if (const auto problem = OutputNameProblem(output_name_->text().toStdString())) {
     problem_->setText(QString::fromStdString(*problem));
     problem_->show();
-    // Room for the message below the fields, not taken from them.
-    resize(width(), sizeHint().height());
+    // Room for the message below the fields, not taken from them, as far as the screen has it.
+    resize(width(), std::min(height() + problem_->sizeHint().height(), MostHeight()));
     output_name_->setFocus();
     output_name_->selectAll();
     return;

@@ -7,6 +7,8 @@
 #include "host/join_options.h"
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -14,6 +16,7 @@ class QSpinBox;
 
 namespace weftline {
 
+class ControlsScrollArea;
 class Dialogs;
 class SettingsStore;
 class SettingsWriteWarning;
@@ -21,8 +24,10 @@ class SettingsWriteWarning;
 // The More Options dialog: the join's further options, grouped by the direction they apply to.
 // OK keeps the dialog open, with the reason shown under the fields, while the output file name
 // cannot be used. Its fields are named skipLines, banner, bannerPattern, lineEndCrLf,
-// lineEndLf, lineEndCr, lineEndKeep, alignColumns, quoteFields, decompress and outputName; the
-// reason is shown in `problem`. While quoteFields is checked, alignColumns shows checked and
+// lineEndLf, lineEndCr, lineEndKeep, alignColumns, quoteFields, decompress, outputName,
+// readEncoding, fallbackEncoding and writeEncoding; the reason is shown in `problem`.
+// fallbackEncoding can be changed only while readEncoding shows Detect. While quoteFields
+// is checked, alignColumns shows checked and
 // cannot be changed: quoting implies it. Each hint is named after the field it explains
 // ("skipLinesHint") and is that field's accessible description.
 class JoinOptionsDialog : public QDialog {
@@ -53,6 +58,14 @@ class JoinOptionsDialog : public QDialog {
   void ShowQuoting(bool on);
   // Gives the hints the palette's secondary text colour and the reason a warning's red.
   void ColourTexts();
+  // The most height the dialog may take: the screen's, less the window's frame.
+  int MostHeight() const;
+  // Adds the encoding choices to `form`.
+  void AddEncodingRows(QFormLayout& form);
+  // Shows the encoding choices of `options`.
+  void ShowEncodings(const JoinOptions& options);
+  // Sets the encoding choices of `options` as the fields show them.
+  void ReadEncodings(JoinOptions& options) const;
 
   QSpinBox* skip_lines_ = nullptr;
   QCheckBox* banner_ = nullptr;
@@ -67,7 +80,11 @@ class JoinOptionsDialog : public QDialog {
   QCheckBox* quote_fields_ = nullptr;
   QCheckBox* decompress_ = nullptr;
   QLineEdit* output_name_ = nullptr;
+  QComboBox* read_encoding_ = nullptr;
+  QComboBox* fallback_encoding_ = nullptr;
+  QComboBox* write_encoding_ = nullptr;
   QLabel* problem_ = nullptr;
+  ControlsScrollArea* options_area_ = nullptr;
 };
 
 // The More Options command: shows `current` in the dialog through `dialogs`, for a horizontal

@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/encodings.h"
 #include "shell/dialogs.h"
 #include "shell/failure_list_dialog.h"
 #include "shell/skin.h"
@@ -31,8 +34,49 @@ QString RowCountText(const JoinPreview& preview) {
   return QStringLiteral("all %1 rows").arg(rows);
 }
 
-QString EncodingText(const JoinPreview& preview) {
+// Whether `options` choose how files are read or how the output is written.
+bool ChoosesEncodings(const JoinOptions& options) {
+  return options.read_mode != ReadEncoding::kAsTheyAre || !options.write_encoding.empty();
+}
+
+// The encoding `name` names, as people write it.
+QString ShownEncoding(const std::string& name) {
+  const Encoding* encoding = FindEncoding(name);
+  return QString::fromStdString(encoding != nullptr ? std::string(encoding->shown) : name);
+}
+
+QString EncodingText(const JoinPreview& preview, bool chosen) {
+  if (chosen && !preview.output_encoding.empty()) return ShownEncoding(preview.output_encoding);
   return preview.unicode ? QStringLiteral("UTF-16 LE") : QStringLiteral("the files' own bytes");
+}
+
+// How a file is read, as the preview lists it.
+PreviewText::Reading ReadingText(const FileReading& reading) {
+  PreviewText::Reading text;
+  text.path = QString::fromStdString(reading.path);
+  text.encoding = reading.decision == EncodingDecision::kAsItIs ? QStringLiteral("its own bytes")
+                                                                : ShownEncoding(reading.encoding);
+  switch (reading.decision) {
+    case EncodingDecision::kAsItIs:
+      text.how = QStringLiteral("as they are");
+      break;
+    case EncodingDecision::kMark:
+      text.how = QStringLiteral("by its mark");
+      break;
+    case EncodingDecision::kValidUtf8:
+      text.how = QStringLiteral("valid UTF-8");
+      break;
+    case EncodingDecision::kDetected:
+      text.how = QStringLiteral("detected");
+      break;
+    case EncodingDecision::kFallback:
+      text.how = QStringLiteral("by default: detection could not tell");
+      break;
+    case EncodingDecision::kNamed:
+      text.how = QStringLiteral("as chosen");
+      break;
+  }
+  return text;
 }
 
 QString LineEndText(LineEnd end) {
@@ -64,13 +108,18 @@ QString SeparatorMark(std::string_view separator) {
       QString::fromUtf8(separator.data(), static_cast<qsizetype>(separator.size())));
 }
 
-PreviewText FormatPreview(const JoinPreview& preview) {
+PreviewText FormatPreview(const JoinPreview& preview, const JoinOptions& options) {
   PreviewText text;
-  text.header = QStringLiteral("Encoding: ") + EncodingText(preview) +
+  const bool chosen = ChoosesEncodings(options);
+  text.header = QStringLiteral("Encoding: ") + EncodingText(preview, chosen) +
                 QStringLiteral(" · line ends: ") + LineEndText(preview.line_end) +
                 QStringLiteral(" · ") + RowCountText(preview);
   for (const FailureParts& problem : preview.problems) {
     text.problems << FailureLine(problem);
+  }
+  if (chosen) {
+    for (const FileReading& reading : preview.readings)
+      text.readings.push_back(ReadingText(reading));
   }
   auto text_of = [](std::string_view bytes) {
     return WithTabsShown(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -110,6 +159,26 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   problems_->setWordWrap(true);
   problems_->setVisible(!preview.problems.isEmpty());
 
+  auto* readings = new QTreeWidget;
+  readings->setObjectName(QStringLiteral("previewReadings"));
+  readings->setAccessibleName(QStringLiteral("How each file is read"));
+  readings->setHeaderLabels(
+      {QStringLiteral("File"), QStringLiteral("Read as"), QStringLiteral("Decided")});
+  readings->setRootIsDecorated(false);
+  readings->setUniformRowHeights(true);
+  readings->setTextElideMode(Qt::ElideMiddle);
+  readings->setSelectionMode(QAbstractItemView::NoSelection);
+  for (const PreviewText::Reading& reading : preview.readings) {
+    auto* item = new QTreeWidgetItem(readings, {reading.path, reading.encoding, reading.how});
+    item->setToolTip(0, reading.path);
+  }
+  // The path takes the room the encoding and the decision leave.
+  readings->header()->setStretchLastSection(false);
+  readings->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  readings->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  readings->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  readings->setVisible(!preview.readings.empty());
+
   auto* rows = new QPlainTextEdit;
   rows->setObjectName(QStringLiteral("previewText"));
   rows->setReadOnly(true);
@@ -137,7 +206,9 @@ PreviewDialog::PreviewDialog(const PreviewText& preview, QWidget* parent) : QDia
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(header);
   layout->addWidget(problems_);
-  layout->addWidget(rows, 1);
+  // The rows are what the preview is for: they take most of the room.
+  layout->addWidget(readings, 1);
+  layout->addWidget(rows, 3);
   layout->addWidget(buttons);
   ColourTexts();
   DressDialog(*this, parent);
@@ -166,7 +237,7 @@ void PreviewJoinCommand(Dialogs& dialogs, QWidget* owner, JoinRequest& request, 
     messages.ShowRefusal(*preview.refusal);
     return;
   }
-  dialogs.ShowPreview(owner, FormatPreview(preview));
+  dialogs.ShowPreview(owner, FormatPreview(preview, request.Options()));
 }
 
 }  // namespace weftline

@@ -27,6 +27,16 @@ struct PreviewText {
   QString header;
   // The files that could not be read, "PATH: REASON" each.
   QStringList problems;
+  // How each file is read, when encodings were chosen: its path, the encoding ("Shift_JIS",
+  // or "its own bytes") and how that was decided ("detected", "by its mark").
+  struct Reading {
+    QString path;
+    QString encoding;
+    QString how;
+
+    bool operator==(const Reading&) const = default;
+  };
+  std::vector<Reading> readings;
   // The rows, one a line, with separators and tabs drawn visibly.
   QString body;
   // Where the separators stand in `body`: the start and length of each.
@@ -37,11 +47,14 @@ struct PreviewText {
 
 // The text of `preview` for the dialog. Each separator the join marked in a row is drawn
 // visibly: a tab as "→", one space as "·", any other as its own text, and each is listed in
-// `separators`. A tab in the files' text is drawn as "→" too.
-PreviewText FormatPreview(const JoinPreview& preview);
+// `separators`. A tab in the files' text is drawn as "→" too. When `options` choose how files
+// are read or the output is written, the header names the output's encoding and `readings`
+// tell how each file is read; with the defaults the preview looks as it always did.
+PreviewText FormatPreview(const JoinPreview& preview, const JoinOptions& options = {});
 
-// The read-only preview: the header, the files left out, and the rows in the fixed-width font
-// with the separators highlighted. Named previewHeader, previewProblems and previewText.
+// The read-only preview: the header, the files left out, how each file is read (when the preview
+// tells it), and the rows in the fixed-width font with the separators highlighted. Named
+// previewHeader, previewProblems, previewReadings and previewText.
 class PreviewDialog : public QDialog {
   Q_OBJECT
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/encodings.h"
 #include "common/failure.h"
 #include "common/file_replacement.h"
 #include "common/paths.h"
@@ -45,6 +46,18 @@ QString StoredLineEndText(LineEnd end) {
     if (stored.end == end) return QLatin1String(stored.text);
   }
   return QLatin1String(kStoredLineEnds[0].text);
+}
+
+// The stored forms of the read modes that name no encoding, and of the automatic output.
+constexpr char kAsTheyAreText[] = "AsTheyAre";
+constexpr char kDetectText[] = "Detect";
+constexpr char kAutomaticText[] = "Automatic";
+
+// The catalogue's name of the encoding `text` names; nothing when it names none.
+std::optional<std::string> KnownEncodingName(const QString& text) {
+  const Encoding* encoding = FindEncoding(text.trimmed().toStdString());
+  if (encoding == nullptr) return std::nullopt;
+  return std::string(encoding->name);
 }
 
 QString BoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -373,8 +386,55 @@ JoinOptions SettingsStore::ReadJoinOptions() const {
   if (!OutputNameProblem(name)) options.output_name = name;
   options.decompress = ToBool(ReadText(kDecompressKey, absent)).value_or(options.decompress);
   options.quote_fields = ToBool(ReadText(kQuoteFieldsKey, absent)).value_or(options.quote_fields);
+  ReadEncodingOptions(options);
   return options;
 }
+
+void SettingsStore::ReadEncodingOptions(JoinOptions& options) const {
+  const QString absent;
+  const QString read = ReadText(kReadEncodingKey, absent).trimmed();
+  if (read.compare(QLatin1String(kDetectText), Qt::CaseInsensitive) == 0) {
+    options.read_mode = ReadEncoding::kDetect;
+  } else if (const std::optional<std::string> named = KnownEncodingName(read)) {
+    options.read_mode = ReadEncoding::kNamed;
+    options.read_encoding = *named;
+  }
+  if (const auto fallback = KnownEncodingName(ReadText(kFallbackEncodingKey, absent)))
+    options.fallback_encoding = *fallback;
+  const Encoding* write = FindEncoding(ReadText(kWriteEncodingKey, absent).trimmed().toStdString());
+  if (write != nullptr && write->writable()) options.write_encoding = write->name;
+}
+
+namespace {
+
+// How `name`, an encoding's name as typed or as the catalogue spells it, is stored: in the
+// catalogue's spelling; `none` when it names no encoding.
+QString EncodingText(const std::string& name, std::string_view none) {
+  const Encoding* encoding = FindEncoding(name);
+  const std::string_view stored = encoding != nullptr ? encoding->name : none;
+  return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+}
+
+// An encoding the output cannot be written in is no choice of the output: Automatic.
+QString WriteEncodingText(const std::string& name) {
+  const Encoding* encoding = FindEncoding(name);
+  return encoding != nullptr && encoding->writable() ? EncodingText(name, kAutomaticText)
+                                                     : QString(QLatin1String(kAutomaticText));
+}
+
+QString ReadEncodingText(const JoinOptions& options) {
+  switch (options.read_mode) {
+    case ReadEncoding::kDetect:
+      return QLatin1String(kDetectText);
+    case ReadEncoding::kNamed:
+      return EncodingText(options.read_encoding, kAsTheyAreText);
+    case ReadEncoding::kAsTheyAre:
+      break;
+  }
+  return QLatin1String(kAsTheyAreText);
+}
+
+}  // namespace
 
 void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
   WriteTexts({
@@ -386,6 +446,9 @@ void SettingsStore::WriteJoinOptions(const JoinOptions& options) {
       {kOutputNameKey, QString::fromStdString(options.output_name)},
       {kDecompressKey, BoolText(options.decompress)},
       {kQuoteFieldsKey, BoolText(options.quote_fields)},
+      {kReadEncodingKey, ReadEncodingText(options)},
+      {kFallbackEncodingKey, EncodingText(options.fallback_encoding, kDefaultFallbackEncoding)},
+      {kWriteEncodingKey, WriteEncodingText(options.write_encoding)},
   });
 }
 

@@ -59,6 +59,11 @@ class SettingsStore {
   static constexpr char kOutputNameKey[] = "OutputName";        // a plain file name
   static constexpr char kDecompressKey[] = "Decompress";        // "true" or "false"
   static constexpr char kQuoteFieldsKey[] = "QuoteFields";      // "true" or "false"
+  // "AsTheyAre", "Detect" or an encoding's name (Encoding::name).
+  static constexpr char kReadEncodingKey[] = "ReadEncoding";
+  static constexpr char kFallbackEncodingKey[] = "FallbackEncoding";  // an encoding's name
+  // "Automatic" or the name of an encoding the output can be written in.
+  static constexpr char kWriteEncodingKey[] = "WriteEncoding";
   // Where the window was and how the list's column was set, restored at the next start. A key
   // never written or holding a damaged value reads as nothing, silently.
   static constexpr char kWindowGeometryKey[] = "WindowGeometry";    // "x,y,width,height"
@@ -107,7 +112,7 @@ class SettingsStore {
   std::string ReadSampleList() const;
   void WriteSampleList(const std::string& utf8);
 
-  // "SkipLines" .. "QuoteFields": the join's further options. Reading never fails: each
+  // "SkipLines" .. "WriteEncoding": the join's further options. Reading never fails: each
   // damaged value gives its option's default, silently.
   JoinOptions ReadJoinOptions() const;
   // Writes every option's key, all in one replacement of the file. Throws Failure as WriteText
@@ -174,6 +179,10 @@ class SettingsStore {
   std::uint64_t successful_writes() const { return successful_writes_; }
 
  private:
+  // Reads "ReadEncoding", "FallbackEncoding" and "WriteEncoding" into `options`: a value that
+  // names no encoding offered (or, for the output, none that can be written) leaves the
+  // option's default.
+  void ReadEncodingOptions(JoinOptions& options) const;
   // The text stored under `key`; nothing when it is absent or damaged.
   std::optional<QString> StoredText(const char* key) const;
   // The stored values by full key ("Weftline/Option"), as the file holds them now.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "common/encodings.h"
 #include "filelist/file_list_model.h"
 
 namespace weftline {
@@ -23,6 +24,28 @@ QString Plural(qint64 n, const char* one, const char* many) {
   // Digits grouped by thousands, the same on every locale.
   static const QLocale english(QLocale::English, QLocale::UnitedStates);
   return english.toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// How the notice names the encoding `name` names: as people write it.
+QString ShownEncoding(const std::string& name) {
+  const Encoding* encoding = FindEncoding(name);
+  return QString::fromStdString(encoding != nullptr ? std::string(encoding->shown) : name);
+}
+
+// The encoding choices that differ from reading and writing the files' bytes as they are.
+QStringList EncodingsInUse(const JoinOptions& options) {
+  QStringList in_use;
+  if (options.read_mode == ReadEncoding::kDetect) {
+    QString detected = QStringLiteral("files read as detected");
+    if (FindEncoding(options.fallback_encoding) != FindEncoding(kDefaultFallbackEncoding))
+      detected += QStringLiteral(", else as ") + ShownEncoding(options.fallback_encoding);
+    in_use << detected;
+  } else if (options.read_mode == ReadEncoding::kNamed) {
+    in_use << QStringLiteral("files read as ") + ShownEncoding(options.read_encoding);
+  }
+  if (!options.write_encoding.empty())
+    in_use << QStringLiteral("written as ") + ShownEncoding(options.write_encoding);
+  return in_use;
 }
 
 // How long one slice of size lookups may hold up the event loop.
@@ -86,6 +109,13 @@ QString JoinSummaryText(const JoinSummary& join) {
          SizeText(join.bytes) + QLatin1Char(')');
 }
 
+QString EncodingNotesText(const JoinSummary& join) {
+  const QStringList& notes = join.encoding_notes;
+  if (notes.isEmpty()) return QString();
+  if (notes.size() == 1) return notes.front();
+  return notes.front() + QStringLiteral("; ") + Plural(notes.size() - 1, "more note", "more notes");
+}
+
 QString OptionsNoticeText(const JoinOptions& options) {
   QStringList in_use;
   if (options.skip_lines > 0) {
@@ -111,6 +141,7 @@ QString OptionsNoticeText(const JoinOptions& options) {
   if (options.output_name != JoinOptions::kDefaultOutputName) {
     in_use << QStringLiteral("output file ") + QString::fromStdString(options.output_name);
   }
+  in_use << EncodingsInUse(options);
   if (in_use.isEmpty()) return QString();
   return QLatin1String(kOptionsInUse) + QStringLiteral(": ") + in_use.join(QStringLiteral(", "));
 }
@@ -284,8 +315,18 @@ QString StatusLine::ListAndNoticeText(bool short_notice) const {
          (short_notice ? QString(QLatin1String(kOptionsInUse)) : options_notice_);
 }
 
+QString StatusLine::LineText() const {
+  if (!join_) return ListAndNoticeText();
+  QString text = ListAndNoticeText() + QLatin1String(kSeparator) + JoinText();
+  if (!join_->encoding_notes.isEmpty())
+    text += QLatin1String(kSeparator) + EncodingNotesText(*join_);
+  return text;
+}
+
 QString StatusLine::FullText() const {
-  return join_ ? ListAndNoticeText() + QLatin1String(kSeparator) + JoinText() : ListAndNoticeText();
+  if (!join_ || join_->encoding_notes.isEmpty()) return LineText();
+  return ListAndNoticeText() + QLatin1String(kSeparator) + JoinText() + QLatin1Char('\n') +
+         join_->encoding_notes.join(QLatin1Char('\n'));
 }
 
 void StatusLine::ScheduleShow() {
@@ -296,9 +337,9 @@ void StatusLine::Show() {
   show_timer_.stop();
   // The rest of the lookups come at the next passes of the event loop.
   if (!held_ && !LookUpSome()) show_timer_.start();
-  const QString full = FullText();
+  const QString full = LineText();
   setToolTip(join_ || !options_notice_.isEmpty() || !note_.isEmpty() || !import_note_.isEmpty()
-                 ? full
+                 ? FullText()
                  : QString());
   QString shown = full;
   const QFontMetrics metrics(font());
@@ -320,6 +361,9 @@ void StatusLine::Show() {
     }
     shorter.output_path = metrics.elidedText(join_->output_path, Qt::ElideMiddle, path_room);
     shown = ListAndNoticeText(short_notice) + QLatin1String(kSeparator) + JoinSummaryText(shorter);
+    // The encoding notes come last: they give way at the end, never taking the path's room.
+    if (!join_->encoding_notes.isEmpty())
+      shown += QLatin1String(kSeparator) + EncodingNotesText(*join_);
     // With the notice there may be no room even for a path cut short: the end gives way.
     shown = metrics.elidedText(shown, Qt::ElideRight, room);
   } else if (!note_.isEmpty() || !import_note_.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,9 @@ struct JoinSummary {
   std::int64_t bytes = 0;
   // The join's own work, without the time it waited on a message box.
   std::chrono::nanoseconds took{};
+  // What the join has to tell about the encodings it read and wrote, one sentence each
+  // (EncodingNoteLines).
+  QStringList encoding_notes;
 };
 
 // The join's part: "Joined 3 files into /path/joined.txt: 12.4 KiB in 0.3 s", "Joined 2 of 3
@@ -55,13 +59,18 @@ struct JoinSummary {
 // /path/joined.txt unchanged", or "Not finished: /path/joined.txt holds 2 of 3 files (1.2 KiB)".
 QString JoinSummaryText(const JoinSummary& join);
 
+// The encoding notes of `join` as the status line shows them: the first, and how many more
+// there are ("…; 2 more notes"); empty when there are none.
+QString EncodingNotesText(const JoinSummary& join);
+
 // The notice of the join's further options that change what a join writes: "More options in
 // use: skip 1 line, LF line ends"; empty when none does. A banner pattern alone is no option in
 // use while the banner is off.
 QString OptionsNoticeText(const JoinOptions& options);
 
 // The line under the window's controls: the list's rows and their total size, the notice of the
-// further options in use, and after a join what it made. It follows the list by itself. The sizes
+// further options in use, and after a join what it made and the first of its encoding notes
+// (the tooltip has every note, one a line). It follows the list by itself. The sizes
 // of new rows (and of all rows again after Refresh) are looked up once the event loop comes round,
 // a slice of rows at a time, so that neither adding 100,000 rows nor the window waits for the file
 // system.
@@ -92,7 +101,8 @@ class StatusLine : public QLabel {
   // files of a 50,000-file tree take a fifth to a quarter longer here.
   void HoldLookUps(bool held);
 
-  // The whole text, with nothing shortened.
+  // The whole text, with nothing shortened: the line, then each encoding note on a line of its
+  // own.
   QString FullText() const;
   QString ListText() const;
   QString JoinText() const;
@@ -123,6 +133,8 @@ class StatusLine : public QLabel {
   bool LookUpSome();
   // The list's text, the note and the options notice, in full or in its short form.
   QString ListAndNoticeText(bool short_notice = false) const;
+  // The line as it is shown before anything is shortened.
+  QString LineText() const;
   // Shows the texts once the event loop comes round, so that a run of changes costs one.
   void ScheduleShow();
   // Shows the texts now, shortened to the line's width, and goes on with the lookups.

@@ -1,5 +1,6 @@
 #include "shell/window_join_run.h"
 
+#include "host/encoding_notes.h"
 #include "shell/running_work_tracker.h"
 #include "shell/window_boxes.h"
 
@@ -52,6 +53,8 @@ void WindowJoinRun::JoinEnded(const JoinTally& tally) {
   summary.output_path = QString::fromStdString(output_path_);
   const std::optional<FileVersion> after = FileVersionAt(output_path_);
   summary.bytes = after ? static_cast<std::int64_t>(after->size) : 0;
+  for (const std::string& note : EncodingNoteLines(tally.encoding_notes, true))
+    summary.encoding_notes << QString::fromStdString(note);
   switch (tally.end) {
     case JoinTally::End::kWhole:
       summary.ending = Ending::kJoined;

@@ -1,5 +1,6 @@
 // weftline-join end to end: real files, the real program, its exit status and its stderr.
 #include <fcntl.h>
+#include <getopt.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -17,7 +18,10 @@
 #include <optional>
 #include <thread>
 
+#include "cli/arguments.h"
+#include "cli/cli_window.h"
 #include "common/codepage.h"
+#include "common/encodings.h"
 #include "tests/cli/start_join.h"
 #include "tests/support/blocking_calls.h"
 #include "tests/support/compressed.h"
@@ -1434,6 +1438,157 @@ TEST(WeftlineJoin, LocksAnOutputFolderThatCanBeEnteredButNotListed) {
   if (result->starts_with("listable")) GTEST_SKIP() << "permission bits bind no one here";
   EXPECT_EQ(*result, "2 weftline-join: Another join is writing into " + box +
                          ". Try again when it has finished.\n0 p\r\n");
+}
+
+// The join options that `args` give, parsed as the program parses its command line.
+JoinOptions ParsedOptions(std::vector<std::string> args) {
+  std::vector<char*> argv{const_cast<char*>("weftline-join")};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  optind = 0;  // getopt starts over
+  Arguments arguments;
+  const std::optional<int> status =
+      ParseArguments(static_cast<int>(argv.size()) - 1, argv.data(), arguments);
+  EXPECT_FALSE(status.has_value()) << ::testing::PrintToString(args);
+  return arguments.request.options;
+}
+
+TEST(WeftlineJoinEncodings, EncodingOptionsTakeNamesAndAliasesInAnyCase) {
+  const auto options = [](ReadEncoding mode, const char* read, const char* fallback,
+                          const char* write) {
+    JoinOptions o;
+    o.read_mode = mode;
+    o.read_encoding = read;
+    o.fallback_encoding = fallback;
+    o.write_encoding = write;
+    return o;
+  };
+  const struct {
+    std::vector<std::string> args;
+    JoinOptions expected;
+  } cases[] = {
+      {{}, JoinOptions{}},
+      {{"--from-encoding", "auto"}, options(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
+      {{"--from-encoding=latin1"}, options(ReadEncoding::kNamed, "ISO-8859-1", "WINDOWS-1252", "")},
+      {{"--from-encoding", "SJIS", "--to-encoding", "utf8"},
+       options(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8")},
+      {{"--from-encoding", "auto", "--fallback-encoding", "CP1251"},
+       options(ReadEncoding::kDetect, "", "WINDOWS-1251", "")},
+      // The last word counts, as for every option.
+      {{"--from-encoding", "koi8-r", "--from-encoding", "as-is"}, JoinOptions{}},
+      {{"--from-encoding", "koi8-r", "--from-encoding", "auto"},
+       options(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
+      {{"--to-encoding", "Windows-1250", "--to-encoding", "auto"}, JoinOptions{}},
+      {{"--to-encoding", "utf-8-bom"},
+       options(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM")},
+      {{"--to-encoding", "utf-16be"},
+       options(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-16BE")},
+      // UTF-32 is read, never written.
+      {{"--from-encoding", "utf-32le"},
+       options(ReadEncoding::kNamed, "UTF-32LE", "WINDOWS-1252", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(ParsedOptions(c.args), c.expected);
+  }
+}
+
+TEST(WeftlineJoinEncodings, ANameThatCannotBeUsedIsAUsageErrorPointingToTheList) {
+  testing::TempDir dir;
+  const std::string a = dir.Write("a", "a");
+  const std::string list = " (see 'weftline-join --list-encodings')\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--from-encoding", "klingon"},
+       "weftline-join: unknown encoding 'klingon' for --from-encoding" + list},
+      {{"--from-encoding", ""}, "weftline-join: unknown encoding '' for --from-encoding" + list},
+      {{"--fallback-encoding", "auto"},
+       "weftline-join: unknown encoding 'auto' for --fallback-encoding" + list},
+      {{"--to-encoding", "as-is"},
+       "weftline-join: unknown encoding 'as-is' for --to-encoding" + list},
+      {{"--to-encoding", "utf-32be"},
+       "weftline-join: --to-encoding: UTF-32BE can be read but not written" + list},
+      {{"--to-encoding", "UTF32LE"},
+       "weftline-join: --to-encoding: UTF-32LE can be read but not written" + list},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", dir.path(), a});
+    const RunResult run = RunJoin(args);
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir / "joined.txt")) << c.err;
+  }
+  // A fallback without detection changes nothing, and says so.
+  const RunResult ignored = RunJoin({"--stdout", "--fallback-encoding", "latin2", a});
+  EXPECT_EQ(ignored.status, 0);
+  EXPECT_EQ(ignored.out, "a\r\n");
+  EXPECT_EQ(ignored.err,
+            "weftline-join: --fallback-encoding applies to --from-encoding auto only; ignored\n");
+}
+
+TEST(WeftlineJoinEncodings, ListEncodingsShowsEachNameWhetherItIsWrittenItsLabelAndAliases) {
+  const RunResult run = RunJoin({"--list-encodings", "-o", "/nonexistent"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < run.out.size();) {
+    const std::size_t end = run.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(run.out.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto encodings = KnownEncodings();
+  ASSERT_EQ(lines.size(), encodings.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Encoding& encoding = encodings[i];
+    const std::string& line = lines[i];
+    SCOPED_TRACE(line);
+    // The name first, alone, so that a script takes it with `cut -d' ' -f1`.
+    EXPECT_EQ(line.substr(0, line.find(' ')), encoding.name);
+    EXPECT_NE(line.find(encoding.writable() ? "  read, write  " : "  read only  "),
+              std::string::npos);
+    EXPECT_NE(line.find(encoding.label()), std::string::npos);
+    for (const std::string_view alias : encoding.aliases)
+      EXPECT_NE(line.find(alias), std::string::npos) << alias;
+  }
+  // The columns line up: every label starts at the same place.
+  EXPECT_EQ(lines.front().find("Unicode (UTF-8)"), lines.back().find("Korean (EUC-KR)"));
+  EXPECT_NE(run.out.find("UTF-32LE"), std::string::npos);
+  const RunResult help = RunJoin({"--help"});
+  for (const char* option :
+       {"--from-encoding", "--fallback-encoding", "--to-encoding", "--list-encodings"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// What `window` writes on standard error when a join with `notes` ends.
+std::string NotesShown(CliWindow& window, const EncodingNotes& notes) {
+  JoinTally tally;
+  tally.files = 3;
+  tally.files_in = 3;
+  tally.encoding_notes = notes;
+  ::testing::internal::CaptureStderr();
+  window.JoinEnded(tally);
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(WeftlineJoinEncodings, TheRunsEncodingNotesFollowItOnStandardErrorByPath) {
+  CliWindow window{CliRequest{}};
+  EXPECT_EQ(NotesShown(window, EncodingNotes{}), "");
+  EncodingNotes notes;
+  notes.fallback = "WINDOWS-1252";
+  notes.by_fallback = {"in/a.txt", "/data/b.txt", "c.txt", "d.txt", "/dev/stdin"};
+  notes.unreadable = {{"in/a.txt", "SHIFT_JIS", 2}, {"/dev/stdin", "SHIFT_JIS", 1}};
+  notes.unwritable = {{"new\nline.txt", "WINDOWS-1251", 12}};
+  EXPECT_EQ(NotesShown(window, notes),
+            "weftline-join: 5 files read as Windows-1252 by default: in/a.txt, /data/b.txt, "
+            "c.txt, d.txt, standard input\n"
+            "weftline-join: 2 bytes in in/a.txt could not be read as Shift_JIS\n"
+            "weftline-join: 1 byte in standard input could not be read as Shift_JIS\n"
+            "weftline-join: 12 characters of $'new\\nline.txt' cannot be written in "
+            "Windows-1251; written as ?\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "common/encodings.h"
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
 
@@ -80,6 +82,8 @@ TEST_F(JoinOptionsDialogTest, EachOptionSaysWhichDirectionItAppliesTo) {
       {"lineEndLf", "Both directions"},         {"outputName", "Both directions"},
       {"quoteFields", "Horizontal joins only"}, {"decompress", "Both directions"},
       {"lineEndCr", "Both directions"},         {"lineEndKeep", "Both directions"},
+      {"readEncoding", "Both directions"},      {"fallbackEncoding", "Both directions"},
+      {"writeEncoding", "Both directions"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -249,6 +253,97 @@ TEST_F(JoinOptionsDialogTest, TheBannerLineCanBeTypedOnlyWhileBannersAreOn) {
   EXPECT_TRUE(Field<QLineEdit>("bannerPattern")->isEnabled());
 }
 
+// The encoding choices away from their defaults.
+JoinOptions Encodings(ReadEncoding mode, const char* read, const char* fallback,
+                      const char* write) {
+  JoinOptions o;
+  o.read_mode = mode;
+  o.read_encoding = read;
+  o.fallback_encoding = fallback;
+  o.write_encoding = write;
+  return o;
+}
+
+TEST_F(JoinOptionsDialogTest, TheEncodingChoicesShowTheOptionsGivenAndGiveThemBack) {
+  const struct {
+    JoinOptions options;
+    const char* read;  // what the three lists show
+    const char* fallback;
+    const char* write;
+    bool fallback_enabled;
+  } cases[] = {
+      {JoinOptions{}, "As they are", "Western European (Windows-1252)", "Automatic", false},
+      {Encodings(ReadEncoding::kDetect, "", "WINDOWS-1251", ""), "Detect",
+       "Cyrillic (Windows-1251)", "Automatic", true},
+      {Encodings(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8"),
+       "Japanese (Shift_JIS)", "Western European (Windows-1252)", "Unicode (UTF-8)", false},
+      {Encodings(ReadEncoding::kNamed, "UTF-32BE", "GB18030", "UTF-16LE"), "Unicode (UTF-32 BE)",
+       "Chinese Simplified (GB18030)", "Unicode (UTF-16 LE)", false},
+      {Encodings(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM"), "As they are",
+       "Western European (Windows-1252)", "Unicode (UTF-8 with mark)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    Open(c.options);
+    EXPECT_EQ(Field<QComboBox>("readEncoding")->currentText(), c.read);
+    EXPECT_EQ(Field<QComboBox>("fallbackEncoding")->currentText(), c.fallback);
+    EXPECT_EQ(Field<QComboBox>("writeEncoding")->currentText(), c.write);
+    EXPECT_EQ(Field<QComboBox>("fallbackEncoding")->isEnabled(), c.fallback_enabled);
+    EXPECT_EQ(dialog_->Chosen(), c.options);
+  }
+  // A file read as UTF-8 with a mark is read as UTF-8, which the list offers once.
+  Open(Encodings(ReadEncoding::kNamed, "UTF-8-BOM", "WINDOWS-1252", ""));
+  EXPECT_EQ(Field<QComboBox>("readEncoding")->currentText(), "Unicode (UTF-8)");
+  EXPECT_EQ(dialog_->Chosen().read_encoding, "UTF-8");
+}
+
+TEST_F(JoinOptionsDialogTest, TheListsOfferEveryEncodingToReadAndOnlyTheWritableToWrite) {
+  Open(JoinOptions{});
+  const auto items = [](const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  };
+  const QStringList read = items(Field<QComboBox>("readEncoding"));
+  const QStringList fallback = items(Field<QComboBox>("fallbackEncoding"));
+  const QStringList write = items(Field<QComboBox>("writeEncoding"));
+  EXPECT_EQ(read.mid(0, 2), (QStringList{"As they are", "Detect"}));
+  EXPECT_EQ(read.mid(2), fallback);
+  EXPECT_EQ(write.front(), "Automatic");
+  for (const Encoding& encoding : KnownEncodings()) {
+    const QString label = QString::fromStdString(encoding.label());
+    SCOPED_TRACE(label.toStdString());
+    EXPECT_EQ(write.count(label), encoding.writable() ? 1 : 0);
+    EXPECT_EQ(read.count(label), encoding.name == "UTF-8-BOM" ? 0 : 1);
+  }
+}
+
+TEST_F(JoinOptionsDialogTest, TheFallbackCanBeChosenOnlyWhileDetectIsAndOkGivesTheChoices) {
+  Open(JoinOptions{});
+  auto* read = Field<QComboBox>("readEncoding");
+  auto* fallback = Field<QComboBox>("fallbackEncoding");
+  auto* write = Field<QComboBox>("writeEncoding");
+  EXPECT_FALSE(fallback->isEnabled());
+  // Chosen with the keyboard, as a user picks from a list.
+  read->setFocus();
+  QTest::keyClick(read, Qt::Key_Down);
+  EXPECT_EQ(read->currentText(), "Detect");
+  EXPECT_TRUE(fallback->isEnabled());
+  fallback->setCurrentIndex(fallback->findText("Central European (Windows-1250)"));
+  write->setCurrentIndex(write->findText("Unicode (UTF-16 BE)"));
+  Button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog_->Chosen(), Encodings(ReadEncoding::kDetect, "", "WINDOWS-1250", "UTF-16BE"));
+  // Another encoding to read leaves the fallback kept but not to be changed.
+  read->setCurrentIndex(read->findText("Cyrillic (KOI8-R)"));
+  EXPECT_FALSE(fallback->isEnabled());
+  EXPECT_EQ(dialog_->Chosen(),
+            Encodings(ReadEncoding::kNamed, "KOI8-R", "WINDOWS-1250", "UTF-16BE"));
+  Button(QDialogButtonBox::RestoreDefaults)->click();
+  EXPECT_EQ(dialog_->Chosen(), JoinOptions{});
+  EXPECT_FALSE(fallback->isEnabled());
+}
+
 TEST_F(JoinOptionsDialogTest, RestoreDefaultsFillsInTheDefaultsAndLeavesTheDialogOpen) {
   Open(UnusualOptions());
   Field<QLineEdit>("outputName")->setText("a/b");
@@ -267,10 +362,10 @@ TEST_F(JoinOptionsDialogTest, RestoreDefaultsFillsInTheDefaultsAndLeavesTheDialo
 TEST_F(JoinOptionsDialogTest, EachHintIsReadableAndTheDescriptionOfItsField) {
   Open(JoinOptions{});
   const std::pair<const char*, const char*> hints[] = {
-      {"skipLinesHint", "skipLines"},
-      {"bannerPatternHint", "bannerPattern"},
-      {"quoteFieldsHint", "quoteFields"},
-      {"decompressHint", "decompress"},
+      {"skipLinesHint", "skipLines"},         {"bannerPatternHint", "bannerPattern"},
+      {"quoteFieldsHint", "quoteFields"},     {"decompressHint", "decompress"},
+      {"readEncodingHint", "readEncoding"},   {"fallbackEncodingHint", "fallbackEncoding"},
+      {"writeEncodingHint", "writeEncoding"},
   };
   for (const auto& [hint_name, field_name] : hints) {
     SCOPED_TRACE(hint_name);
@@ -307,8 +402,8 @@ TEST_F(JoinOptionsDialogTest, EveryControlHasAnAltLetter) {
     EXPECT_FALSE(QKeySequence::mnemonic(caption).isEmpty())
         << w->objectName().toStdString() << " \"" << caption.toStdString() << '"';
   }
-  // Eleven fields (four of them the line ends) and three buttons.
-  EXPECT_EQ(controls, 14);
+  // Fourteen fields (four of them the line ends) and three buttons.
+  EXPECT_EQ(controls, 17);
   // Alt+letter works the control it marks.
   QApplication::setActiveWindow(dialog_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
@@ -318,6 +413,8 @@ TEST_F(JoinOptionsDialogTest, EveryControlHasAnAltLetter) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return decompress->isChecked(); }));
   QTest::keyClick(dialog_.get(), Qt::Key_N, Qt::AltModifier);
   EXPECT_TRUE(Field<QLineEdit>("outputName")->hasFocus());
+  QTest::keyClick(dialog_.get(), Qt::Key_W, Qt::AltModifier);
+  EXPECT_TRUE(Field<QComboBox>("writeEncoding")->hasFocus());
 }
 
 TEST_F(JoinOptionsDialogTest, RestoreDefaultsComesBeforeOkAndCancelToTabAndToARead) {
@@ -394,6 +491,18 @@ TEST_F(MoreOptionsCommandTest, TheDialogKnowsTheDirectionSelected) {
   form_->Option1->click();
   Choose(std::nullopt);
   EXPECT_EQ(dialogs_.more_options_horizontal, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(MoreOptionsCommandTest, EncodingChoicesAreStoredRestoredAndNoticed) {
+  JoinOptions detect;
+  detect.read_mode = ReadEncoding::kDetect;
+  detect.write_encoding = "UTF-8";
+  Choose(detect);
+  EXPECT_EQ(Stored("ReadEncoding").toString(), "Detect");
+  EXPECT_EQ(Stored("WriteEncoding").toString(), "UTF-8");
+  EXPECT_EQ(form_->StatusLine1->OptionsNotice(),
+            "More options in use: files read as detected, written as UTF-8");
+  EXPECT_EQ(LoadForm()->join_options(), detect);
 }
 
 TEST_F(MoreOptionsCommandTest, CancelOrNoChangeWritesNothing) {

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -179,6 +180,82 @@ TEST(PreviewDialogTest, TheFilesLeftOutAreShownAboveTheRows) {
   EXPECT_TRUE(problems->isVisible());
   EXPECT_TRUE(problems->text().endsWith("\n/in/b.txt: Permission denied"))
       << problems->text().toStdString();
+}
+
+// A preview of one row whose files were read as `readings` say.
+JoinPreview PreviewOfReadings(std::vector<FileReading> readings, std::string output) {
+  JoinPreview p = Preview({"r"});
+  p.readings = std::move(readings);
+  p.output_encoding = std::move(output);
+  return p;
+}
+
+TEST(PreviewTextTest, WithEncodingsChosenEachFileSaysHowItIsReadAndTheHeaderTheOutputs) {
+  const std::vector<FileReading> readings = {
+      {"/in/a.txt", "UTF-16LE", EncodingDecision::kMark},
+      {"/in/b.txt", "UTF-8", EncodingDecision::kValidUtf8},
+      {"/in/c.txt", "SHIFT_JIS", EncodingDecision::kDetected},
+      {"/in/d.txt", "WINDOWS-1252", EncodingDecision::kFallback},
+      {"/in/e.txt", "KOI8-R", EncodingDecision::kNamed},
+      {"/in/f.txt", "", EncodingDecision::kAsItIs},
+  };
+  JoinOptions detect;
+  detect.read_mode = ReadEncoding::kDetect;
+  const PreviewText text = FormatPreview(PreviewOfReadings(readings, "UTF-8"), detect);
+  EXPECT_EQ(text.header, "Encoding: UTF-8 · line ends: CR LF · 1 row");
+  using R = PreviewText::Reading;
+  EXPECT_EQ(text.readings,
+            (std::vector<R>{{"/in/a.txt", "UTF-16 LE", "by its mark"},
+                            {"/in/b.txt", "UTF-8", "valid UTF-8"},
+                            {"/in/c.txt", "Shift_JIS", "detected"},
+                            {"/in/d.txt", "Windows-1252", "by default: detection could not tell"},
+                            {"/in/e.txt", "KOI8-R", "as chosen"},
+                            {"/in/f.txt", "its own bytes", "as they are"}}));
+  // Only the output's encoding chosen: the files are listed all the same.
+  JoinOptions write;
+  write.write_encoding = "UTF-8-BOM";
+  const PreviewText written = FormatPreview(PreviewOfReadings({readings[5]}, "UTF-8-BOM"), write);
+  EXPECT_EQ(written.header, "Encoding: UTF-8 with mark · line ends: CR LF · 1 row");
+  EXPECT_EQ(written.readings, (std::vector<R>{{"/in/f.txt", "its own bytes", "as they are"}}));
+}
+
+TEST(PreviewTextTest, WithTheDefaultEncodingsThePreviewLooksAsItAlwaysDid) {
+  JoinPreview p = PreviewOfReadings({{"/in/a.txt", "UTF-16LE", EncodingDecision::kMark},
+                                     {"/in/b.txt", "", EncodingDecision::kAsItIs}},
+                                    "UTF-16LE");
+  p.unicode = true;
+  const PreviewText text = FormatPreview(p, JoinOptions{});
+  EXPECT_EQ(text.header, "Encoding: UTF-16 LE · line ends: CR LF · 1 row");
+  EXPECT_TRUE(text.readings.empty());
+  p.unicode = false;
+  p.output_encoding.clear();
+  EXPECT_EQ(FormatPreview(p).header, "Encoding: the files' own bytes · line ends: CR LF · 1 row");
+}
+
+TEST(PreviewDialogTest, HowEachFileIsReadIsListedOnlyWhenTheTextHasIt) {
+  JoinOptions named;
+  named.read_mode = ReadEncoding::kNamed;
+  named.read_encoding = "WINDOWS-1251";
+  const PreviewText text =
+      FormatPreview(PreviewOfReadings({{"/in/a.txt", "WINDOWS-1251", EncodingDecision::kNamed},
+                                       {"/in/b.txt", "UTF-16BE", EncodingDecision::kMark}},
+                                      "UTF-8"),
+                    named);
+  PreviewDialog dialog(text);
+  dialog.show();
+  auto* readings = dialog.findChild<QTreeWidget*>("previewReadings");
+  ASSERT_NE(readings, nullptr);
+  EXPECT_TRUE(readings->isVisible());
+  ASSERT_EQ(readings->topLevelItemCount(), 2);
+  const QTreeWidgetItem* first = readings->topLevelItem(0);
+  EXPECT_EQ((QStringList{first->text(0), first->text(1), first->text(2)}),
+            (QStringList{"/in/a.txt", "Windows-1251", "as chosen"}));
+  EXPECT_EQ(readings->topLevelItem(1)->text(2), "by its mark");
+  EXPECT_EQ(readings->headerItem()->text(1), "Read as");
+
+  PreviewDialog plain(FormatPreview(Preview({"a"})));
+  plain.show();
+  EXPECT_FALSE(plain.findChild<QTreeWidget*>("previewReadings")->isVisible());
 }
 
 TEST(PreviewPumpTest, YieldsAndStopsAsTheWindowsPumpWithoutItsInput) {

@@ -434,6 +434,93 @@ TEST_F(JoinOptionsStoreTest, AFailedWriteSaysWhy) {
   EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});
 }
 
+// The encoding options away from their defaults.
+JoinOptions EncodingOptions(ReadEncoding mode, const char* read, const char* fallback,
+                            const char* write) {
+  JoinOptions o;
+  o.read_mode = mode;
+  o.read_encoding = read;
+  o.fallback_encoding = fallback;
+  o.write_encoding = write;
+  return o;
+}
+
+TEST_F(JoinOptionsStoreTest, EncodingChoicesAreStoredByTheCataloguesNames) {
+  struct Case {
+    JoinOptions options;
+    const char* read;  // what each key holds afterwards
+    const char* fallback;
+    const char* write;
+    JoinOptions back;  // what the next store reads
+  } cases[] = {
+      {JoinOptions{}, "AsTheyAre", "WINDOWS-1252", "Automatic", JoinOptions{}},
+      {EncodingOptions(ReadEncoding::kDetect, "", "cp1251", "utf8"), "Detect", "WINDOWS-1251",
+       "UTF-8", EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1251", "UTF-8")},
+      {EncodingOptions(ReadEncoding::kNamed, "sjis", "WINDOWS-1252", "utf-16le"), "SHIFT_JIS",
+       "WINDOWS-1252", "UTF-16LE",
+       EncodingOptions(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-16LE")},
+      // UTF-32 is read, never written: the output stays automatic.
+      {EncodingOptions(ReadEncoding::kNamed, "UTF-32BE", "latin2", "UTF-32LE"), "UTF-32BE",
+       "ISO-8859-2", "Automatic",
+       EncodingOptions(ReadEncoding::kNamed, "UTF-32BE", "ISO-8859-2", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    SettingsStore().WriteJoinOptions(c.options);
+    EXPECT_EQ(Stored("ReadEncoding").toString(), c.read);
+    EXPECT_EQ(Stored("FallbackEncoding").toString(), c.fallback);
+    EXPECT_EQ(Stored("WriteEncoding").toString(), c.write);
+    EXPECT_EQ(SettingsStore().ReadJoinOptions(), c.back);
+  }
+}
+
+TEST_F(JoinOptionsStoreTest, AnEncodingValueThatNamesNoChoiceGivesItsOwnDefault) {
+  const JoinOptions chosen =
+      EncodingOptions(ReadEncoding::kNamed, "EUC-JP", "WINDOWS-1250", "UTF-16BE");
+  struct Case {
+    const char* key;
+    const char* text;
+    void (*expect)(JoinOptions&);  // turns `chosen` into what is read
+  } cases[] = {
+      {"ReadEncoding", "Klingon",
+       [](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kAsTheyAre;
+         o.read_encoding.clear();
+       }},
+      {"ReadEncoding", "",
+       [](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kAsTheyAre;
+         o.read_encoding.clear();
+       }},
+      {"ReadEncoding", "AsTheyAre",
+       [](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kAsTheyAre;
+         o.read_encoding.clear();
+       }},
+      {"ReadEncoding", "detect",
+       [](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kDetect;
+         o.read_encoding.clear();
+       }},
+      // A name typed into the file by hand reads as the catalogue spells it.
+      {"ReadEncoding", " cp1252 ", [](JoinOptions& o) { o.read_encoding = "WINDOWS-1252"; }},
+      {"FallbackEncoding", "Detect", [](JoinOptions& o) { o.fallback_encoding = "WINDOWS-1252"; }},
+      {"FallbackEncoding", "latin-9", [](JoinOptions& o) { o.fallback_encoding = "ISO-8859-15"; }},
+      {"WriteEncoding", "UTF-32LE", [](JoinOptions& o) { o.write_encoding.clear(); }},
+      {"WriteEncoding", "ebcdic", [](JoinOptions& o) { o.write_encoding.clear(); }},
+      {"WriteEncoding", "Automatic", [](JoinOptions& o) { o.write_encoding.clear(); }},
+      {"WriteEncoding", "utf8-bom", [](JoinOptions& o) { o.write_encoding = "UTF-8-BOM"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    SettingsStore().WriteJoinOptions(chosen);
+    Store(c.key, QString::fromUtf8(c.text));
+    JoinOptions expected = chosen;
+    c.expect(expected);
+    EXPECT_EQ(SettingsStore().ReadJoinOptions(), expected);
+  }
+}
+
 TEST_F(SettingsStoreTest, RecentListsComeBackInOrderAndADamagedValueGivesOnlyWhatItCan) {
   SettingsStore().WriteRecentLists({"/a/1.weftlist", "/b c/2.weftlist", "/ü/3.weftlist"});
   EXPECT_EQ(SettingsStore().ReadRecentLists(),

@@ -8,6 +8,7 @@
 
 #include "filelist/file_list_model.h"
 #include "shell/form1.h"
+#include "shell/window_join_run.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace weftline::testing {
@@ -178,6 +179,79 @@ TEST(StatusLineTest, HeldLookUpsWaitForTheRelease) {
   EXPECT_EQ(line.text(), "3 files, 8 bytes, 1 not found");
 }
 
+TEST(StatusLineTest, TheNoticeNamesEveryEncodingChoiceAwayFromTheBytesAsTheyAre) {
+  const struct {
+    void (*change)(JoinOptions&);
+    const char* notice;
+  } cases[] = {
+      {[](JoinOptions& o) { o.read_mode = ReadEncoding::kDetect; },
+       "More options in use: files read as detected"},
+      {[](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kDetect;
+         o.fallback_encoding = "WINDOWS-1251";
+       },
+       "More options in use: files read as detected, else as Windows-1251"},
+      // The fallback is used only by detection.
+      {[](JoinOptions& o) { o.fallback_encoding = "WINDOWS-1251"; }, ""},
+      {[](JoinOptions& o) {
+         o.read_mode = ReadEncoding::kNamed;
+         o.read_encoding = "SHIFT_JIS";
+       },
+       "More options in use: files read as Shift_JIS"},
+      {[](JoinOptions& o) { o.write_encoding = "UTF-8"; }, "More options in use: written as UTF-8"},
+      {[](JoinOptions& o) {
+         o.decompress = true;
+         o.read_mode = ReadEncoding::kNamed;
+         o.read_encoding = "KOI8-R";
+         o.write_encoding = "UTF-16LE";
+       },
+       "More options in use: compressed files read, files read as KOI8-R, written as UTF-16 LE"},
+  };
+  for (const auto& c : cases) {
+    JoinOptions options;
+    c.change(options);
+    EXPECT_EQ(OptionsNoticeText(options), c.notice);
+  }
+}
+
+TEST(StatusLineTest, AJoinsEncodingNotesFollowItsSummaryTheTooltipHoldingEveryOne) {
+  FileListModel rows;
+  StatusLine line(rows);
+  SetKnownFont(line);
+  line.resize(1400, 20);
+  JoinSummary join = Summary(JoinSummary::Ending::kJoined, false, 2, 2, 0, 10, 5ms);
+  const QString joined =
+      "No files in the list   |   Joined 2 files into /d/joined.txt: 10 bytes in 5 ms";
+  const QString fallback = "3 files read as Windows-1252 by default: a.txt, b.txt, c.txt";
+  const QString unread = "2 bytes in a.txt could not be read as Shift_JIS";
+  const QString unwritten = "1 character of b.txt cannot be written in KOI8-R; written as ?";
+  const struct {
+    QStringList notes;
+    QString text;
+  } cases[] = {
+      {{}, joined},
+      {{unread}, joined + "   |   " + unread},
+      {{fallback, unread}, joined + "   |   " + fallback + "; 1 more note"},
+      {{fallback, unread, unwritten}, joined + "   |   " + fallback + "; 2 more notes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    join.encoding_notes = c.notes;
+    line.ShowJoin(join);
+    EXPECT_EQ(line.text(), c.text);
+    // The tooltip has the line's full text, then each note on its own line.
+    EXPECT_EQ(line.toolTip(), c.notes.isEmpty() ? joined : joined + "\n" + c.notes.join("\n"));
+    EXPECT_EQ(line.FullText(), line.toolTip());
+  }
+  // On a narrow line the notes give way at the end; the path keeps its room.
+  line.resize(536, 20);
+  join.encoding_notes = {fallback, unread};
+  line.ShowJoin(join);
+  EXPECT_TRUE(line.text().startsWith(joined + "   |   3 files")) << line.text().toStdString();
+  EXPECT_TRUE(line.text().endsWith(QChar(0x2026))) << line.text().toStdString();
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.contentsRect().width());
+}
+
 TEST(StatusLineTest, ALongOutputPathGivesWayInItsMiddle) {
   FileListModel rows;
   StatusLine line(rows);
@@ -328,6 +402,24 @@ TEST_F(StatusLineWindowTest, AnImportsFilesAreCountedOnceItHasAddedThem) {
   }
   for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
   EXPECT_EQ(form->StatusLine1->text(), "3 files, 6 bytes");
+}
+
+TEST_F(StatusLineWindowTest, TheRunsEncodingNotesShowByFileNameAfterTheJoin) {
+  auto form = LoadForm();
+  const std::string output = root_.Dir("out") + "/joined.txt";
+  WindowJoinRun run(form->join_run_parts(), output, 4);
+  JoinTally tally;
+  tally.files = 4;
+  tally.files_in = 4;
+  tally.encoding_notes.fallback = "WINDOWS-1252";
+  tally.encoding_notes.by_fallback = {"/in/a.txt", "/in/b.txt", "/in/c.txt", "/in/d.txt"};
+  tally.encoding_notes.unreadable = {{"/in/e.txt", "SHIFT_JIS", 2}};
+  run.JoinEnded(tally);
+  const QString first = "4 files read as Windows-1252 by default: a.txt, b.txt, c.txt and 1 more";
+  EXPECT_TRUE(form->StatusLine1->FullText().endsWith(
+      "\n" + first + "\n2 bytes in e.txt could not be read as Shift_JIS"))
+      << form->StatusLine1->FullText().toStdString();
+  EXPECT_EQ(form->StatusLine1->toolTip(), form->StatusLine1->FullText());
 }
 
 TEST_F(StatusLineWindowTest, TheJoinsTimeEndsBeforeDoneWaitsForTheUser) {

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "shell/join_options_dialog.h"
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/window_probe.h"
@@ -74,6 +75,24 @@ TEST_F(WindowScaleTest, MaximisedAtTwiceTheScaleTheWindowKeepsToTheScreen) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(form->frameGeometry()); }));
   EXPECT_TRUE(WhollyInView(form->PushButton8));
   EXPECT_TRUE(WhollyInView(form->StatusLine1));
+}
+
+TEST_F(WindowScaleTest, AtTwiceTheScaleMoreOptionsFitsItsButtonsAndScrollsToEachField) {
+  JoinOptionsDialog dialog(JoinOptions{});
+  ASSERT_TRUE(ShowActive(dialog));
+  const QRect screen = dialog.screen()->availableGeometry();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(dialog.frameGeometry()); }));
+  auto* buttons = dialog.findChild<QWidget*>("buttons");
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_TRUE(WhollyInView(buttons));
+  // A field far down the options comes into view when its Alt letter gives it the focus.
+  auto* write = dialog.findChild<QWidget*>("writeEncoding");
+  ASSERT_NE(write, nullptr);
+  EXPECT_FALSE(WhollyInView(write));
+  QTest::keyClick(&dialog, Qt::Key_W, Qt::AltModifier);
+  ASSERT_TRUE(write->hasFocus());
+  EXPECT_TRUE(WhollyInView(write));
+  EXPECT_TRUE(WhollyInView(buttons));
 }
 
 // One desktop the window must work on. A column added here (a language, say) reaches the
