@@ -103,10 +103,15 @@ std::string JoinOutput::AsWritten(std::string_view text) const {
 void JoinOutput::WriteLine(std::string_view text, std::string_view end) {
   if (writer_) {
     writer_->WriteLine(text, end);
-  } else if (line_open_ && !full_ && !rows_.empty()) {
-    rows_.back().text.append(text);
   } else {
-    KeepRow(text, {});
+    // A row shows what the chosen encoding makes of the text, as WriteLine(text) does.
+    const std::string kept =
+        encoding_ && encoding_->encode_as != "UTF-8" ? AsWritten(text) : std::string(text);
+    if (line_open_ && !full_ && !rows_.empty()) {
+      rows_.back().text.append(kept);
+    } else {
+      KeepRow(kept, {});
+    }
   }
   NoteLineEnd(end);
 }

@@ -60,14 +60,15 @@ struct CheckedRequest {
 // Checks the join request `request` before anything changes, making the refusals of a run in
 // the order the run makes them, each under its statement of `trap`: no rows (104), no output
 // folder (110; for kFolder only), no direction (160), an output name that is no plain file
-// name (176), an encoding that is not known or cannot be written (190), a horizontal join that quotes fields without a separator or with one that holds
-// a double quote, CR or LF (182), a horizontal join that would keep each line's end (186), and
-// rows that are the output file (164), every one of them named. The rows are compared with the
-// output that `output_to_compare` gives, asked for once the others have passed: a run prepares its
-// output and gives nothing when it goes no further, and then no row is compared. A failed test is
-// reported and refuses as the test's branch does; a failed comparison refuses nothing. Only checks:
-// the rows, the check boxes and the separator are read again when the join reads them. Yields
-// through `pump` while it compares the rows. `checked` receives the direction and the options.
+// name (176), an encoding that is not known or cannot be written (190), a horizontal join that
+// quotes fields without a separator or with one that holds a double quote, CR or LF (182), a
+// horizontal join that would keep each line's end (186), and rows that are the output file (164),
+// every one of them named. The rows are compared with the output that `output_to_compare` gives,
+// asked for once the others have passed: a run prepares its output and gives nothing when it goes
+// no further, and then no row is compared. A failed test is reported and refuses as the test's
+// branch does; a failed comparison refuses nothing. Only checks: the rows, the check boxes and the
+// separator are read again when the join reads them. Yields through `pump` while it compares the
+// rows. `checked` receives the direction and the options.
 std::optional<JoinRefusal> CheckJoinRequest(
     JoinRequest& request, EventPump& pump, ErrorTrap& trap, JoinTarget target,
     CheckedRequest& checked,
