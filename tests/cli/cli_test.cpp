@@ -25,6 +25,7 @@
 #include "tests/cli/start_join.h"
 #include "tests/support/blocking_calls.h"
 #include "tests/support/compressed.h"
+#include "tests/support/encoding_options.h"
 #include "tests/support/temp_dir.h"
 
 namespace weftline {
@@ -1454,38 +1455,30 @@ JoinOptions ParsedOptions(std::vector<std::string> args) {
 }
 
 TEST(WeftlineJoinEncodings, EncodingOptionsTakeNamesAndAliasesInAnyCase) {
-  const auto options = [](ReadEncoding mode, const char* read, const char* fallback,
-                          const char* write) {
-    JoinOptions o;
-    o.read_mode = mode;
-    o.read_encoding = read;
-    o.fallback_encoding = fallback;
-    o.write_encoding = write;
-    return o;
-  };
   const struct {
     std::vector<std::string> args;
     JoinOptions expected;
   } cases[] = {
       {{}, JoinOptions{}},
-      {{"--from-encoding", "auto"}, options(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
-      {{"--from-encoding=latin1"}, options(ReadEncoding::kNamed, "ISO-8859-1", "WINDOWS-1252", "")},
+      {{"--from-encoding", "auto"}, EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
+      {{"--from-encoding=latin1"},
+       EncodingOptions(ReadEncoding::kNamed, "ISO-8859-1", "WINDOWS-1252", "")},
       {{"--from-encoding", "SJIS", "--to-encoding", "utf8"},
-       options(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8")},
+       EncodingOptions(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8")},
       {{"--from-encoding", "auto", "--fallback-encoding", "CP1251"},
-       options(ReadEncoding::kDetect, "", "WINDOWS-1251", "")},
+       EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1251", "")},
       // The last word counts, as for every option.
       {{"--from-encoding", "koi8-r", "--from-encoding", "as-is"}, JoinOptions{}},
       {{"--from-encoding", "koi8-r", "--from-encoding", "auto"},
-       options(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
+       EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1252", "")},
       {{"--to-encoding", "Windows-1250", "--to-encoding", "auto"}, JoinOptions{}},
       {{"--to-encoding", "utf-8-bom"},
-       options(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM")},
+       EncodingOptions(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM")},
       {{"--to-encoding", "utf-16be"},
-       options(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-16BE")},
+       EncodingOptions(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-16BE")},
       // UTF-32 is read, never written.
       {{"--from-encoding", "utf-32le"},
-       options(ReadEncoding::kNamed, "UTF-32LE", "WINDOWS-1252", "")},
+       EncodingOptions(ReadEncoding::kNamed, "UTF-32LE", "WINDOWS-1252", "")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -20,6 +20,7 @@
 #include "common/encodings.h"
 #include "shell/status_line.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/support/encoding_options.h"
 
 namespace weftline::testing {
 namespace {
@@ -253,17 +254,6 @@ TEST_F(JoinOptionsDialogTest, TheBannerLineCanBeTypedOnlyWhileBannersAreOn) {
   EXPECT_TRUE(Field<QLineEdit>("bannerPattern")->isEnabled());
 }
 
-// The encoding choices away from their defaults.
-JoinOptions Encodings(ReadEncoding mode, const char* read, const char* fallback,
-                      const char* write) {
-  JoinOptions o;
-  o.read_mode = mode;
-  o.read_encoding = read;
-  o.fallback_encoding = fallback;
-  o.write_encoding = write;
-  return o;
-}
-
 TEST_F(JoinOptionsDialogTest, TheEncodingChoicesShowTheOptionsGivenAndGiveThemBack) {
   const struct {
     JoinOptions options;
@@ -273,13 +263,13 @@ TEST_F(JoinOptionsDialogTest, TheEncodingChoicesShowTheOptionsGivenAndGiveThemBa
     bool fallback_enabled;
   } cases[] = {
       {JoinOptions{}, "As they are", "Western European (Windows-1252)", "Automatic", false},
-      {Encodings(ReadEncoding::kDetect, "", "WINDOWS-1251", ""), "Detect",
+      {EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1251", ""), "Detect",
        "Cyrillic (Windows-1251)", "Automatic", true},
-      {Encodings(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8"),
+      {EncodingOptions(ReadEncoding::kNamed, "SHIFT_JIS", "WINDOWS-1252", "UTF-8"),
        "Japanese (Shift_JIS)", "Western European (Windows-1252)", "Unicode (UTF-8)", false},
-      {Encodings(ReadEncoding::kNamed, "UTF-32BE", "GB18030", "UTF-16LE"), "Unicode (UTF-32 BE)",
-       "Chinese Simplified (GB18030)", "Unicode (UTF-16 LE)", false},
-      {Encodings(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM"), "As they are",
+      {EncodingOptions(ReadEncoding::kNamed, "UTF-32BE", "GB18030", "UTF-16LE"),
+       "Unicode (UTF-32 BE)", "Chinese Simplified (GB18030)", "Unicode (UTF-16 LE)", false},
+      {EncodingOptions(ReadEncoding::kAsTheyAre, "", "WINDOWS-1252", "UTF-8-BOM"), "As they are",
        "Western European (Windows-1252)", "Unicode (UTF-8 with mark)", false},
   };
   for (const auto& c : cases) {
@@ -292,7 +282,7 @@ TEST_F(JoinOptionsDialogTest, TheEncodingChoicesShowTheOptionsGivenAndGiveThemBa
     EXPECT_EQ(dialog_->Chosen(), c.options);
   }
   // A file read as UTF-8 with a mark is read as UTF-8, which the list offers once.
-  Open(Encodings(ReadEncoding::kNamed, "UTF-8-BOM", "WINDOWS-1252", ""));
+  Open(EncodingOptions(ReadEncoding::kNamed, "UTF-8-BOM", "WINDOWS-1252", ""));
   EXPECT_EQ(Field<QComboBox>("readEncoding")->currentText(), "Unicode (UTF-8)");
   EXPECT_EQ(dialog_->Chosen().read_encoding, "UTF-8");
 }
@@ -333,12 +323,13 @@ TEST_F(JoinOptionsDialogTest, TheFallbackCanBeChosenOnlyWhileDetectIsAndOkGivesT
   write->setCurrentIndex(write->findText("Unicode (UTF-16 BE)"));
   Button(QDialogButtonBox::Ok)->click();
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(dialog_->Chosen(), Encodings(ReadEncoding::kDetect, "", "WINDOWS-1250", "UTF-16BE"));
+  EXPECT_EQ(dialog_->Chosen(),
+            EncodingOptions(ReadEncoding::kDetect, "", "WINDOWS-1250", "UTF-16BE"));
   // Another encoding to read leaves the fallback kept but not to be changed.
   read->setCurrentIndex(read->findText("Cyrillic (KOI8-R)"));
   EXPECT_FALSE(fallback->isEnabled());
   EXPECT_EQ(dialog_->Chosen(),
-            Encodings(ReadEncoding::kNamed, "KOI8-R", "WINDOWS-1250", "UTF-16BE"));
+            EncodingOptions(ReadEncoding::kNamed, "KOI8-R", "WINDOWS-1250", "UTF-16BE"));
   Button(QDialogButtonBox::RestoreDefaults)->click();
   EXPECT_EQ(dialog_->Chosen(), JoinOptions{});
   EXPECT_FALSE(fallback->isEnabled());

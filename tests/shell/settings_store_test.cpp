@@ -20,6 +20,7 @@
 
 #include "common/failure.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/support/encoding_options.h"
 #include "tests/support/file_size_limit.h"
 
 namespace weftline {
@@ -432,17 +433,6 @@ TEST_F(JoinOptionsStoreTest, AFailedWriteSaysWhy) {
   EXPECT_THROW(store.WriteJoinOptions(UnusualOptions()), Failure);
   // The file cannot be read either: every option reads as its default.
   EXPECT_EQ(store.ReadJoinOptions(), JoinOptions{});
-}
-
-// The encoding options away from their defaults.
-JoinOptions EncodingOptions(ReadEncoding mode, const char* read, const char* fallback,
-                            const char* write) {
-  JoinOptions o;
-  o.read_mode = mode;
-  o.read_encoding = read;
-  o.fallback_encoding = fallback;
-  o.write_encoding = write;
-  return o;
 }
 
 TEST_F(JoinOptionsStoreTest, EncodingChoicesAreStoredByTheCataloguesNames) {
