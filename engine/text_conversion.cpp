@@ -128,14 +128,47 @@ bool HoldsLetterBack(std::string_view decode_as) {
   return decode_as == "WINDOWS-1255" || decode_as == "WINDOWS-1258";
 }
 
+// The start of a character cut by the end of one piece, finished with the first bytes of the
+// next: the decoder and the encoder read their text through one of these.
+struct CutCharacter {
+  std::string pending;  // the start of a character cut by the end of the last piece
+  std::string joined;   // the pending bytes and the next piece's first, reused
+
+  // Converts `piece` after the pending bytes with `convert(data, size, last)`, which gives the
+  // bytes it used; what it leaves at the end waits for the next piece. A pending start longer
+  // than any character has a first byte that is no part of one: `not_a_character` handles it.
+  template <class Convert, class NotACharacter>
+  void Feed(std::string_view piece, bool last, Convert&& convert, NotACharacter&& not_a_character) {
+    while (!pending.empty()) {
+      const std::size_t take = std::min(piece.size(), kStitchBytes);
+      const bool all = take == piece.size();
+      joined.assign(pending);
+      joined.append(piece.substr(0, take));
+      const std::size_t used = convert(joined.data(), joined.size(), last && all);
+      if (used >= pending.size()) {
+        piece.remove_prefix(used - pending.size());
+        pending.clear();
+        break;
+      }
+      if (all) {
+        pending.assign(joined, used);
+        return;
+      }
+      pending.erase(0, used + 1);
+      not_a_character();
+    }
+    const std::size_t used = convert(piece.data(), piece.size(), last);
+    pending.assign(piece.substr(used));
+  }
+};
+
 }  // namespace
 
 struct TextDecoder::State {
   iconv_t cd = kNoConverter;  // none when the text is UTF-8 already
   std::size_t unit = 1;       // the bytes an invalid unit spans: 2 in UTF-16, 4 in UTF-32
   bool holds_letter_back = false;
-  std::string pending;  // the start of a character cut by the end of the last piece
-  std::string joined;   // the pending bytes and the next piece's first, reused
+  CutCharacter cut;
 
   ~State() {
     if (cd != kNoConverter) iconv_close(cd);
@@ -197,37 +230,21 @@ TextDecoder::~TextDecoder() = default;
 
 void TextDecoder::Decode(std::string_view bytes, std::string& out, bool last) {
   State& state = *state_;
-  // A character the last piece cut is finished first, with the first bytes of this one.
-  while (!state.pending.empty()) {
-    const std::size_t take = std::min(bytes.size(), kStitchBytes);
-    const bool all = take == bytes.size();
-    state.joined.assign(state.pending);
-    state.joined.append(bytes.substr(0, take));
-    const std::size_t used = state.DecodeSome(state.joined.data(), state.joined.size(), last && all,
-                                              out, invalid_bytes_);
-    if (used >= state.pending.size()) {
-      bytes.remove_prefix(used - state.pending.size());
-      state.pending.clear();
-      break;
-    }
-    if (all) {
-      state.pending.assign(state.joined, used);
-      return;
-    }
-    // Longer than any character: its first byte is not part of one.
-    out.append(kReplacementCharacter);
-    ++invalid_bytes_;
-    state.pending.erase(0, used + 1);
-  }
-  const std::size_t used = state.DecodeSome(bytes.data(), bytes.size(), last, out, invalid_bytes_);
-  state.pending.assign(bytes.substr(used));
+  state.cut.Feed(
+      bytes, last,
+      [&](const char* data, std::size_t size, bool at_end) {
+        return state.DecodeSome(data, size, at_end, out, invalid_bytes_);
+      },
+      [&] {
+        out.append(kReplacementCharacter);
+        ++invalid_bytes_;
+      });
 }
 
 struct TextEncoder::State {
   iconv_t cd = kNoConverter;   // none when the output is UTF-8
   bool escape_shifts = false;  // ESC begins a shift, so a text's own ESC cannot be written
-  std::string pending;         // the start of a character cut by the end of the last text
-  std::string joined;          // the pending bytes and the next text's first, reused
+  CutCharacter cut;
 
   ~State() {
     if (cd != kNoConverter) iconv_close(cd);
@@ -323,36 +340,23 @@ TextEncoder::~TextEncoder() = default;
 
 void TextEncoder::Encode(std::string_view utf8, std::string& out) {
   State& state = *state_;
-  while (!state.pending.empty()) {
-    const std::size_t take = std::min(utf8.size(), kStitchBytes);
-    const bool all = take == utf8.size();
-    state.joined.assign(state.pending);
-    state.joined.append(utf8.substr(0, take));
-    const std::size_t used =
-        state.EncodeSome(state.joined.data(), state.joined.size(), false, out, unwritable_);
-    if (used >= state.pending.size()) {
-      utf8.remove_prefix(used - state.pending.size());
-      state.pending.clear();
-      break;
-    }
-    if (all) {
-      state.pending.assign(state.joined, used);
-      return;
-    }
-    // Longer than any character: its first byte is not part of one.
-    state.pending.erase(0, used + 1);
-    state.EncodeSome("?", 1, true, out, unwritable_);
-    ++unwritable_;
-  }
-  const std::size_t used = state.EncodeSome(utf8.data(), utf8.size(), false, out, unwritable_);
-  state.pending.assign(utf8.substr(used));
+  // A character cut at the end of the text waits for the next call or Finish.
+  state.cut.Feed(
+      utf8, false,
+      [&](const char* data, std::size_t size, bool) {
+        return state.EncodeSome(data, size, false, out, unwritable_);
+      },
+      [&] {
+        state.EncodeSome("?", 1, true, out, unwritable_);
+        ++unwritable_;
+      });
 }
 
 void TextEncoder::Finish(std::string& out) {
   State& state = *state_;
-  if (!state.pending.empty()) {
-    state.EncodeSome(state.pending.data(), state.pending.size(), true, out, unwritable_);
-    state.pending.clear();
+  if (!state.cut.pending.empty()) {
+    state.EncodeSome(state.cut.pending.data(), state.cut.pending.size(), true, out, unwritable_);
+    state.cut.pending.clear();
   }
   if (state.cd == kNoConverter) return;
   std::size_t used = out.size();
